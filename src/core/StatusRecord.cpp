@@ -1,0 +1,74 @@
+#include "ProgramState.h"
+#include "RecordSource.h"
+#include "StatusRecord.h"
+
+#include <cstdio>
+
+namespace tamb {
+
+std::string_view rawValue(ProgramState state)
+{
+    switch (state) {
+    case ProgramState::idle: return "idle";
+    case ProgramState::working: return "working";
+    case ProgramState::done: return "done";
+    case ProgramState::blocked: return "blocked";
+    case ProgramState::error: return "error";
+    }
+    return "idle";
+}
+
+std::optional<ProgramState> programStateFromRaw(std::string_view text)
+{
+    for (ProgramState state : allProgramStates) {
+        if (rawValue(state) == text)
+            return state;
+    }
+    return std::nullopt;
+}
+
+std::string quotedText(const std::string &text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\'': out += "\\'"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[12];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string RecordSource::text() const
+{
+    if (const Vek *v = asVek())
+        return "vek(blockID: " + quotedText(v->blockID) + ", recordID: " + quotedText(v->recordID) + ")";
+    if (const ClaudeSession *c = asClaudeSession())
+        return "claudeSession(pid: " + std::to_string(c->pid) + ")";
+    return "manual";
+}
+
+} // namespace tamb
+
+size_t std::hash<tamb::RecordSource>::operator()(const tamb::RecordSource &source) const noexcept
+{
+    if (const auto *v = source.asVek())
+        return std::hash<std::string>()(v->blockID) * 31 + std::hash<std::string>()(v->recordID);
+    if (const auto *c = source.asClaudeSession())
+        return std::hash<int32_t>()(c->pid) ^ 0x9e3779b9u;
+    return 0x5bd1e995u;
+}

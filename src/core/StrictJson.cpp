@@ -1,0 +1,209 @@
+#include "StrictJson.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tamb::StrictJson {
+
+namespace {
+
+std::string describe(std::string_view what, const char *problem)
+{
+    return std::string(what) + ": " + problem;
+}
+
+const Json *member(const Json &object, const char *key)
+{
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+const Json &required(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        throw Error(describe(key, "required key is missing"));
+    return *value;
+}
+
+// Rejects non-finite numbers anywhere in the document.
+bool allFinite(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        return std::isfinite(value.get<double>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+        for (const Json &child : value) {
+            if (!allFinite(child))
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+int64_t integerOf(const Json &value, std::string_view what, int64_t lo, int64_t hi)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const int64_t v = value.get<int64_t>();
+        if (v < lo || v > hi)
+            throw Error(describe(what, "integer out of range"));
+        return v;
+    }
+    if (value.is_number_unsigned()) {
+        const uint64_t v = value.get<uint64_t>();
+        if (v > static_cast<uint64_t>(hi))
+            throw Error(describe(what, "integer out of range"));
+        return static_cast<int64_t>(v);
+    }
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        // 2^63 itself is out of range; a whole double below it converts exactly.
+        if (!std::isfinite(v) || std::trunc(v) != v || v < static_cast<double>(lo)
+            || v >= 9223372036854775808.0 || v > static_cast<double>(hi))
+            throw Error(describe(what, "not an integer in range"));
+        return static_cast<int64_t>(v);
+    }
+    throw Error(describe(what, "expected an integer"));
+}
+
+} // namespace
+
+Json parse(std::string_view text)
+{
+    Json document;
+    try {
+        document = Json::parse(text.begin(), text.end());
+    } catch (const Json::exception &e) {
+        throw Error(std::string("not valid JSON: ") + e.what());
+    }
+    if (!allFinite(document))
+        throw Error("number is not finite");
+    return document;
+}
+
+const Json &requireObject(const Json &value, std::string_view what)
+{
+    if (!value.is_object())
+        throw Error(describe(what, "expected an object"));
+    return value;
+}
+
+const Json *optionalObject(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (value && !value->is_object())
+        throw Error(describe(key, "expected an object"));
+    return value;
+}
+
+const Json *optionalArray(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (value && !value->is_array())
+        throw Error(describe(key, "expected an array"));
+    return value;
+}
+
+std::optional<std::string> optionalString(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    return asString(*value, key);
+}
+
+std::optional<double> optionalNumber(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        throw Error(describe(key, "expected a number"));
+    return value->get<double>();
+}
+
+std::optional<bool> optionalBool(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_boolean())
+        throw Error(describe(key, "expected a Boolean"));
+    return value->get<bool>();
+}
+
+std::optional<int64_t> optionalInt64(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    return asInt64(*value, key);
+}
+
+std::optional<int32_t> optionalInt32(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int32_t>(integerOf(*value, key, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max()));
+}
+
+const Json &requiredObject(const Json &object, const char *key)
+{
+    const Json &value = required(object, key);
+    if (!value.is_object())
+        throw Error(describe(key, "expected an object"));
+    return value;
+}
+
+const Json &requiredArray(const Json &object, const char *key)
+{
+    const Json &value = required(object, key);
+    if (!value.is_array())
+        throw Error(describe(key, "expected an array"));
+    return value;
+}
+
+std::string requiredString(const Json &object, const char *key)
+{
+    return asString(required(object, key), key);
+}
+
+double requiredNumber(const Json &object, const char *key)
+{
+    const Json &value = required(object, key);
+    if (!value.is_number())
+        throw Error(describe(key, "expected a number"));
+    return value.get<double>();
+}
+
+int64_t requiredInt64(const Json &object, const char *key)
+{
+    return asInt64(required(object, key), key);
+}
+
+int32_t requiredInt32(const Json &object, const char *key)
+{
+    return static_cast<int32_t>(integerOf(required(object, key), key, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max()));
+}
+
+std::string asString(const Json &value, std::string_view what)
+{
+    if (!value.is_string())
+        throw Error(describe(what, "expected a string"));
+    return value.get<std::string>();
+}
+
+int64_t asInt64(const Json &value, std::string_view what)
+{
+    return integerOf(value, what, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+}
+
+} // namespace tamb::StrictJson
