@@ -1,5 +1,7 @@
 #include "NameOrder.h"
 
+#include "Unicode.h"
+
 #include <algorithm>
 #include <array>
 
@@ -10,50 +12,6 @@ namespace {
 enum Group { punctuation = 0, digitRun = 1, letter = 2 };
 
 enum Tertiary : uint8_t { upperCase = 1, fullWidth = 2 };
-
-// Bytes that are not valid UTF-8 still need a place: each becomes a code point of its own beyond
-// Unicode, so such names sort after every valid one and never compare equal to another name.
-constexpr uint32_t invalidByteBase = 0x110000;
-
-std::vector<uint32_t> decode(std::string_view text)
-{
-    std::vector<uint32_t> points;
-    points.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t point = 0;
-        uint32_t minimum = 0;
-        if (lead < 0x80) {
-            points.push_back(lead);
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, point = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, point = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, point = lead & 0x07, minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        valid = valid && point >= minimum && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
-        if (valid) {
-            points.push_back(point);
-            i += length;
-        } else {
-            points.push_back(invalidByteBase + lead);
-            ++i;
-        }
-    }
-    return points;
-}
 
 // One character after folding: its base letters (up to two, for ß, æ, œ, ĳ, þ), whether it carried
 // an accent (the secondary weight), and its case.
@@ -179,7 +137,8 @@ int sign(auto a, auto b)
 
 Key::Key(std::string_view name) : bytes_(name)
 {
-    const std::vector<uint32_t> points = decode(name);
+    // Ill-formed bytes become U+FFFD; the final comparison of bytes still tells such names apart.
+    const std::u32string points = Unicode::decodeUtf8(name);
     size_t i = 0;
     while (i < points.size()) {
         bool wide = false;
