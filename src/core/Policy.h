@@ -3,6 +3,8 @@
 #include "Date.h"
 #include "StatusRecord.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,13 @@ struct PolicyConfig {
 
     friend bool operator==(const PolicyConfig &, const PolicyConfig &) = default;
 };
+
+// JSON objects in seconds: "workingCap", "blocked", "finished" and "remote" for Timeouts, "ac" and
+// "battery" for PolicyConfig. Every key is required; reading throws StrictJson::Error.
+void to_json(nlohmann::json &json, const Timeouts &timeouts);
+void from_json(const nlohmann::json &json, Timeouts &timeouts);
+void to_json(nlohmann::json &json, const PolicyConfig &config);
+void from_json(const nlohmann::json &json, PolicyConfig &config);
 
 struct PolicyInput {
     std::vector<StatusRecord> records;

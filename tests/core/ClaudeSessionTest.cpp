@@ -1,0 +1,189 @@
+#include "core/ClaudeSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tamb;
+
+namespace {
+
+std::string readFixture(const std::string &name)
+{
+    std::ifstream in(std::string(TAMB_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+const Date observed(1'765'922'600.0);
+
+} // namespace
+
+TEST(ClaudeSession, RealLookingFileReadsEveryFieldAndIgnoresTheRest)
+{
+    const std::string bytes = readFixture("claude-sessions/busy-remote.json");
+    ASSERT_FALSE(bytes.empty());
+    const auto session = ClaudeSession::parse(bytes);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->pid, 48213);
+    EXPECT_EQ(session->sessionID, "7f3c2a9e-1b44-4d0e-9a51-2c8e6f0d3b17");
+    EXPECT_EQ(session->cwd, "/home/mara/src/harbor-api");
+    EXPECT_EQ(session->name, "fix flaky upload test");
+    EXPECT_EQ(session->state, ProgramState::working);
+    EXPECT_EQ(session->rawStatus, "busy");
+    EXPECT_TRUE(session->isRemote);
+    EXPECT_EQ(session->parkedJobID, std::nullopt) << "an empty parked job id is no parked job";
+
+    const auto record = session->record(observed);
+    ASSERT_TRUE(record);
+    const StatusRecord expected(RecordSource::claudeSession(48213), ProgramState::working,
+                                std::string("claude-code"), std::nullopt, std::nullopt,
+                                std::string("fix flaky upload test"), std::nullopt, 48213, observed,
+                                std::nullopt);
+    EXPECT_EQ(*record, expected) << "cwd and sessionId never reach the record";
+    EXPECT_FALSE(record->isDismissed);
+}
+
+TEST(ClaudeSession, OnlyPidGivesABareSessionWithoutRecord)
+{
+    const auto session = ClaudeSession::parse(R"({"pid": 501})");
+    ASSERT_TRUE(session);
+    ClaudeSession expected;
+    expected.pid = 501;
+    EXPECT_EQ(*session, expected);
+    EXPECT_FALSE(session->record(observed));
+}
+
+TEST(ClaudeSession, UnreadableFilesGiveNone)
+{
+    const struct {
+        const char *name;
+        const char *bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"not json", "pid: 7"},
+        {"truncated", R"({"pid": 7, "status": "bu)"},
+        {"array", R"([{"pid": 7}])"},
+        {"bare number", "7"},
+        {"no pid", R"({"status": "busy"})"},
+        {"pid null", R"({"pid": null, "status": "busy"})"},
+        {"pid as digit string", R"({"pid": "42"})"},
+        {"pid with fraction", R"({"pid": 42.5})"},
+        {"pid above int32", R"({"pid": 2147483648})"},
+        {"pid below int32", R"({"pid": -2147483649})"},
+        {"pid huge", R"({"pid": 1e300})"},
+        {"pid boolean", R"({"pid": true})"},
+        {"sessionId number", R"({"pid": 7, "sessionId": 12})"},
+        {"cwd object", R"({"pid": 7, "cwd": {}})"},
+        {"name array", R"({"pid": 7, "name": ["a"]})"},
+        {"status boolean", R"({"pid": 7, "status": true})"},
+        {"bridge number", R"({"pid": 7, "bridgeSessionId": 0})"},
+        {"parked number", R"({"pid": 7, "parkedJobId": 3})"},
+        {"key case differs", R"({"PID": 7})"},
+        {"trailing garbage", R"({"pid": 7} x)"},
+        {"invalid UTF-8 in a string", "{\"pid\": 7, \"name\": \"\xff\"}"},
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(ClaudeSession::parse(c.bytes)) << c.name;
+}
+
+TEST(ClaudeSession, PidRangeEdgesAndUnrelatedKeysAreAccepted)
+{
+    const struct {
+        const char *bytes;
+        int32_t pid;
+    } cases[] = {
+        {R"({"pid": 2147483647})", 2147483647},
+        {R"({"pid": -2147483648})", -2147483648},
+        {R"({"pid": 42.0})", 42},
+        {R"({"pid": 7, "extra": {"deep": [null, 1.5, "x"]}, "Status": 3})", 7},
+        {R"({"pid": 7, "sessionId": null, "cwd": null, "name": null, "status": null,
+            "bridgeSessionId": null, "parkedJobId": null})", 7},
+    };
+    for (const auto &c : cases) {
+        const auto session = ClaudeSession::parse(c.bytes);
+        ASSERT_TRUE(session) << c.bytes;
+        EXPECT_EQ(session->pid, c.pid);
+        EXPECT_FALSE(session->isRemote);
+        EXPECT_FALSE(session->rawStatus);
+    }
+}
+
+TEST(ClaudeSession, StatusMapsExactlyBusyAndIdle)
+{
+    const struct {
+        const char *status;
+        std::optional<ProgramState> state;
+    } cases[] = {
+        {"busy", ProgramState::working},
+        {"idle", ProgramState::idle},
+        {"Busy", std::nullopt},
+        {"Idle", std::nullopt},
+        {"BUSY", std::nullopt},
+        {"working", std::nullopt},
+        {"waiting", std::nullopt},
+        {" busy", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::string bytes =
+            std::string(R"({"pid": 9, "name": "n", "status": ")") + c.status + "\"}";
+        const auto session = ClaudeSession::parse(bytes);
+        ASSERT_TRUE(session) << c.status;
+        EXPECT_EQ(session->state, c.state) << c.status;
+        EXPECT_EQ(session->rawStatus, c.status);
+        const auto record = session->record(observed);
+        EXPECT_EQ(record.has_value(), c.state.has_value()) << c.status;
+        if (record) {
+            EXPECT_EQ(record->state, *c.state);
+            EXPECT_EQ(record->message, "n");
+            EXPECT_EQ(record->stateSince, observed);
+        }
+    }
+}
+
+TEST(ClaudeSession, BridgeAndParkedJobValues)
+{
+    const struct {
+        const char *extra;
+        bool isRemote;
+        std::optional<std::string> parked;
+        bool givesRecord;
+    } cases[] = {
+        {R"("bridgeSessionId": "")", false, std::nullopt, true},
+        {R"("bridgeSessionId": " ")", true, std::nullopt, true},
+        {R"("bridgeSessionId": null)", false, std::nullopt, true},
+        {R"("bridgeSessionId": "br_1")", true, std::nullopt, true},
+        {R"("parkedJobId": "")", false, std::nullopt, true},
+        {R"("parkedJobId": null)", false, std::nullopt, true},
+        {R"("parkedJobId": "job-3")", false, std::string("job-3"), false},
+        {R"("parkedJobId": " ")", false, std::string(" "), false},
+    };
+    for (const char *status : {"busy", "idle"}) {
+        for (const auto &c : cases) {
+            const std::string bytes =
+                std::string(R"({"pid": 11, "status": ")") + status + "\", " + c.extra + "}";
+            const auto session = ClaudeSession::parse(bytes);
+            ASSERT_TRUE(session) << bytes;
+            EXPECT_EQ(session->isRemote, c.isRemote) << bytes;
+            EXPECT_EQ(session->parkedJobID, c.parked) << bytes;
+            EXPECT_EQ(session->record(observed).has_value(), c.givesRecord) << bytes;
+        }
+    }
+}
+
+TEST(ClaudeSession, RecordWithoutNameHasNoMessage)
+{
+    const auto session =
+        ClaudeSession::parse(R"({"pid": -3, "status": "idle", "cwd": "/tmp/x", "sessionId": "s"})");
+    ASSERT_TRUE(session);
+    const auto record = session->record(observed);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->source, RecordSource::claudeSession(-3));
+    EXPECT_EQ(record->ownerPID, -3);
+    EXPECT_EQ(record->message, std::nullopt);
+    EXPECT_EQ(record->title, std::nullopt);
+    EXPECT_EQ(record->app, "claude-code");
+}
