@@ -7,12 +7,33 @@
 
 using namespace tamb;
 
+namespace {
+
+// Runs the check in a child that gave up root, for the case of a process owned by someone else.
+bool aliveAsNobody(int32_t pid)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(KillProcessLiveness().isProcessAlive(pid) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 TEST(KillProcessLiveness, RunningProcesses)
 {
     KillProcessLiveness liveness;
     EXPECT_TRUE(liveness.isProcessAlive(::getpid()));
-    // Process 1 belongs to root: kill answers EPERM for an ordinary user, and the process exists.
     EXPECT_TRUE(liveness.isProcessAlive(1));
+    // Process 1 belongs to root: for anyone else kill answers EPERM, and the process exists.
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(aliveAsNobody(1));
+    }
 }
 
 TEST(KillProcessLiveness, GoneProcessesAndGroupAddresses)
