@@ -1,0 +1,85 @@
+#include "core/Policy.h"
+#include "core/RecordStore.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tamb;
+
+namespace {
+
+constexpr double kNow = 1'800'000'000;
+
+// A mix like a busy day: companion records in blocks of four, some Claude sessions (a few reported
+// by a block as well), the manual hold, every state and some dismissals.
+RecordStore storeOf(int count)
+{
+    RecordStore store;
+    for (int i = 0; i < count - 1; ++i) {
+        const ProgramState state = allProgramStates[i % allProgramStates.size()];
+        const double since = kNow - (i * 37 % 7200);
+        if (i % 5 == 4) {
+            store.apply(StatusRecord(RecordSource::claudeSession(1000 + i), state, "claude-code", std::nullopt,
+                                     std::nullopt, "session " + std::to_string(i), std::nullopt, 1000 + i,
+                                     Date(since), std::nullopt));
+            continue;
+        }
+        const std::string block = "block-" + std::to_string(i / 4);
+        const std::string id = i % 4 == 0 ? "" : "task-" + std::to_string(i % 4);
+        store.apply(StatusRecord(RecordSource::vek(block, id), state, "tool", "Build the thing", "approval",
+                                 "compiling module " + std::to_string(i), i % 100, 1000 + (i + 1),
+                                 Date(since), std::nullopt));
+        if (i % 7 == 0)
+            store.dismiss({RecordSource::vek(block, id)});
+    }
+    if (count > 0)
+        store.apply(StatusRecord(RecordSource::manual(), ProgramState::working, "manual", std::nullopt,
+                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, Date(kNow - 60),
+                                 Date(kNow + 1800)));
+    return store;
+}
+
+Policy policy()
+{
+    return Policy{PolicyConfig::defaults(), [](int32_t pid) { return pid % 11 != 0; }};
+}
+
+PolicyInput inputOf(std::vector<StatusRecord> records)
+{
+    return PolicyInput{std::move(records), true, {1004, 1009, 1024}, Date(kNow - 3600), Date(kNow)};
+}
+
+void BM_MergeAndEvaluate(benchmark::State &state)
+{
+    const RecordStore store = storeOf(static_cast<int>(state.range(0)));
+    const Policy p = policy();
+    // The controller keeps the last decision until the next one replaces it; so does this loop, which
+    // keeps the allocator from handing the pages back on every pass.
+    Decision decision;
+    for (auto _ : state) {
+        decision = p.evaluate(inputOf(store.merged()));
+        benchmark::DoNotOptimize(decision);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeAndEvaluate)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_Merged(benchmark::State &state)
+{
+    const RecordStore store = storeOf(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.merged());
+}
+BENCHMARK(BM_Merged)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_Evaluate(benchmark::State &state)
+{
+    const PolicyInput input = inputOf(storeOf(static_cast<int>(state.range(0))).merged());
+    const Policy p = policy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.evaluate(input));
+}
+BENCHMARK(BM_Evaluate)->Arg(10)->Arg(100)->Arg(1000);
+
+} // namespace
+
+BENCHMARK_MAIN();
