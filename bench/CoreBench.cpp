@@ -1,5 +1,7 @@
+#include "core/AgentRow.h"
 #include "core/Policy.h"
 #include "core/RecordStore.h"
+#include "core/VekParser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +40,24 @@ RecordStore storeOf(int count)
     return store;
 }
 
+std::vector<ClaudeSession> sessionsOf(const RecordStore &store)
+{
+    std::vector<ClaudeSession> sessions;
+    for (const auto &[source, record] : store.records()) {
+        if (const RecordSource::ClaudeSession *session = source.asClaudeSession()) {
+            ClaudeSession s;
+            s.pid = session->pid;
+            s.sessionID = "6f1c2a-" + std::to_string(session->pid);
+            s.cwd = "/home/user/src/project-" + std::to_string(session->pid % 13);
+            s.name = record.message;
+            s.state = record.state;
+            s.isRemote = session->pid % 3 == 0;
+            sessions.push_back(std::move(s));
+        }
+    }
+    return sessions;
+}
+
 Policy policy()
 {
     return Policy{PolicyConfig::defaults(), [](int32_t pid) { return pid % 11 != 0; }};
@@ -63,6 +83,23 @@ void BM_MergeAndEvaluate(benchmark::State &state)
 }
 BENCHMARK(BM_MergeAndEvaluate)->Arg(10)->Arg(100)->Arg(1000);
 
+// What the controller and the panel do on every evaluation.
+void BM_MergeEvaluateRows(benchmark::State &state)
+{
+    const RecordStore store = storeOf(static_cast<int>(state.range(0)));
+    const std::vector<ClaudeSession> sessions = sessionsOf(store);
+    const Policy p = policy();
+    Decision decision;
+    std::vector<AgentRow> rows;
+    for (auto _ : state) {
+        decision = p.evaluate(inputOf(store.merged()));
+        rows = AgentRow::build(decision, sessions);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeEvaluateRows)->Arg(10)->Arg(100)->Arg(1000);
+
 void BM_Merged(benchmark::State &state)
 {
     const RecordStore store = storeOf(static_cast<int>(state.range(0)));
@@ -79,6 +116,34 @@ void BM_Evaluate(benchmark::State &state)
         benchmark::DoNotOptimize(p.evaluate(input));
 }
 BENCHMARK(BM_Evaluate)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_RowsBuild(benchmark::State &state)
+{
+    const RecordStore store = storeOf(static_cast<int>(state.range(0)));
+    const std::vector<ClaudeSession> sessions = sessionsOf(store);
+    const Decision decision = policy().evaluate(inputOf(store.merged()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AgentRow::build(decision, sessions));
+}
+BENCHMARK(BM_RowsBuild)->Arg(10)->Arg(100)->Arg(1000);
+
+// A typical watcher line: a working agent's record with a title, a message and an owner.
+void BM_VekParserStatusLine(benchmark::State &state)
+{
+    const std::string line =
+        R"({"type":"session_event","payload":{"session_id":"s-1f3a","event":{"type":"block_event","payload":)"
+        R"({"block_id":"blk-7","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
+        R"("payload":{"id":"task/2","record":{"id":"task/2","state":"working","app":"claude",)"
+        R"("effective_app":"Claude Code","title":"Refactor the parser","kind":"agent",)"
+        R"("msg":"Reading src/core/VekParser.cpp","progress":40,"owner":{"pid":4242},)"
+        R"("updated_at":"2025-03-01T09:15:27.250Z"}}}}}})";
+    if (!VekParser::event(line))
+        state.SkipWithError("the line does not read");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VekParser::event(line));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
+}
+BENCHMARK(BM_VekParserStatusLine);
 
 } // namespace
 
