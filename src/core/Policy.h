@@ -3,6 +3,8 @@
 #include "Date.h"
 #include "StatusRecord.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,13 @@ struct PolicyConfig {
 
     friend bool operator==(const PolicyConfig &, const PolicyConfig &) = default;
 };
+
+// JSON objects in seconds: "workingCap", "blocked", "finished" and "remote" for Timeouts, "ac" and
+// "battery" for PolicyConfig. Every key is required; reading throws StrictJson::Error.
+void to_json(nlohmann::json &json, const Timeouts &timeouts);
+void from_json(const nlohmann::json &json, Timeouts &timeouts);
+void to_json(nlohmann::json &json, const PolicyConfig &config);
+void from_json(const nlohmann::json &json, PolicyConfig &config);
 
 struct PolicyInput {
     std::vector<StatusRecord> records;
@@ -67,9 +76,14 @@ struct Policy {
     std::function<bool(int32_t)> isAlive;
 
     Decision evaluate(const PolicyInput &input) const;
+    // The same, moving the records into the verdicts instead of copying them.
+    Decision evaluate(PolicyInput &&input) const;
 
 private:
-    RecordVerdict verdict(const StatusRecord &record, const PolicyInput &input, const Timeouts &timeouts) const;
+    template<typename Records>
+    Decision evaluateRecords(Records &records, const PolicyInput &input) const;
+    // Fills in the hold, remote flag and reason of a verdict that already holds its record.
+    void verdict(RecordVerdict &verdict, const PolicyInput &input, const Timeouts &timeouts) const;
 };
 
 // The manual keep-awake rules. Date::distantFuture() stands for a hold until turned off.

@@ -1,0 +1,124 @@
+#include "Policy.h"
+
+namespace tamb {
+
+namespace {
+
+// Ties go to the remote hold; a non-remote record (r = 0) thereby treats a negative timeout as zero.
+Duration atLeast(Duration timeout, Duration r)
+{
+    return timeout <= r ? r : timeout;
+}
+
+bool isRemote(const StatusRecord &record, const PolicyInput &input)
+{
+    if (!input.lastLocalInput || !(*input.lastLocalInput < record.stateSince))
+        return false;
+    if (const RecordSource::ClaudeSession *session = record.source.asClaudeSession();
+        session && input.remotePIDs.contains(session->pid))
+        return true;
+    return record.ownerPID && input.remotePIDs.contains(*record.ownerPID);
+}
+
+} // namespace
+
+const Decision &Decision::empty()
+{
+    static const Decision decision;
+    return decision;
+}
+
+Decision Policy::evaluate(const PolicyInput &input) const
+{
+    return evaluateRecords(input.records, input);
+}
+
+Decision Policy::evaluate(PolicyInput &&input) const
+{
+    return evaluateRecords(input.records, input);
+}
+
+// Records is const for the copying form; otherwise each record is moved into its verdict, and the
+// verdict reads only the other fields of the input.
+template<typename Records>
+Decision Policy::evaluateRecords(Records &records, const PolicyInput &input) const
+{
+    const Timeouts &timeouts = config.timeouts(input.onAC);
+    Decision decision;
+    decision.verdicts.reserve(records.size());
+    for (auto &record : records) {
+        RecordVerdict &v = decision.verdicts.emplace_back(
+            RecordVerdict{.record = std::move(record), .holdUntil = std::nullopt, .isRemote = false, .reason = {}});
+        verdict(v, input, timeouts);
+        if (v.holdUntil && *v.holdUntil > input.now) {
+            decision.isHolding = true;
+            if (!decision.nextDeadline || *v.holdUntil < *decision.nextDeadline)
+                decision.nextDeadline = v.holdUntil;
+        }
+    }
+    return decision;
+}
+
+void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts &t) const
+{
+    const StatusRecord &record = v.record;
+    v.isRemote = isRemote(record, input);
+
+    // The manual hold lasts until its own end, whatever its dismissal or owner process.
+    if (record.expiresAt) {
+        if (*record.expiresAt > input.now) {
+            v.holdUntil = record.expiresAt;
+            v.reason = "manual hold";
+        } else {
+            v.reason = "manual hold, expired";
+        }
+        return;
+    }
+    if (record.isDismissed) {
+        v.reason = "dismissed";
+        return;
+    }
+    // Without a liveness test nothing is known to have exited.
+    if (record.ownerPID && isAlive && !isAlive(*record.ownerPID)) {
+        v.reason = "owner process exited";
+        return;
+    }
+
+    const Duration r = v.isRemote ? t.remote : 0;
+    const char *remoteSuffix = v.isRemote ? ", remote" : "";
+    Duration hold = 0;
+    switch (record.state) {
+    case ProgramState::idle:
+        if (!v.isRemote) {
+            v.reason = "idle";
+            return;
+        }
+        hold = t.remote;
+        v.reason = "idle, remote";
+        break;
+    case ProgramState::working:
+        hold = t.workingCap;
+        v.reason = "working";
+        break;
+    case ProgramState::blocked:
+        hold = atLeast(t.blocked, r);
+        v.reason = std::string("blocked") + remoteSuffix;
+        break;
+    case ProgramState::done:
+        hold = atLeast(t.finished, r);
+        v.reason = std::string("done") + remoteSuffix;
+        break;
+    case ProgramState::error:
+        hold = atLeast(t.finished, r);
+        v.reason = std::string("error") + remoteSuffix;
+        break;
+    }
+
+    const Date deadline = record.stateSince + hold;
+    if (deadline > input.now)
+        v.holdUntil = deadline;
+    else
+        v.reason += ", expired";
+}
+
+} // namespace tamb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 and the few Unicode character properties tamb needs, from tables this code owns, so that
+// nothing depends on the C library's locale.
+namespace tamb::Unicode {
+
+inline constexpr char32_t replacementCharacter = 0xFFFD;
+inline constexpr char32_t zeroWidthJoiner = 0x200D;
+
+// Decodes UTF-8, replacing each maximal ill-formed subpart (a stray continuation byte, a truncated
+// sequence, an overlong form, a surrogate, a value past U+10FFFF) with one U+FFFD.
+std::u32string decodeUtf8(std::string_view bytes);
+
+void appendUtf8(std::string &out, char32_t scalar);
+std::string encodeUtf8(std::u32string_view scalars);
+
+// The bytes unchanged when they are well-formed UTF-8; otherwise decoded with repair and encoded.
+std::string repairUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+
+// General category Control (Cc).
+bool isControl(char32_t scalar);
+// General category Format (Cf).
+bool isFormat(char32_t scalar);
+// General category Space_Separator (Zs).
+bool isSpaceSeparator(char32_t scalar);
+// The White_Space property: tab to carriage return, the next-line control, the space separators
+// and the line and paragraph separators.
+bool isWhiteSpace(char32_t scalar);
+
+} // namespace tamb::Unicode
