@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxss-dev
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
+  xvfb
 )
 
 missing=()
