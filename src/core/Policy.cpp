@@ -30,24 +30,39 @@ const Decision &Decision::empty()
 
 Decision Policy::evaluate(const PolicyInput &input) const
 {
+    return evaluateRecords(input.records, input);
+}
+
+Decision Policy::evaluate(PolicyInput &&input) const
+{
+    return evaluateRecords(input.records, input);
+}
+
+// Records is const for the copying form; otherwise each record is moved into its verdict, and the
+// verdict reads only the other fields of the input.
+template<typename Records>
+Decision Policy::evaluateRecords(Records &records, const PolicyInput &input) const
+{
     const Timeouts &timeouts = config.timeouts(input.onAC);
     Decision decision;
-    decision.verdicts.reserve(input.records.size());
-    for (const StatusRecord &record : input.records) {
-        decision.verdicts.push_back(verdict(record, input, timeouts));
-        const std::optional<Date> &until = decision.verdicts.back().holdUntil;
-        if (until && *until > input.now) {
+    decision.verdicts.reserve(records.size());
+    for (auto &record : records) {
+        RecordVerdict &v = decision.verdicts.emplace_back(
+            RecordVerdict{.record = std::move(record), .holdUntil = std::nullopt, .isRemote = false, .reason = {}});
+        verdict(v, input, timeouts);
+        if (v.holdUntil && *v.holdUntil > input.now) {
             decision.isHolding = true;
-            if (!decision.nextDeadline || *until < *decision.nextDeadline)
-                decision.nextDeadline = until;
+            if (!decision.nextDeadline || *v.holdUntil < *decision.nextDeadline)
+                decision.nextDeadline = v.holdUntil;
         }
     }
     return decision;
 }
 
-RecordVerdict Policy::verdict(const StatusRecord &record, const PolicyInput &input, const Timeouts &t) const
+void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts &t) const
 {
-    RecordVerdict v{.record = record, .holdUntil = std::nullopt, .isRemote = isRemote(record, input), .reason = {}};
+    const StatusRecord &record = v.record;
+    v.isRemote = isRemote(record, input);
 
     // The manual hold lasts until its own end, whatever its dismissal or owner process.
     if (record.expiresAt) {
@@ -57,16 +72,16 @@ RecordVerdict Policy::verdict(const StatusRecord &record, const PolicyInput &inp
         } else {
             v.reason = "manual hold, expired";
         }
-        return v;
+        return;
     }
     if (record.isDismissed) {
         v.reason = "dismissed";
-        return v;
+        return;
     }
     // Without a liveness test nothing is known to have exited.
     if (record.ownerPID && isAlive && !isAlive(*record.ownerPID)) {
         v.reason = "owner process exited";
-        return v;
+        return;
     }
 
     const Duration r = v.isRemote ? t.remote : 0;
@@ -76,7 +91,7 @@ RecordVerdict Policy::verdict(const StatusRecord &record, const PolicyInput &inp
     case ProgramState::idle:
         if (!v.isRemote) {
             v.reason = "idle";
-            return v;
+            return;
         }
         hold = t.remote;
         v.reason = "idle, remote";
@@ -104,7 +119,6 @@ RecordVerdict Policy::verdict(const StatusRecord &record, const PolicyInput &inp
         v.holdUntil = deadline;
     else
         v.reason += ", expired";
-    return v;
 }
 
 } // namespace tamb

@@ -76,9 +76,14 @@ struct Policy {
     std::function<bool(int32_t)> isAlive;
 
     Decision evaluate(const PolicyInput &input) const;
+    // The same, moving the records into the verdicts instead of copying them.
+    Decision evaluate(PolicyInput &&input) const;
 
 private:
-    RecordVerdict verdict(const StatusRecord &record, const PolicyInput &input, const Timeouts &timeouts) const;
+    template<typename Records>
+    Decision evaluateRecords(Records &records, const PolicyInput &input) const;
+    // Fills in the hold, remote flag and reason of a verdict that already holds its record.
+    void verdict(RecordVerdict &verdict, const PolicyInput &input, const Timeouts &timeouts) const;
 };
 
 // The manual keep-awake rules. Date::distantFuture() stands for a hold until turned off.

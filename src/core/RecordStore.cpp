@@ -67,16 +67,22 @@ std::vector<StatusRecord> RecordStore::merged() const
             ownedByBlocks.insert(*record.ownerPID);
     }
 
-    std::vector<StatusRecord> result;
-    result.reserve(m_records.size());
+    // Sort pointers, not records: moving a record costs a dozen string moves, and a stable sort moves
+    // each element about log n times.
+    std::vector<const StatusRecord *> kept;
+    kept.reserve(m_records.size());
     for (const auto &[source, record] : m_records) {
         const RecordSource::ClaudeSession *session = source.asClaudeSession();
-        if (session && ownedByBlocks.contains(session->pid))
-            continue;
-        result.push_back(record);
+        if (!session || !ownedByBlocks.contains(session->pid))
+            kept.push_back(&record);
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const StatusRecord &a, const StatusRecord &b) { return a.stateSince < b.stateSince; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const StatusRecord *a, const StatusRecord *b) { return a->stateSince < b->stateSince; });
+
+    std::vector<StatusRecord> result;
+    result.reserve(kept.size());
+    for (const StatusRecord *record : kept)
+        result.push_back(*record);
     return result;
 }
 

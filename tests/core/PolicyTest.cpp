@@ -206,7 +206,10 @@ TEST(Policy, DecisionCollectsTheEarliestHold)
         session(ProgramState::done, kNow - 100, 3),    // until kNow + 200
         session(ProgramState::done, kNow - 400, 4),    // expired
     };
-    const Decision d = policy.evaluate(input(records));
+    const PolicyInput kept = input(records);
+    const Decision d = policy.evaluate(kept);
+    EXPECT_EQ(kept.records, records);
+    EXPECT_EQ(policy.evaluate(input(records)), d); // the form that moves the records
     ASSERT_EQ(d.verdicts.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(d.verdicts[i].record, records[i]);

@@ -1,0 +1,227 @@
+#include "LidGuard.h"
+
+#include "core/Unicode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include <utility>
+
+namespace tamb {
+
+namespace {
+
+// `sudo -n` never prompts, so a switch that takes this long is stuck; the main thread waits for it.
+constexpr int switchTimeoutMs = 15000;
+
+QStringList toQt(const std::vector<std::string> &arguments)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(arguments.size()));
+    for (const auto &argument : arguments)
+        list << QString::fromStdString(argument);
+    return list;
+}
+
+void prepare(QProcess &process, const Command &command)
+{
+    process.setProgram(QString::fromStdString(command.program));
+    process.setArguments(toQt(command.arguments));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+// Waits without an event loop; kills the child when it outlives the timeout.
+bool finish(QProcess &process)
+{
+    if (!process.waitForStarted(switchTimeoutMs))
+        return false;
+    if (!process.waitForFinished(switchTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(switchTimeoutMs);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands,
+                   std::string userName, QObject *parent)
+    : QObject(parent)
+    , m_commands(std::move(commands))
+    , m_userName(std::move(userName))
+    , m_marker(QDir(stateDirectory).filePath(QStringLiteral("disablesleep-armed")))
+{
+}
+
+// The override and the marker stay as they are: disarming at quit is the owner's job. A prompt
+// still open is ended with the guard, and its completion is never called.
+LidGuard::~LidGuard()
+{
+    if (m_privileged) {
+        m_privileged->disconnect(this);
+        delete m_privileged;
+    }
+}
+
+void LidGuard::log(const std::string &line) const
+{
+    if (onLog)
+        onLog(line);
+}
+
+bool LidGuard::isInstalled() const
+{
+    return QFileInfo::exists(QString::fromStdString(m_commands->sudoersPath()));
+}
+
+void LidGuard::writeMarker() const
+{
+    QDir().mkpath(QFileInfo(m_marker).absolutePath());
+    QFile file(m_marker);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.close();
+}
+
+void LidGuard::removeMarker() const
+{
+    QFile::remove(m_marker);
+}
+
+void LidGuard::recover()
+{
+    if (!QFileInfo::exists(m_marker))
+        return;
+    log("lid: clearing disablesleep left by previous run");
+    m_isArmed = true;
+    set(false);
+}
+
+void LidGuard::set(bool armed)
+{
+    if (armed == m_isArmed)
+        return;
+    if (!isInstalled())
+        return;
+    m_isArmed = armed;
+    // Written before the switch, so a crash while `sudo` runs still leaves the marker behind.
+    if (armed)
+        writeMarker();
+    const bool ok = runPmset(armed);
+    log(std::string("lid: disablesleep ") + (armed ? "1" : "0") + " " + (ok ? "ok" : "FAILED"));
+    if (!ok)
+        m_isArmed = !armed;
+    if (!m_isArmed)
+        removeMarker();
+}
+
+void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
+{
+    if (!m_isArmed)
+        return;
+    if (!isInstalled())
+        return;
+    if (m_commands->sleepDisabled(pmsetOutput) != std::optional<bool>(false))
+        return;
+    const bool ok = runPmset(true);
+    log(std::string("lid: disablesleep was cleared by something else; re-applied ") +
+        (ok ? "ok" : "FAILED"));
+}
+
+bool LidGuard::run(const std::string &program, const std::vector<std::string> &arguments)
+{
+    QProcess process;
+    prepare(process, Command{program, arguments});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    return finish(process) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool LidGuard::runPmset(bool on) const
+{
+    const Command command = m_commands->switchCommand(on);
+    return run(command.program, command.arguments);
+}
+
+std::optional<std::string> LidGuard::readPmsetSettings() const
+{
+    QProcess process;
+    prepare(process, m_commands->settingsCommand());
+    process.start();
+    // waitForFinished drains the pipe while it waits, so a long text never stalls the child.
+    if (!finish(process))
+        return std::nullopt;
+    const QByteArray output = process.readAllStandardOutput();
+    return Unicode::repairUtf8(std::string_view(output.constData(), static_cast<size_t>(output.size())));
+}
+
+bool LidGuard::refuse(const Completion &done)
+{
+    if (done)
+        QTimer::singleShot(0, this, [done] { done(false); });
+    return false;
+}
+
+bool LidGuard::install(Completion done)
+{
+    if (!isSupportedUserName(m_userName)) {
+        log("lid: install refused: unsupported user name");
+        return refuse(done);
+    }
+    return runPrivileged(m_commands->installScript(m_userName), std::move(done));
+}
+
+bool LidGuard::uninstall(Completion done)
+{
+    return runPrivileged(m_commands->removalScript(),
+                         [this, done = std::move(done)](bool succeeded) {
+                             // The removal switched the override off as root; an arm that came
+                             // in while the prompt was open would otherwise stay believed, with
+                             // its marker, and no rule left to switch it off.
+                             if (succeeded && m_isArmed) {
+                                 m_isArmed = false;
+                                 removeMarker();
+                             }
+                             if (done)
+                                 done(succeeded);
+                         });
+}
+
+bool LidGuard::runPrivileged(const std::string &script, Completion done)
+{
+    if (m_privileged)
+        return refuse(done);
+
+    auto *process = new QProcess(this);
+    m_privileged = process;
+    prepare(*process, m_commands->privilegedCommand(script));
+    process->setStandardOutputFile(QProcess::nullDevice());
+
+    // finished and a start failure are the two ways it ends; whichever comes first reports.
+    auto complete = [this, process, done = std::move(done)](bool succeeded) {
+        if (m_privileged != process)
+            return;
+        m_privileged = nullptr;
+        process->deleteLater();
+        if (done)
+            done(succeeded);
+    };
+    connect(process, &QProcess::finished, this,
+            [complete](int exitCode, QProcess::ExitStatus status) {
+                complete(status == QProcess::NormalExit && exitCode == 0);
+            });
+    connect(process, &QProcess::errorOccurred, this, [complete](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            complete(false);
+    });
+    process->start();
+    return true;
+}
+
+} // namespace tamb
