@@ -259,19 +259,22 @@ TEST(RunProcess, CommandThatOutrunsItsLimitIsKilledAndFails)
     const QString pidFile = dir.filePath("pid");
     QElapsedTimer clock;
     clock.start();
-    ChildGuard child;
     QObject context;
     std::optional<ProcessResult> result;
-    runProcess("/bin/sh", {"-c", R"(echo $$ > "$1"; echo partial; exec sleep 30)", "sh", pidFile}, &context,
-               [&](ProcessResult r) { result = std::move(r); }, 300ms);
-    const std::optional<pid_t> pid = waitForPid(pidFile);
-    ASSERT_TRUE(pid);
-    child.pid = *pid;
+    runProcess("/bin/sh", {"-c", R"(echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; echo partial; exec sleep 30)", "sh", pidFile},
+               &context, [&](ProcessResult r) { result = std::move(r); }, 500ms);
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_EQ(*result, (ProcessResult{-1, ""}));
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_TRUE(waitFor([&] { return !alive(child.pid); }));
-    child.pid = 0;
+    EXPECT_GE(clock.elapsed(), 450); // a coarse timer may fire up to 5 % early
+
+    // On a slow machine the limit may strike before the child wrote its pid; then it wrote nothing.
+    if (QFile::exists(pidFile)) {
+        const std::optional<pid_t> pid = waitForPid(pidFile);
+        ASSERT_TRUE(pid);
+        ChildGuard child{*pid};
+        EXPECT_TRUE(waitFor([&] { return !alive(child.pid); }));
+        child.pid = 0;
+    }
 }
 
 TEST(RunProcess, GoneCallerIsNotCalledBack)

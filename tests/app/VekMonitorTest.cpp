@@ -145,8 +145,9 @@ protected:
             monitor->stop();
         const std::optional<pid_t> pid = watcherPid();
         monitor.reset();
-        if (pid)
+        if (pid) {
             EXPECT_TRUE(waitFor([&] { return ::kill(*pid, 0) != 0; }));
+        }
     }
 
     void makeMonitor()
@@ -324,10 +325,12 @@ TEST_F(VekMonitorTest, WatcherLinesBecomeUpdatesAndBadLinesAreSkipped)
 
     // While it runs: a session ends with its blocks, and a line written in two pieces arrives whole.
     updates.clear();
-    appendFile(control("watch-1.lines"), lines({sessionDestroyed("s1")}) + "{\"type\":\"session_event\",");
+    const QByteArray split = QByteArray::fromStdString(statusChanged("s2", "c2", "", {{"state", "idle"}}));
+    appendFile(control("watch-1.lines"), lines({sessionDestroyed("s1")}) + split.left(20));
     ASSERT_TRUE(waitFor([&] { return updates.size() >= 2; }));
-    appendFile(control("watch-1.lines"),
-               QByteArray::fromStdString(statusChanged("s2", "c2", "", {{"state", "idle"}})).mid(25) + "\n");
+    processEventsFor(100ms);
+    EXPECT_EQ(updates.size(), 2u);
+    appendFile(control("watch-1.lines"), split.mid(20) + "\n");
     ASSERT_TRUE(waitFor([&] { return updates.size() >= 3; }));
     EXPECT_THAT(updates, ElementsAre(VekUpdate::blockGone("b1"), VekUpdate::blockGone("b3"),
                                      VekUpdate::status("c2", status("", ProgramState::idle))));
@@ -585,8 +588,9 @@ TEST_F(ShowTest, UnavailableWithoutBlockOrApplication)
         EXPECT_EQ(show(c.block), ShowOutcome::unavailable);
         const std::vector<Args> all = calls();
         EXPECT_EQ(all.size() - before, c.commands);
-        if (c.commands)
+        if (c.commands) {
             EXPECT_EQ(all.back(), clientList);
+        }
         before = all.size();
     }
     EXPECT_THAT(activator->activated, IsEmpty());
