@@ -22,7 +22,10 @@ InotifyDirectoryWatch::InotifyDirectoryWatch(std::chrono::milliseconds gap)
     if (m_fd < 0)
         return; // out of instances: the owner's periodic look still works
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+        if (readEvents())
+            report();
+    });
 }
 
 InotifyDirectoryWatch::~InotifyDirectoryWatch()
@@ -53,7 +56,7 @@ void InotifyDirectoryWatch::forget()
     m_directory.clear();
 }
 
-void InotifyDirectoryWatch::readEvents()
+bool InotifyDirectoryWatch::readEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
     bool relevant = false;
@@ -81,16 +84,14 @@ void InotifyDirectoryWatch::readEvents()
                 forget();
         }
     }
-    if (relevant)
-        changed();
+    return relevant;
 }
 
-void InotifyDirectoryWatch::changed()
+void InotifyDirectoryWatch::report()
 {
-    if (m_gap.isActive()) {
-        m_pending = true;
-        return;
-    }
+    // Until the gap ends, the kernel queues what follows; a busy writer then costs two wakeups a
+    // second, not one per write.
+    m_notifier->setEnabled(false);
     m_gap.start();
     if (onChange)
         onChange();
@@ -98,12 +99,9 @@ void InotifyDirectoryWatch::changed()
 
 void InotifyDirectoryWatch::gapEnded()
 {
-    if (!m_pending)
-        return;
-    m_pending = false;
-    m_gap.start();
-    if (onChange)
-        onChange();
+    m_notifier->setEnabled(true);
+    if (readEvents())
+        report();
 }
 
 } // namespace tamb

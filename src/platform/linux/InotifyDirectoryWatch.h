@@ -26,8 +26,9 @@ public:
     bool isWatching() const { return m_wd >= 0; }
 
 private:
-    void readEvents();
-    void changed();
+    // Drains the queue; whether anything in it concerns the watched directory.
+    bool readEvents();
+    void report();
     void gapEnded();
     void forget();
 
@@ -36,7 +37,6 @@ private:
     std::string m_directory;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_gap;
-    bool m_pending = false;
 };
 
 } // namespace tamb

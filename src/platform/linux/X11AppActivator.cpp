@@ -1,17 +1,13 @@
 #include "platform/linux/X11AppActivator.h"
 
-#ifdef TAMB_HAVE_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <vector>
-#endif
 
 namespace tamb {
 
 X11AppActivator::X11AppActivator(std::string displayName) : m_displayName(std::move(displayName)) {}
-
-#ifdef TAMB_HAVE_X11
 
 namespace {
 
@@ -76,14 +72,5 @@ bool X11AppActivator::activate(int32_t pid)
     XCloseDisplay(display);
     return sent;
 }
-
-#else
-
-bool X11AppActivator::activate(int32_t)
-{
-    return false;
-}
-
-#endif
 
 } // namespace tamb

@@ -8,7 +8,7 @@ namespace tamb {
 
 // Asks the window manager, through the EWMH _NET_ACTIVE_WINDOW message, to activate the first
 // managed window whose _NET_WM_PID is the process id. Needs an X display (also XWayland); with no
-// display name, or built without libX11, it does nothing and reports false.
+// display name it does nothing and reports false.
 class X11AppActivator final : public AppActivator
 {
 public:
