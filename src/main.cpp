@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
     }
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
-    tamb::TerminationSignals signals;
-    QObject::connect(&signals, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    tamb::TerminationSignals termination;
+    QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     controller.start();
     if (const std::optional<double> minutes = snapshotHoldMinutes())
