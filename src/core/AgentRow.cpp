@@ -171,6 +171,8 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     std::optional<uint32_t> manualGroup;
     std::vector<uint32_t> groupOf;
     std::vector<uint32_t> groupSizes;
+    blockGroups.reserve(verdicts.size());
+    sessionGroups.reserve(verdicts.size());
     groupOf.reserve(verdicts.size());
     for (const RecordVerdict &verdict : verdicts) {
         const auto next = static_cast<uint32_t>(groupSizes.size());

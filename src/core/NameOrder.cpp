@@ -189,6 +189,17 @@ void Key::append(const Points &points)
             elements_.push_back(run);
             continue;
         }
+        if (point < 0x80) {
+            // ASCII folds to itself or its lower case and never splits.
+            Element element;
+            const bool upper = point >= 'A' && point <= 'Z';
+            element.group = upper || (point >= 'a' && point <= 'z') ? letter : punctuation;
+            element.primary = upper ? point + 0x20 : point;
+            element.tertiary = static_cast<uint8_t>((upper ? upperCase : 0) | (wide ? fullWidth : 0));
+            elements_.push_back(element);
+            ++i;
+            continue;
+        }
         const Folded folded = fold(point);
         for (int k = 0; k < folded.baseCount; ++k) {
             Element element;
@@ -211,6 +222,9 @@ std::string_view Key::digitsOf(const Element &element) const
 
 int compare(const Key &a, const Key &b)
 {
+    // Equal bytes make equal keys; lists often repeat a name, and this spares the three passes.
+    if (a.bytes_ == b.bytes_)
+        return 0;
     const auto &x = a.elements_;
     const auto &y = b.elements_;
     const size_t common = std::min(x.size(), y.size());
