@@ -135,9 +135,8 @@ TEST(LastInputOnTheBus, TheFirstIdleSourceThatAnswersCounts)
 TEST(LastInputOnX11, ReadsTheScreenSaverExtension)
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    // A display number of our own, far from any real one; -displayfd reports it once ready.
+    ASSERT_FALSE(xvfb.isEmpty()) << "Xvfb is not installed";
+    // Xvfb picks a free display number and reports it once it accepts clients.
     QProcess server;
     server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "64x64x24"});
     ASSERT_TRUE(waitUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }));
@@ -155,7 +154,8 @@ TEST(LastInputOnX11, ReadsTheScreenSaverExtension)
     client.reset();
     server.terminate();
     server.waitForFinished(10000);
-    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    // A display nobody serves (the one just stopped may already be reused by a parallel test).
+    EXPECT_EQ(LinuxLastInput(missingBus(), ":65535").secondsSinceLastInput(), 0);
 }
 
 TEST(SystemSleepOnTheBus, AsksLogindToSuspendWithoutWaiting)

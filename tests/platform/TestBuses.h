@@ -7,17 +7,21 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <ostream>
 
 namespace tamb::testing {
 
-// Runs the event loop until `condition` holds; false when `timeout` passes first.
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Mock services answer from another process on a possibly loaded machine: wait generously.
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    return tamb::test::waitFor(condition, std::chrono::seconds(30));
+}
 
 enum class Bus { System, Session };
 

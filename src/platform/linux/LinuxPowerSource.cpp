@@ -1,16 +1,12 @@
 #include "LinuxPowerSource.h"
 
 #include "DBusProperties.h"
-#include "FirstLine.h"
+#include "Sysfs.h"
 #include "upower_proxy.h"
 
 #include <QDBusServiceWatcher>
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace tamb {
@@ -22,24 +18,12 @@ const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kDeviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
 constexpr uint kUPowerBatteryType = 2;
 
-std::optional<long long> toInteger(const std::optional<std::string> &text)
-{
-    if (!text)
-        return std::nullopt;
-    long long value = 0;
-    const char *end = text->data() + text->size();
-    auto [last, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || last != end)
-        return std::nullopt;
-    return value;
-}
-
 // One entry of the power-supply class directory.
 struct Supply {
-    std::filesystem::path dir;
+    QString dir;
 
-    std::optional<std::string> attribute(const char *name) const { return readFirstLine(dir / name); }
-    std::optional<long long> number(const char *name) const { return toInteger(attribute(name)); }
+    std::optional<QString> attribute(const char *name) const { return sysfs::readText(dir + '/' + name); }
+    std::optional<long long> number(const char *name) const { return sysfs::readInteger(dir + '/' + name); }
 
     // Batteries of connected devices (mice, headsets) report scope "Device"; they do not power
     // the machine. A battery slot reports present 0 when empty.
@@ -61,10 +45,8 @@ struct Supply {
 std::vector<Supply> supplies(const QString &dir)
 {
     std::vector<Supply> found;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.toStdString(), error))
-        found.push_back({entry.path()});
-    std::sort(found.begin(), found.end(), [](const Supply &a, const Supply &b) { return a.dir < b.dir; });
+    for (const QString &name : sysfs::entries(dir, QStringLiteral("*")))
+        found.push_back({dir + '/' + name});
     return found;
 }
 

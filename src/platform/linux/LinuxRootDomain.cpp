@@ -1,13 +1,10 @@
 #include "LinuxRootDomain.h"
 
 #include "DBusProperties.h"
-#include "FirstLine.h"
+#include "Sysfs.h"
 
 #include <QStringList>
 
-#include <algorithm>
-#include <filesystem>
-#include <vector>
 
 namespace tamb {
 
@@ -50,16 +47,11 @@ bool LinuxRootDomain::lidClosed()
 // Each lid button's state file reads "state:      open" or "state:      closed".
 bool LinuxRootDomain::lidClosedFromButton()
 {
-    std::vector<std::filesystem::path> buttons;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(lidDir_.toStdString(), error))
-        buttons.push_back(entry.path());
-    std::sort(buttons.begin(), buttons.end());
-    for (const std::filesystem::path &button : buttons) {
-        const std::optional<std::string> state = readFirstLine(button / "state");
-        if (!state || !state->starts_with("state:"))
+    for (const QString &button : sysfs::entries(lidDir_, QStringLiteral("*"))) {
+        const std::optional<QString> state = sysfs::readText(lidDir_ + '/' + button + QStringLiteral("/state"));
+        if (!state || !state->startsWith(QLatin1String("state:")))
             continue;
-        return QString::fromStdString(state->substr(6)).trimmed() == QLatin1String("closed");
+        return state->mid(6).trimmed() == QLatin1String("closed");
     }
     return false;
 }
