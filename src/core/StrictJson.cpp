@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tamb::StrictJson {
 
@@ -28,22 +29,22 @@ const Json &required(const Json &object, const char *key)
     return *value;
 }
 
-// Rejects non-finite numbers anywhere in the document.
-bool allFinite(const Json &value)
+// Rejects non-finite numbers anywhere in the document. Walks with its own stack: a line of a few
+// million brackets must not exhaust the thread's stack.
+bool allFinite(const Json &document)
 {
-    switch (value.type()) {
-    case Json::value_t::number_float:
-        return std::isfinite(value.get<double>());
-    case Json::value_t::array:
-    case Json::value_t::object:
-        for (const Json &child : value) {
-            if (!allFinite(child))
-                return false;
+    std::vector<const Json *> pending{&document};
+    while (!pending.empty()) {
+        const Json &value = *pending.back();
+        pending.pop_back();
+        if (value.is_number_float() && !std::isfinite(value.get<double>()))
+            return false;
+        if (value.is_structured()) {
+            for (const Json &child : value)
+                pending.push_back(&child);
         }
-        return true;
-    default:
-        return true;
     }
+    return true;
 }
 
 int64_t integerOf(const Json &value, std::string_view what, int64_t lo, int64_t hi)

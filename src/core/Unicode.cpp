@@ -40,18 +40,18 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-} // namespace
-
-std::u32string decodeUtf8(std::string_view bytes)
+// Calls emit with every scalar, one U+FFFD per maximal ill-formed subpart; true when nothing needed
+// repair.
+template<class Emit>
+bool decode(std::string_view bytes, Emit &&emit)
 {
-    std::u32string out;
-    out.reserve(bytes.size());
+    bool wellFormed = true;
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         if (lead < 0x80) {
-            out += static_cast<char32_t>(lead);
+            emit(static_cast<char32_t>(lead));
             ++i;
             continue;
         }
@@ -78,7 +78,8 @@ std::u32string decodeUtf8(std::string_view bytes)
             else if (lead == 0xF4)
                 hi = 0x8F;
         } else {
-            out += replacementCharacter;
+            emit(replacementCharacter);
+            wellFormed = false;
             ++i;
             continue;
         }
@@ -97,9 +98,20 @@ std::u32string decodeUtf8(std::string_view bytes)
             }
             scalar = (scalar << 6) | (byte & 0x3F);
         }
-        out += complete ? scalar : replacementCharacter;
+        emit(complete ? scalar : replacementCharacter);
+        wellFormed = wellFormed && complete;
         i = j;
     }
+    return wellFormed;
+}
+
+} // namespace
+
+std::u32string decodeUtf8(std::string_view bytes)
+{
+    std::u32string out;
+    out.reserve(bytes.size());
+    decode(bytes, [&](char32_t c) { out += c; });
     return out;
 }
 
@@ -135,13 +147,13 @@ std::string encodeUtf8(std::u32string_view scalars)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    // A repair always writes EF BF BD where the input held something else, so a round trip that
-    // gives the same bytes proves there was nothing to repair.
-    return encodeUtf8(decodeUtf8(bytes)) == bytes;
+    return decode(bytes, [](char32_t) {});
 }
 
 std::string repairUtf8(std::string_view bytes)
 {
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
     return encodeUtf8(decodeUtf8(bytes));
 }
 

@@ -214,6 +214,16 @@ TEST(VekParser, LinesThatGiveEvents)
         EXPECT_EQ(VekParser::event(c.line), c.expected) << c.name;
 }
 
+TEST(VekParser, DeeplyNestedLinesAreReadWithoutCrashing)
+{
+    const std::string nested = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    EXPECT_EQ(VekParser::event(nested), std::nullopt);
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + nested + "}"), VekEvent::ready());
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(1'000'000, '[') + "1e999" +
+                               std::string(1'000'000, ']') + "}"),
+              std::nullopt);
+}
+
 TEST(VekStatus, RecordStartsNoLaterThanItWasObserved)
 {
     const Date observed(1'740'820'000);
