@@ -35,7 +35,11 @@ Decision Policy::evaluate(const PolicyInput &input) const
 
 Decision Policy::evaluate(PolicyInput &&input) const
 {
-    return evaluateRecords(input.records, input);
+    Decision decision = evaluateRecords(input.records, input);
+    // The moved-from records are husks; handing their block back now, while the caller still holds
+    // its previous decision, lets the allocator reuse it instead of growing the heap on every pass.
+    std::vector<StatusRecord>().swap(input.records);
+    return decision;
 }
 
 // Records is const for the copying form; otherwise each record is moved into its verdict, and the

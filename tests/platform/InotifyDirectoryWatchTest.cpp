@@ -162,3 +162,25 @@ TEST(InotifyDirectoryWatch, DirectoryMovedAwayIsLookedUpAfresh)
     writeFile(path + QStringLiteral("/a.json"), "{}");
     EXPECT_TRUE(test::waitFor([&] { return counter.changes == 2; }));
 }
+
+TEST(InotifyDirectoryWatch, ParentRenamedLeadsToTheNewDirectory)
+{
+    // Renaming a parent sends no event about the watched directory itself; the next look notices
+    // that the path leads to another directory.
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("home/sessions"))));
+    const QString path = root.filePath(QStringLiteral("home/sessions"));
+    InotifyDirectoryWatch watch(20ms);
+    Counter counter;
+    counter.attach(watch);
+    ASSERT_TRUE(watch.watch(path.toStdString()));
+
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("home"), QStringLiteral("old-home")));
+    EXPECT_FALSE(watch.watch(path.toStdString()));
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_TRUE(watch.watch(path.toStdString()));
+    test::processEventsFor(60ms);
+    const int before = counter.changes;
+    writeFile(path + QStringLiteral("/a.json"), "{}");
+    EXPECT_TRUE(test::waitFor([&] { return counter.changes > before; }));
+}

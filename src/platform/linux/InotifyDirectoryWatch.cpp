@@ -1,6 +1,7 @@
 #include "platform/linux/InotifyDirectoryWatch.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,12 +40,21 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
 {
     if (m_fd < 0)
         return false;
-    if (m_wd >= 0 && directory == m_directory)
+    // The watch follows the directory's inode. When a parent is renamed or replaced, no event tells
+    // us the path now leads elsewhere (or nowhere), so compare on every look.
+    struct stat info{};
+    const bool exists = ::stat(directory.c_str(), &info) == 0;
+    if (m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode)
         return true;
     forget();
+    if (!exists)
+        return false;
     m_wd = ::inotify_add_watch(m_fd, directory.c_str(), watchedEvents);
-    if (m_wd >= 0)
+    if (m_wd >= 0) {
         m_directory = directory;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
     return m_wd >= 0;
 }
 

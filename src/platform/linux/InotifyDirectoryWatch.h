@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
 
@@ -35,6 +37,8 @@ private:
     int m_fd = -1;
     int m_wd = -1;
     std::string m_directory;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_gap;
 };
