@@ -26,6 +26,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 
@@ -337,7 +338,7 @@ void Controller::scheduleDeadline(std::optional<Date> deadline)
     if (!deadline)
         return;
     const double wait = std::clamp(*deadline + 0.5 - m_parts.clock->now(), 0.0, longestTimerWait);
-    m_deadlineTimer.start(static_cast<int>(std::ceil(wait * 1000.0)));
+    m_deadlineTimer.start(static_cast<int>(std::llround(wait * 1000.0)));
 }
 
 void Controller::scheduleSleepCheck()

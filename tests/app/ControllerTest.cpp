@@ -139,8 +139,9 @@ TEST(Controller, DeadlineTimerRunsHalfASecondAfterTheNextDeadline)
     // A short hold: once its time has passed the timer's pass releases it.
     c.holdManually(0.2);
     EXPECT_EQ(c.deadlineTimer().interval(), 700);
+    const size_t released = countMessages(rig, "released");
     rig.clock->current = rig.clock->current + 1;
-    EXPECT_TRUE(waitFor([&] { return rig.logged("released"); }));
+    EXPECT_TRUE(waitFor([&] { return countMessages(rig, "released") > released; }));
     EXPECT_FALSE(c.decision().isHolding);
     EXPECT_FALSE(c.deadlineTimer().isActive());
 }
@@ -208,8 +209,11 @@ TEST(Controller, SessionListsReplaceTheSessionRecordsAndAreLogged)
     for (const char *name : {"b.json", "c.json", "d.json"})
         rig.removeSession(name);
     rig.sessionsChanged();
-    EXPECT_EQ(rig.messages().back().rfind("claude sessions: ", 0), std::string::npos);
-    EXPECT_TRUE(rig.logged("claude sessions: "));
+    const auto all = rig.messages();
+    const auto last = std::find_if(all.rbegin(), all.rend(),
+                                   [](const std::string &m) { return m.rfind("claude sessions:", 0) == 0; });
+    ASSERT_NE(last, all.rend());
+    EXPECT_EQ(*last, "claude sessions: ");
     EXPECT_TRUE(c.claudeSessions().empty());
 }
 
