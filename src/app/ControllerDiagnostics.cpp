@@ -81,53 +81,88 @@ void Controller::note(const std::string &message)
 
 std::string Controller::stateDescription() const
 {
-    std::vector<std::string> lines;
-    lines.push_back(std::string("holding: ") + word(m_decision.isHolding) + "  assertion: " + summary(m_decision));
-    lines.push_back(std::string("onAC: ") + word(m_onAC) + "  battery: "
-                    + (m_batteryPercent ? std::to_string(*m_batteryPercent) + "%" : std::string("-"))
-                    + "  thermal: " + std::string(text(m_thermal)) + "  lidClosed: " + word(m_lidClosed));
-    lines.push_back(std::string("externalDisplay: ") + word(m_externalDisplay)
-                    + "  systemNeverSleeps: " + word(m_systemNeverSleeps));
-    lines.push_back("lid: " + m_lidVerdict.text() + "  installed: " + word(m_lidInstalled)
-                    + "  armed: " + word(m_parts.lid->isArmed()));
-    lines.push_back(std::string("vek: ") + word(m_vekConnected) + " " + orDash(m_parts.vek->vekURL()));
-    lines.push_back("vek version: " + orDash(m_parts.vek->versionSummary()));
+    // Built on every pass to see whether anything changed: one growing text, no line copies.
+    std::string out;
+    out.reserve(512 + 200 * (m_decision.verdicts.size() + m_claudeSessions.size()));
+    out += "holding: ";
+    out += word(m_decision.isHolding);
+    out += "  assertion: ";
+    out += summary(m_decision);
+    out += "\nonAC: ";
+    out += word(m_onAC);
+    out += "  battery: ";
+    out += m_batteryPercent ? std::to_string(*m_batteryPercent) + "%" : std::string("-");
+    out += "  thermal: ";
+    out += text(m_thermal);
+    out += "  lidClosed: ";
+    out += word(m_lidClosed);
+    out += "\nexternalDisplay: ";
+    out += word(m_externalDisplay);
+    out += "  systemNeverSleeps: ";
+    out += word(m_systemNeverSleeps);
+    out += "\nlid: ";
+    out += m_lidVerdict.text();
+    out += "  installed: ";
+    out += word(m_lidInstalled);
+    out += "  armed: ";
+    out += word(m_parts.lid->isArmed());
+    out += "\nvek: ";
+    out += word(m_vekConnected);
+    out += ' ';
+    out += orDash(m_parts.vek->vekURL());
+    out += "\nvek version: ";
+    out += orDash(m_parts.vek->versionSummary());
 
     std::vector<int32_t> pids;
     for (int32_t pid : remotePIDs())
         pids.push_back(pid);
     std::sort(pids.begin(), pids.end());
-    std::string pidList = "[";
-    for (size_t i = 0; i < pids.size(); ++i)
-        pidList += (i ? ", " : "") + std::to_string(pids[i]);
-    lines.push_back("remotePIDs: " + pidList + "]");
-
-    lines.push_back("nextDeadline: "
-                    + (m_decision.nextDeadline ? TimeText::utcDescription(*m_decision.nextDeadline) : std::string("-")));
-    lines.push_back("records:");
+    out += "\nremotePIDs: [";
+    for (size_t i = 0; i < pids.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += std::to_string(pids[i]);
+    }
+    out += "]\nnextDeadline: ";
+    out += m_decision.nextDeadline ? TimeText::utcDescription(*m_decision.nextDeadline) : std::string("-");
+    out += "\nrecords:\n";
     for (const RecordVerdict &verdict : m_decision.verdicts) {
         const StatusRecord &r = verdict.record;
-        std::string line = "  " + r.source.text() + " state=" + std::string(rawValue(r.state));
-        if (r.kind)
-            line += "/" + TimeText::escapeControls(*r.kind);
-        line += " app=" + orDash(r.app);
-        line += " pid=" + (r.ownerPID ? std::to_string(*r.ownerPID) : std::string("-"));
-        line += " since=" + TimeText::utcDescription(r.stateSince);
-        line += std::string(" remote=") + word(verdict.isRemote);
-        line += " hold=" + (verdict.holdUntil ? TimeText::utcDescription(*verdict.holdUntil) : std::string("no"));
-        line += " reason=" + verdict.reason;
-        lines.push_back(line);
+        out += "  ";
+        out += r.source.text();
+        out += " state=";
+        out += rawValue(r.state);
+        if (r.kind) {
+            out += '/';
+            out += TimeText::escapeControls(*r.kind);
+        }
+        out += " app=";
+        out += orDash(r.app);
+        out += " pid=";
+        out += r.ownerPID ? std::to_string(*r.ownerPID) : std::string("-");
+        out += " since=";
+        out += TimeText::utcDescription(r.stateSince);
+        out += " remote=";
+        out += word(verdict.isRemote);
+        out += " hold=";
+        out += verdict.holdUntil ? TimeText::utcDescription(*verdict.holdUntil) : std::string("no");
+        out += " reason=";
+        out += verdict.reason;
+        out += '\n';
     }
-    lines.push_back("claude sessions:");
+    out += "claude sessions:\n";
     for (const ClaudeSession &session : m_claudeSessions) {
-        lines.push_back("  pid=" + std::to_string(session.pid) + " status=" + orDash(session.rawStatus)
-                        + " remote=" + word(session.isRemote) + " cwd=" + orDash(session.cwd));
+        out += "  pid=";
+        out += std::to_string(session.pid);
+        out += " status=";
+        out += orDash(session.rawStatus);
+        out += " remote=";
+        out += word(session.isRemote);
+        out += " cwd=";
+        out += orDash(session.cwd);
+        out += '\n';
     }
-
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
+    return out;
 }
 
 void Controller::writeDebugState()
