@@ -103,10 +103,11 @@ void BM_StateDescription(benchmark::State &state)
 }
 BENCHMARK(BM_StateDescription)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-double cpuSeconds()
+// CPU time of this process, or of its finished children (the commands the engine runs).
+double cpuSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -156,17 +157,19 @@ int idle(std::chrono::seconds duration)
     QObject::connect(&controller.heartbeatTimer(), &QTimer::timeout, [&] { ++heartbeats; });
 
     const double cpuAtStart = cpuSeconds();
+    const double childrenAtStart = cpuSeconds(RUSAGE_CHILDREN);
     const auto startedAt = std::chrono::steady_clock::now();
     QTimer::singleShot(duration, Qt::PreciseTimer, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     const double cpu = cpuSeconds() - cpuAtStart;
+    const double children = cpuSeconds(RUSAGE_CHILDREN) - childrenAtStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
     QCoreApplication::instance()->removeEventFilter(&timers);
     controller.stop();
 
     std::printf("idle engine over %.1f s: %.1f ms CPU (%.3f%% of one core), %d event-loop wakeups "
-                "(the final quit timer among them), %d heartbeats\n",
-                wall, cpu * 1000, 100 * cpu / wall, wakeups, heartbeats);
+                "(the final quit timer among them), %d heartbeats; commands it ran: %.1f ms CPU\n",
+                wall, cpu * 1000, 100 * cpu / wall, wakeups, heartbeats, children * 1000);
     std::printf("timer events:\n");
     for (const auto &[name, count] : timers.fires)
         std::printf("  %3d  %s\n", count, name.c_str());
