@@ -1,5 +1,6 @@
 // The companion-tool monitor against a stand-in of the tool (tests/app/vek/fake-vek), reached
 // through TAMB_VEK in a temporary home directory. The stand-in logs every command line it gets.
+#include "app/Scheduler.h"
 #include "app/VekMonitor.h"
 #include "app/WatchScript.h"
 
@@ -601,6 +602,18 @@ TEST_F(VekMonitorTest, ShowBeforeAnyToolWasFoundIsUnavailable)
     makeMonitor();
     EXPECT_EQ(show("b-1"), ShowOutcome::unavailable);
     EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST(QtScheduler, RunsEachActionOnceLaterOnTheEventLoop)
+{
+    QtScheduler scheduler;
+    std::vector<int> ran;
+    scheduler.schedule(0.2, [&] { ran.push_back(2); });
+    scheduler.schedule(0, [&] { ran.push_back(1); });
+    EXPECT_THAT(ran, IsEmpty());
+    ASSERT_TRUE(waitFor([&] { return ran.size() == 2; }));
+    processEventsFor(300ms);
+    EXPECT_THAT(ran, ElementsAre(1, 2));
 }
 
 TEST(VekMonitorSettings, OpensTheCompanionsServerSettings)
