@@ -158,7 +158,8 @@ std::optional<std::string> LidGuard::readPmsetSettings() const
     if (!finish(process))
         return std::nullopt;
     const QByteArray output = process.readAllStandardOutput();
-    return Unicode::repairUtf8(std::string_view(output.constData(), static_cast<size_t>(output.size())));
+    return Unicode::repairUtf8(
+        std::string_view(output.constData(), static_cast<size_t>(output.size())));
 }
 
 bool LidGuard::refuse(const Completion &done)
@@ -216,10 +217,15 @@ bool LidGuard::runPrivileged(const std::string &script, Completion done)
             [complete](int exitCode, QProcess::ExitStatus status) {
                 complete(status == QProcess::NormalExit && exitCode == 0);
             });
-    connect(process, &QProcess::errorOccurred, this, [complete](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            complete(false);
-    });
+    // Queued: a start failure may be reported inside start(), and the completion must never run
+    // inside the call that asked for it.
+    connect(
+        process, &QProcess::errorOccurred, this,
+        [complete](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                complete(false);
+        },
+        Qt::QueuedConnection);
     process->start();
     return true;
 }

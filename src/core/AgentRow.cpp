@@ -3,20 +3,13 @@
 #include "NameOrder.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 namespace tamb {
 
 namespace {
-
-std::string groupKey(const RecordSource &source)
-{
-    if (const auto *vek = source.asVek())
-        return "vek:" + vek->blockID;
-    if (const auto *session = source.asClaudeSession())
-        return "claude:" + std::to_string(session->pid);
-    return "manual";
-}
 
 AgentRow::Origin originOf(const RecordSource &source)
 {
@@ -53,28 +46,32 @@ std::optional<Date> later(std::optional<Date> a, std::optional<Date> b)
     return std::max(*a, *b);
 }
 
-AgentRow buildRow(std::string key, const std::vector<const RecordVerdict *> &group,
-                  const std::unordered_map<int32_t, const ClaudeSession *> &sessionsByPID,
-                  std::string (*displayName)(const StatusRecord &, const ClaudeSession *))
+std::string groupKey(const RecordSource &source)
 {
-    // A block's own record speaks for the block; without one, its oldest sub-record does.
-    auto primaryIt = std::find_if(group.begin(), group.end(),
-                                  [](const RecordVerdict *v) { return !isSubRecord(v->record.source); });
-    if (primaryIt == group.end())
-        primaryIt = group.begin();
-    const RecordVerdict &primary = **primaryIt;
+    if (const auto *vek = source.asVek())
+        return "vek:" + vek->blockID;
+    if (const auto *session = source.asClaudeSession())
+        return "claude:" + std::to_string(session->pid);
+    return "manual";
+}
+
+// One agent's records, in the order of the decision.
+using Group = std::span<const RecordVerdict *const>;
+
+// A block's own record speaks for the block; without one, its oldest sub-record does.
+const RecordVerdict &primaryOf(Group group)
+{
+    const auto found = std::find_if(group.begin(), group.end(),
+                                    [](const RecordVerdict *v) { return !isSubRecord(v->record.source); });
+    return **(found == group.end() ? group.begin() : found);
+}
+
+void buildRow(AgentRow &row, Group group, const RecordVerdict &primary, const ClaudeSession *session, std::string name)
+{
     const StatusRecord &record = primary.record;
 
-    const ClaudeSession *session = nullptr;
-    if (record.ownerPID) {
-        const auto found = sessionsByPID.find(*record.ownerPID);
-        if (found != sessionsByPID.end())
-            session = found->second;
-    }
-
-    AgentRow row;
-    row.id = std::move(key);
-    row.name = displayName(record, session);
+    row.id = groupKey(record.source);
+    row.name = std::move(name);
     row.app = record.app;
     row.origin = originOf(record.source);
     row.state = record.state;
@@ -88,6 +85,8 @@ AgentRow buildRow(std::string key, const std::vector<const RecordVerdict *> &gro
     row.isDismissed = record.isDismissed;
     row.reason = primary.reason;
 
+    row.sources.reserve(group.size());
+    row.children.reserve(group.size() - 1);
     for (const RecordVerdict *verdict : group) {
         row.holdUntil = later(row.holdUntil, verdict->holdUntil);
         if (verdict->isRemote && verdict->holdUntil && verdict->record.state != ProgramState::working)
@@ -104,7 +103,6 @@ AgentRow buildRow(std::string key, const std::vector<const RecordVerdict *> &gro
             verdict->holdUntil,
         });
     }
-    return row;
 }
 
 } // namespace
@@ -159,43 +157,93 @@ std::string AgentRow::displayName(const StatusRecord &record, const ClaudeSessio
 std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vector<ClaudeSession> &sessions)
 {
     std::unordered_map<int32_t, const ClaudeSession *> sessionsByPID;
+    sessionsByPID.reserve(sessions.size());
     for (const ClaudeSession &session : sessions)
         sessionsByPID.emplace(session.pid, &session); // the first session of a pid stays
 
-    std::vector<std::string> keys;
-    std::vector<std::vector<const RecordVerdict *>> groups;
-    std::unordered_map<std::string, size_t> groupIndex;
-    for (const RecordVerdict &verdict : decision.verdicts) {
-        std::string key = groupKey(verdict.record.source);
-        const auto [it, added] = groupIndex.emplace(key, groups.size());
-        if (added) {
-            keys.push_back(std::move(key));
-            groups.emplace_back();
-        }
-        groups[it->second].push_back(&verdict);
+    // Group the verdicts by agent, the groups in order of their first verdict. The maps point into
+    // the decision, which outlives them.
+    const std::vector<RecordVerdict> &verdicts = decision.verdicts;
+    std::unordered_map<std::string_view, uint32_t> blockGroups;
+    std::unordered_map<int32_t, uint32_t> sessionGroups;
+    std::optional<uint32_t> manualGroup;
+    std::vector<uint32_t> groupOf;
+    std::vector<uint32_t> groupSizes;
+    blockGroups.reserve(verdicts.size());
+    sessionGroups.reserve(verdicts.size());
+    groupOf.reserve(verdicts.size());
+    for (const RecordVerdict &verdict : verdicts) {
+        const auto next = static_cast<uint32_t>(groupSizes.size());
+        uint32_t group;
+        if (const auto *vek = verdict.record.source.asVek())
+            group = blockGroups.try_emplace(vek->blockID, next).first->second;
+        else if (const auto *session = verdict.record.source.asClaudeSession())
+            group = sessionGroups.try_emplace(session->pid, next).first->second;
+        else
+            group = manualGroup ? *manualGroup : *(manualGroup = next);
+        if (group == next)
+            groupSizes.push_back(0);
+        ++groupSizes[group];
+        groupOf.push_back(group);
     }
 
-    struct Sortable {
-        AgentRow row;
-        NameOrder::Key nameKey;
-    };
-    std::vector<Sortable> sortable;
-    sortable.reserve(groups.size());
-    for (size_t i = 0; i < groups.size(); ++i) {
-        AgentRow row = buildRow(std::move(keys[i]), groups[i], sessionsByPID, &AgentRow::displayName);
-        NameOrder::Key nameKey(row.name);
-        sortable.push_back({std::move(row), std::move(nameKey)});
+    // All groups in one array, each group's verdicts in decision order.
+    std::vector<uint32_t> groupStarts(groupSizes.size() + 1, 0);
+    for (size_t g = 0; g < groupSizes.size(); ++g)
+        groupStarts[g + 1] = groupStarts[g] + groupSizes[g];
+    std::vector<const RecordVerdict *> members(verdicts.size());
+    {
+        std::vector<uint32_t> filled(groupStarts.begin(), groupStarts.end() - 1);
+        for (size_t i = 0; i < verdicts.size(); ++i)
+            members[filled[groupOf[i]]++] = &verdicts[i];
     }
-    std::stable_sort(sortable.begin(), sortable.end(), [](const Sortable &a, const Sortable &b) {
-        if (a.row.holdUntil.has_value() != b.row.holdUntil.has_value())
-            return a.row.holdUntil.has_value();
-        return compare(a.nameKey, b.nameKey) < 0;
+    const auto groupAt = [&](size_t g) { return Group(members).subspan(groupStarts[g], groupSizes[g]); };
+
+    // What the order needs, once per row; the rows themselves are built in their final order.
+    struct Entry {
+        const RecordVerdict *primary;
+        const ClaudeSession *session;
+        std::string name;
+        NameOrder::Key nameKey;
+        bool holds;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(groupSizes.size());
+    for (size_t g = 0; g < groupSizes.size(); ++g) {
+        const Group group = groupAt(g);
+        const RecordVerdict &primary = primaryOf(group);
+        const ClaudeSession *session = nullptr;
+        if (const std::optional<int32_t> pid = primary.record.ownerPID) {
+            const auto found = sessionsByPID.find(*pid);
+            if (found != sessionsByPID.end())
+                session = found->second;
+        }
+        std::string name = displayName(primary.record, session);
+        NameOrder::Key nameKey(name);
+        const bool holds = std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });
+        entries.push_back({&primary, session, std::move(name), std::move(nameKey), holds});
+    }
+
+    // Holding rows first, then by name; equal names keep the order of their groups.
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const Entry &x = entries[a];
+        const Entry &y = entries[b];
+        if (x.holds != y.holds)
+            return x.holds;
+        if (const int c = compare(x.nameKey, y.nameKey))
+            return c < 0;
+        return a < b;
     });
 
     std::vector<AgentRow> rows;
-    rows.reserve(sortable.size());
-    for (Sortable &entry : sortable)
-        rows.push_back(std::move(entry.row));
+    rows.reserve(order.size());
+    for (const uint32_t g : order) {
+        Entry &entry = entries[g];
+        buildRow(rows.emplace_back(), groupAt(g), *entry.primary, entry.session, std::move(entry.name));
+    }
     return rows;
 }
 

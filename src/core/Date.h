@@ -1,7 +1,5 @@
 #pragma once
 
-#include <compare>
-
 namespace tamb {
 
 // Durations are seconds as doubles throughout the core.
@@ -22,7 +20,11 @@ struct Date {
     constexpr bool isDistantFuture() const { return seconds == distantFuture().seconds; }
 
     friend constexpr bool operator==(Date, Date) = default;
-    friend constexpr auto operator<=>(Date a, Date b) { return a.seconds <=> b.seconds; }
+    // Spelled out rather than <=>: Qt's moc can't parse <compare>, and Date reaches QObject headers.
+    friend constexpr bool operator<(Date a, Date b) { return a.seconds < b.seconds; }
+    friend constexpr bool operator<=(Date a, Date b) { return a.seconds <= b.seconds; }
+    friend constexpr bool operator>(Date a, Date b) { return a.seconds > b.seconds; }
+    friend constexpr bool operator>=(Date a, Date b) { return a.seconds >= b.seconds; }
 
     friend constexpr Date operator+(Date d, Duration s) { return Date(d.seconds + s); }
     friend constexpr Date operator-(Date d, Duration s) { return Date(d.seconds - s); }

@@ -128,6 +128,16 @@ uint32_t narrow(uint32_t point, bool &wide)
     return point;
 }
 
+uint32_t codePoint(char byte)
+{
+    return static_cast<unsigned char>(byte);
+}
+
+uint32_t codePoint(char32_t point)
+{
+    return point;
+}
+
 int sign(auto a, auto b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -137,20 +147,33 @@ int sign(auto a, auto b)
 
 Key::Key(std::string_view name) : bytes_(name)
 {
+    elements_.reserve(name.size());
+    // Most names are plain ASCII: their bytes are their code points, so nothing needs decoding.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        append(name);
+        return;
+    }
     // Ill-formed bytes become U+FFFD; the final comparison of bytes still tells such names apart.
-    const std::u32string points = Unicode::decodeUtf8(name);
+    append(Unicode::decodeUtf8(name));
+}
+
+template<typename Points>
+void Key::append(const Points &points)
+{
+    const auto pointAt = [&](size_t i) { return codePoint(points[i]); };
     size_t i = 0;
     while (i < points.size()) {
         bool wide = false;
-        const uint32_t point = narrow(points[i], wide);
+        const uint32_t point = narrow(pointAt(i), wide);
         if (point >= '0' && point <= '9') {
             Element run;
             run.group = digitRun;
+            run.primary = static_cast<uint32_t>(digits_.size());
             bool anyWide = false;
             bool leading = true;
             for (; i < points.size(); ++i) {
                 bool digitWide = false;
-                const uint32_t digit = narrow(points[i], digitWide);
+                const uint32_t digit = narrow(pointAt(i), digitWide);
                 if (digit < '0' || digit > '9')
                     break;
                 anyWide = anyWide || digitWide;
@@ -159,16 +182,28 @@ Key::Key(std::string_view name) : bytes_(name)
                     continue;
                 }
                 leading = false;
-                run.digits.push_back(static_cast<char>(digit));
+                digits_.push_back(static_cast<char>(digit));
             }
+            run.digitCount = static_cast<uint32_t>(digits_.size()) - run.primary;
             run.tertiary = anyWide ? fullWidth : 0;
-            elements_.push_back(std::move(run));
+            elements_.push_back(run);
+            continue;
+        }
+        if (point < 0x80) {
+            // ASCII folds to itself or its lower case and never splits.
+            Element element;
+            const bool upper = point >= 'A' && point <= 'Z';
+            element.group = upper || (point >= 'a' && point <= 'z') ? letter : punctuation;
+            element.primary = upper ? point + 0x20 : point;
+            element.tertiary = static_cast<uint8_t>((upper ? upperCase : 0) | (wide ? fullWidth : 0));
+            elements_.push_back(element);
+            ++i;
             continue;
         }
         const Folded folded = fold(point);
         for (int k = 0; k < folded.baseCount; ++k) {
             Element element;
-            element.group = folded.group;
+            element.group = static_cast<uint8_t>(folded.group);
             element.primary = folded.base[static_cast<size_t>(k)];
             if (k == 0) {
                 element.secondary = folded.secondary;
@@ -180,26 +215,34 @@ Key::Key(std::string_view name) : bytes_(name)
     }
 }
 
-int Key::comparePrimary(const Element &a, const Element &b)
+std::string_view Key::digitsOf(const Element &element) const
 {
-    if (a.group != b.group)
-        return sign(a.group, b.group);
-    if (a.group != digitRun)
-        return sign(a.primary, b.primary);
-    // Without leading zeros the longer run is the larger number; equal lengths compare digit by digit.
-    if (a.digits.size() != b.digits.size())
-        return sign(a.digits.size(), b.digits.size());
-    return sign(a.digits.compare(b.digits), 0);
+    return std::string_view(digits_).substr(element.primary, element.digitCount);
 }
 
 int compare(const Key &a, const Key &b)
 {
+    // Equal bytes make equal keys; lists often repeat a name, and this spares the three passes.
+    if (a.bytes_ == b.bytes_)
+        return 0;
     const auto &x = a.elements_;
     const auto &y = b.elements_;
     const size_t common = std::min(x.size(), y.size());
     for (size_t i = 0; i < common; ++i) {
-        if (const int c = Key::comparePrimary(x[i], y[i]))
-            return c;
+        const Key::Element &p = x[i];
+        const Key::Element &q = y[i];
+        if (p.group != q.group)
+            return sign(p.group, q.group);
+        if (p.group != digitRun) {
+            if (p.primary != q.primary)
+                return sign(p.primary, q.primary);
+            continue;
+        }
+        // Without leading zeros the longer run is the larger number; equal lengths compare digit by digit.
+        if (p.digitCount != q.digitCount)
+            return sign(p.digitCount, q.digitCount);
+        if (const int c = a.digitsOf(p).compare(b.digitsOf(q)))
+            return sign(c, 0);
     }
     if (x.size() != y.size())
         return sign(x.size(), y.size());

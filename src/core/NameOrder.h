@@ -24,18 +24,22 @@ public:
     friend int compare(const Key &a, const Key &b);
 
 private:
+    // Plain data, so that building a key costs one allocation for the elements whatever the name.
     struct Element {
-        int group = 0;          // punctuation, digit run, letter
-        uint32_t primary = 0;   // folded character; unused for a digit run
-        std::string digits;     // a digit run without leading zeros
-        uint32_t secondary = 0; // accent, or the count of leading zeros
-        uint8_t tertiary = 0;   // upper case and full width
+        uint8_t group = 0;          // punctuation, digit run, letter
+        uint8_t tertiary = 0;       // upper case and full width
+        uint32_t primary = 0;       // folded character; for a digit run, where its digits start in digits_
+        uint32_t digitCount = 0;    // digits of a run without its leading zeros
+        uint32_t secondary = 0;     // accent, or the count of leading zeros
     };
 
-    std::vector<Element> elements_;
-    std::string bytes_;
+    template<typename Points>
+    void append(const Points &points);
+    std::string_view digitsOf(const Element &element) const;
 
-    static int comparePrimary(const Element &a, const Element &b);
+    std::vector<Element> elements_;
+    std::string digits_; // the digit runs, leading zeros dropped, one after another
+    std::string bytes_;
 };
 
 int compare(std::string_view a, std::string_view b);

@@ -1,7 +1,6 @@
 #include "RecordStore.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tamb {
 
@@ -61,11 +60,12 @@ void RecordStore::removeVekRecord(const std::string &blockID, const std::string 
 
 std::vector<StatusRecord> RecordStore::merged() const
 {
-    std::unordered_set<int32_t> ownedByBlocks;
+    std::vector<int32_t> ownedByBlocks;
     for (const auto &[source, record] : m_records) {
         if (source.asVek() && record.ownerPID)
-            ownedByBlocks.insert(*record.ownerPID);
+            ownedByBlocks.push_back(*record.ownerPID);
     }
+    std::sort(ownedByBlocks.begin(), ownedByBlocks.end());
 
     // Sort pointers, not records: moving a record costs a dozen string moves, and a stable sort moves
     // each element about log n times.
@@ -73,7 +73,7 @@ std::vector<StatusRecord> RecordStore::merged() const
     kept.reserve(m_records.size());
     for (const auto &[source, record] : m_records) {
         const RecordSource::ClaudeSession *session = source.asClaudeSession();
-        if (!session || !ownedByBlocks.contains(session->pid))
+        if (!session || !std::binary_search(ownedByBlocks.begin(), ownedByBlocks.end(), session->pid))
             kept.push_back(&record);
     }
     std::stable_sort(kept.begin(), kept.end(),

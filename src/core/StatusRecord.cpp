@@ -2,6 +2,7 @@
 #include "RecordSource.h"
 #include "StatusRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tamb {
@@ -27,10 +28,28 @@ std::optional<ProgramState> programStateFromRaw(std::string_view text)
     return std::nullopt;
 }
 
-std::string quotedText(const std::string &text)
+namespace {
+
+bool needsEscape(unsigned char c)
 {
-    std::string out = "\"";
-    for (unsigned char c : text) {
+    return c < 0x20 || c == 0x7f || c == '\\' || c == '"' || c == '\'';
+}
+
+void appendQuoted(std::string &out, const std::string &text)
+{
+    out += '"';
+    if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); })) {
+        out += text;
+        out += '"';
+        return;
+    }
+    auto run = text.begin();
+    for (auto it = text.begin(); it != text.end(); ++it) {
+        const auto c = static_cast<unsigned char>(*it);
+        if (!needsEscape(c))
+            continue;
+        out.append(run, it);
+        run = it + 1;
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -39,24 +58,40 @@ std::string quotedText(const std::string &text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         case '\0': out += "\\0"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[12];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+            out += buf;
+        }
         }
     }
+    out.append(run, text.end());
     out += '"';
+}
+
+} // namespace
+
+std::string quotedText(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 
 std::string RecordSource::text() const
 {
-    if (const Vek *v = asVek())
-        return "vek(blockID: " + quotedText(v->blockID) + ", recordID: " + quotedText(v->recordID) + ")";
+    if (const Vek *v = asVek()) {
+        constexpr std::string_view head = "vek(blockID: ", middle = ", recordID: ";
+        std::string out;
+        out.reserve(head.size() + middle.size() + v->blockID.size() + v->recordID.size() + 5);
+        out += head;
+        appendQuoted(out, v->blockID);
+        out += middle;
+        appendQuoted(out, v->recordID);
+        out += ')';
+        return out;
+    }
     if (const ClaudeSession *c = asClaudeSession())
         return "claudeSession(pid: " + std::to_string(c->pid) + ")";
     return "manual";

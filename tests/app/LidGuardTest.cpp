@@ -406,7 +406,8 @@ TEST(LidGuard, CancelledOrFailedPromptGivesFalse)
         else
             QFile::remove(QString::fromStdString(rig.fakes.path("pkexec")));
         Outcome outcome;
-        rig.guard->install(outcome.completion());
+        EXPECT_TRUE(rig.guard->install(outcome.completion())) << c.name;
+        EXPECT_FALSE(outcome.arrived()) << c.name;
         ASSERT_TRUE(waitFor([&] { return outcome.arrived(); })) << c.name;
         EXPECT_EQ(outcome.result, false) << c.name;
         EXPECT_FALSE(rig.guard->isPrivilegedRunning()) << c.name;

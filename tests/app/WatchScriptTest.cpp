@@ -2,6 +2,8 @@
 // companion's scripting interface (tests/app/vek/companion.lua), once with the interface's JSON
 // encoder and once with the script's own.
 #include "app/WatchScript.h"
+#include "core/Unicode.h"
+#include "core/VekParser.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,15 +120,33 @@ json destroyed(const std::string &session)
     return {{"type", "session_destroyed"}, {"payload", {{"session_id", session}}}};
 }
 
+// The lines as the monitor reads them: repaired into valid UTF-8 first.
 std::vector<json> parsed(const ScriptRun &run)
 {
     std::vector<json> objects;
     for (const std::string &line : run.lines) {
-        json value = json::parse(line, nullptr, false);
+        json value = json::parse(Unicode::repairUtf8(line), nullptr, false);
         EXPECT_FALSE(value.is_discarded()) << "not JSON: " << line;
         objects.push_back(std::move(value));
     }
     return objects;
+}
+
+// What the monitor's parser makes of every line: the script and the parser must agree.
+std::vector<std::optional<VekEvent>> events(const ScriptRun &run)
+{
+    std::vector<std::optional<VekEvent>> result;
+    for (const std::string &line : run.lines)
+        result.push_back(VekParser::event(Unicode::repairUtf8(line)));
+    return result;
+}
+
+VekStatus status(std::string recordID, ProgramState state)
+{
+    VekStatus s;
+    s.recordID = std::move(recordID);
+    s.state = state;
+    return s;
 }
 
 class WatchScript : public testing::TestWithParam<Encoder> {
@@ -150,6 +170,7 @@ TEST_P(WatchScript, WithoutSessionsPrintsOnlyTheReadyLine)
         SCOPED_TRACE(scenario);
         const ScriptRun result = run(scenario);
         EXPECT_THAT(parsed(result), ElementsAre(ready()));
+        EXPECT_THAT(events(result), ElementsAre(VekEvent::ready()));
         EXPECT_THAT(result.calls, ElementsAreArray(calls({"call session.list", "ran"})));
     }
 }
@@ -179,6 +200,13 @@ TEST_P(WatchScript, SnapshotListsTerminalBlocksOfEverySessionThenReady)
                 ElementsAre(changed("s1", "b1", "", {{"id", ""}, {"state", "working"}, {"app", "claude"}, {"progress", 40}}),
                             changed("s1", "b1", "t/1", {{"id", "t/1"}, {"state", "blocked"}, {"kind", "question"}}),
                             ready()));
+    VekStatus first = status("", ProgramState::working);
+    first.app = "claude";
+    first.progress = 40;
+    VekStatus second = status("t/1", ProgramState::blocked);
+    second.kind = "question";
+    EXPECT_THAT(events(result), ElementsAre(VekEvent::statusChanged("s1", "b1", first),
+                                            VekEvent::statusChanged("s1", "b1", second), VekEvent::ready()));
     // No call for the other creator's block; a block or session without a listing gives nothing.
     EXPECT_THAT(result.calls, ElementsAreArray(calls({
                                   "call session.list",
@@ -207,6 +235,11 @@ TEST_P(WatchScript, RecordWithoutIdIsSentWithTheEmptyIdAndUnchanged)
     )lua");
     EXPECT_THAT(parsed(result), ElementsAre(changed("s1", "b1", "", {{"state", "idle"}, {"title", "x"}}), ready(),
                                             changed("s1", "b1", "", {{"state", "done"}})));
+    VekStatus snapshot = status("", ProgramState::idle);
+    snapshot.title = "x";
+    EXPECT_THAT(events(result),
+                ElementsAre(VekEvent::statusChanged("s1", "b1", snapshot), VekEvent::ready(),
+                            VekEvent::statusChanged("s1", "b1", status("", ProgramState::done))));
 }
 
 TEST_P(WatchScript, EventsAfterTheSnapshotEachPrintOneLine)
@@ -235,6 +268,16 @@ TEST_P(WatchScript, EventsAfterTheSnapshotEachPrintOneLine)
                                      {"msg", "thinking"}}),
                             removed("s1", "b1", {"a/1", "a/2"}), removed("s1", "b1", {}), closed("s1", "b1"),
                             destroyed("s1")));
+    VekStatus working = status("r", ProgramState::working);
+    working.app = "codex";
+    working.message = "thinking";
+    working.ownerPID = 4242;
+    working.updatedAt = VekParser::parseDate("2025-03-01T09:15:27.250Z");
+    ASSERT_TRUE(working.updatedAt);
+    EXPECT_THAT(events(result),
+                ElementsAre(VekEvent::ready(), VekEvent::statusChanged("s1", "b1", working),
+                            VekEvent::statusRemoved("s1", "b1", {"a/1", "a/2"}), VekEvent::statusRemoved("s1", "b1", {}),
+                            VekEvent::blockClosed("s1", "b1"), VekEvent::sessionDestroyed("s1")));
 }
 
 TEST_P(WatchScript, TextsSurviveEncodingByteForByte)
@@ -244,14 +287,21 @@ TEST_P(WatchScript, TextsSurviveEncodingByteForByte)
         return {
           events = {
             { "terminal.program_status_changed", { session_id = "s\"1", block_id = "b\\1", id = "r\n",
-                record = { state = "idle", title = "a\tb\1c\127d\r\n\"q\" \\ caf\u{e9} \u{1F600}" } } },
+                record = { state = "idle", title = "a\tb\1c\127d\r\n\"q\" \\ caf\u{e9} \u{1F600}",
+                           msg = "bad\255byte" } } },
           },
         }
     )lua");
     EXPECT_THAT(parsed(result),
                 ElementsAre(ready(), changed("s\"1", "b\\1", "r\n",
                                              {{"state", "idle"},
-                                              {"title", "a\tb\x01" "c\x7f" "d\r\n\"q\" \\ caf\u00e9 \U0001F600"}})));
+                                              {"title", "a\tb\x01" "c\x7f" "d\r\n\"q\" \\ caf\u00e9 \U0001F600"},
+                                              {"msg", "bad\uFFFDbyte"}})));
+    // Titles and messages arrive cleaned of control characters; ill-formed bytes are repaired.
+    VekStatus cleaned = status("r\n", ProgramState::idle);
+    cleaned.title = "abcd\"q\" \\ caf\u00e9 \U0001F600";
+    cleaned.message = "bad\uFFFDbyte";
+    EXPECT_THAT(events(result), ElementsAre(VekEvent::ready(), VekEvent::statusChanged("s\"1", "b\\1", cleaned)));
 }
 
 // The script's own encoder, text for text.
@@ -301,6 +351,12 @@ TEST(WatchScriptOwnEncoder, WritesTheFixedLayoutWithoutWhitespace)
                                           head + R"("name":"program_status_removed","payload":{"ids":[]}}}}})",
                                           R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":"b1"}}}})",
                                           R"({"type":"session_destroyed","payload":{"session_id":"s1"}})"));
+    // Records without a state, and an id that is no text, carry no status.
+    std::vector<std::optional<VekEvent>> expected = {VekEvent::ready()};
+    expected.resize(10);
+    expected.insert(expected.end(), {VekEvent::statusRemoved("s1", "b1", {"a", "b"}), VekEvent::statusRemoved("s1", "b1", {}),
+                                     VekEvent::blockClosed("s1", "b1"), VekEvent::sessionDestroyed("s1")});
+    EXPECT_EQ(events(result), expected);
 }
 
 TEST(WatchScriptText, IsTheFileInTheSourceTree)

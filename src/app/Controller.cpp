@@ -1,0 +1,367 @@
+#include "Controller.h"
+
+#include "ClaudeSessionMonitor.h"
+#include "Clock.h"
+#include "LidGuard.h"
+#include "PowerMonitor.h"
+#include "TimeText.h"
+#include "Updater.h"
+#include "UserDefaults.h"
+#include "VekMonitor.h"
+#include "platform/Displays.h"
+#include "platform/LastInput.h"
+#include "platform/PowerSource.h"
+#include "platform/ProcessLiveness.h"
+#include "platform/RootDomain.h"
+#include "platform/SleepAssertion.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/SystemSleep.h"
+#include "platform/ThermalState.h"
+
+#include "core/ConfigFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+
+namespace tamb {
+
+namespace {
+
+constexpr const char *lidClosedModeKey = "lidClosedMode";
+constexpr int heartbeatMs = 30'000;
+constexpr int sleepCheckMs = 5'000;
+// A QTimer can't wait for the distant future; a pass a day later simply reschedules.
+constexpr double longestTimerWait = 24 * 3600;
+
+QString qpath(const std::string &path)
+{
+    return QString::fromStdString(path);
+}
+
+std::string readWholeFile(const std::string &path)
+{
+    QFile file(qpath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    return bytes.toStdString();
+}
+
+} // namespace
+
+ControllerParts::ControllerParts() = default;
+ControllerParts::ControllerParts(ControllerParts &&) noexcept = default;
+ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = default;
+ControllerParts::~ControllerParts() = default;
+
+Controller::Controller(ControllerParts parts, QObject *parent)
+    : QObject(parent), m_parts(std::move(parts))
+{
+    m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
+    m_externalDisplay = m_parts.displays->hasExternalDisplay();
+    ProcessLiveness *liveness = m_parts.liveness.get();
+    m_policy = Policy{PolicyConfig::defaults(), [liveness](int32_t pid) { return liveness->isProcessAlive(pid); }};
+    m_lidModeEnabled = m_parts.defaults->boolValue(lidClosedModeKey);
+
+    m_deadlineTimer.setSingleShot(true);
+    m_deadlineTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &Controller::evaluate);
+
+    m_sleepCheck.setSingleShot(true);
+    m_sleepCheck.setTimerType(Qt::PreciseTimer);
+    connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
+
+    m_heartbeat.setInterval(heartbeatMs);
+    connect(&m_heartbeat, &QTimer::timeout, this, [this] {
+        evaluate();
+        refreshPmset();
+    });
+}
+
+Controller::~Controller() = default;
+
+// -- start and stop --
+
+void Controller::start()
+{
+    // The callbacks reach the controller through a guarded pointer: a report that arrives after
+    // the controller is gone does nothing.
+    QPointer<Controller> self(this);
+    m_parts.power->onChange = [self](bool onAC) {
+        if (self)
+            self->onPowerChange(onAC);
+    };
+    m_parts.vek->onLog = [self](const std::string &text) {
+        if (self)
+            self->note(text);
+    };
+    m_parts.vek->onUpdate = [self](const VekUpdate &update) {
+        if (self)
+            self->apply(update);
+    };
+    m_parts.claude->onChange = [self](const std::vector<ClaudeSession> &sessions) {
+        if (self)
+            self->apply(sessions);
+    };
+    m_parts.lid->onLog = [self](const std::string &text) {
+        if (self)
+            self->note(text);
+    };
+    m_parts.thermal->onChange = [self](ThermalLevel level) {
+        if (self)
+            self->onThermalChange(level);
+    };
+    m_parts.thermal->start();
+
+    m_parts.lid->recover();
+    reloadConfig();
+    m_parts.power->start();
+    m_parts.claude->start();
+    m_parts.vek->connect();
+    m_heartbeat.start();
+    refreshPmset();
+    evaluate();
+}
+
+void Controller::stop()
+{
+    m_parts.vek->stop();
+    m_parts.lid->set(false);
+    if (m_parts.assertion->isHeld())
+        m_parts.assertion->set(false, std::string());
+}
+
+// -- handlers --
+
+void Controller::onPowerChange(bool onAC)
+{
+    note(std::string("power: ") + (onAC ? "AC" : "battery"));
+    capManualHoldForPower();
+    refreshPmset();
+    evaluate();
+}
+
+void Controller::onThermalChange(ThermalLevel level)
+{
+    note(std::string("thermal: ") + std::string(text(level)));
+    evaluate();
+}
+
+void Controller::capManualHoldForPower()
+{
+    const auto it = m_store.records().find(RecordSource::manual());
+    if (it == m_store.records().end() || !it->second.expiresAt)
+        return;
+    const Date stored = *it->second.expiresAt;
+    const Date capped = ManualHold::expiry(stored, m_parts.power->onAC(), m_parts.clock->now());
+    if (capped == stored)
+        return;
+    StatusRecord record = it->second;
+    record.expiresAt = capped;
+    m_store.apply(record);
+    Q_EMIT storeChanged();
+    note("on battery: manual hold capped to " + TimeText::shortTime(capped));
+}
+
+// -- timeouts file --
+
+void Controller::reloadConfig()
+{
+    const QString path = qpath(m_parts.configPath);
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            const std::string defaults = ConfigFile::defaultsJSON();
+            file.write(defaults.data(), static_cast<qint64>(defaults.size()));
+        }
+    }
+
+    try {
+        const ConfigFile file = ConfigFile::parse(readWholeFile(m_parts.configPath));
+        m_policy.config = file.policy();
+        Q_EMIT policyChanged();
+        note("config loaded from " + m_parts.configPath);
+    } catch (const std::exception &error) {
+        note(std::string("config error, keeping previous: ") + error.what());
+    }
+    evaluate();
+}
+
+// -- monitor updates --
+
+void Controller::apply(const VekUpdate &update)
+{
+    const Date now = m_parts.clock->now();
+    std::visit(
+        [&](const auto &u) {
+            using U = std::decay_t<decltype(u)>;
+            if constexpr (std::is_same_v<U, VekUpdate::Status>) {
+                m_store.apply(u.status.record(u.blockID, now));
+                Q_EMIT storeChanged();
+            } else if constexpr (std::is_same_v<U, VekUpdate::Removed>) {
+                for (const std::string &recordID : u.recordIDs) {
+                    m_store.removeVekRecord(u.blockID, recordID);
+                    Q_EMIT storeChanged();
+                }
+            } else if constexpr (std::is_same_v<U, VekUpdate::BlockGone>) {
+                m_store.removeBlock(u.blockID);
+                Q_EMIT storeChanged();
+            } else if constexpr (std::is_same_v<U, VekUpdate::Disconnected>) {
+                m_store.removeAll([](const RecordSource &source) { return source.asVek() != nullptr; });
+                Q_EMIT storeChanged();
+            }
+        },
+        update.value);
+    evaluate();
+}
+
+void Controller::apply(const std::vector<ClaudeSession> &sessions)
+{
+    const Date now = m_parts.clock->now();
+    std::unordered_set<int32_t> pids;
+    for (const ClaudeSession &session : sessions)
+        pids.insert(session.pid);
+    m_store.removeAll([&pids](const RecordSource &source) {
+        const auto *claude = source.asClaudeSession();
+        return claude && !pids.count(claude->pid);
+    });
+    Q_EMIT storeChanged();
+
+    std::string entries;
+    for (const ClaudeSession &session : sessions) {
+        if (std::optional<StatusRecord> record = session.record(now))
+            m_store.apply(*record);
+        else
+            m_store.remove(RecordSource::claudeSession(session.pid));
+        Q_EMIT storeChanged();
+
+        if (!entries.empty())
+            entries += ' ';
+        entries += std::to_string(session.pid) + ":" + session.rawStatus.value_or("?");
+        if (session.isRemote)
+            entries += "+rc";
+        if (session.parkedJobID)
+            entries += "+parked";
+    }
+    note("claude sessions: " + entries);
+    assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged);
+    evaluate();
+}
+
+// -- the decision pass --
+
+Date Controller::lastLocalInput(Date now) const
+{
+    return now - m_parts.lastInput->secondsSinceLastInput();
+}
+
+void Controller::evaluate()
+{
+    // Nothing under the pass may start another one inside it; a request that arrives meanwhile
+    // (a slot connected to one of the change signals, say) runs right after it instead.
+    if (m_evaluating) {
+        m_evaluateAgain = true;
+        return;
+    }
+    m_evaluating = true;
+    do {
+        m_evaluateAgain = false;
+
+        const Date now = m_parts.clock->now();
+        assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
+        assign(m_batteryPercent, m_parts.power->batteryPercent(), &Controller::batteryPercentChanged);
+        assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag("AppleClamshellState"), &Controller::lidClosedChanged);
+        assign(m_externalDisplay, m_parts.displays->hasExternalDisplay(), &Controller::externalDisplayChanged);
+        assign(m_lidInstalled, m_parts.lid->isInstalled(), &Controller::lidInstalledChanged);
+        assign(m_vekConnected, m_parts.vek->isConnected(), &Controller::vekConnectedChanged);
+        assign(m_thermal, m_parts.thermal->level(), &Controller::thermalChanged);
+
+        const Policy policy = m_policy;
+        PolicyInput input;
+        input.records = m_store.merged();
+        input.onAC = m_onAC;
+        input.remotePIDs = remotePIDs();
+        input.lastLocalInput = lastLocalInput(now);
+        input.now = now;
+        Decision candidate = policy.evaluate(input);
+
+        if (candidate.isHolding != m_decision.isHolding)
+            note(candidate.isHolding ? "holding: " + summary(candidate) : std::string("released"));
+        assign(m_decision, candidate, &Controller::decisionChanged);
+        assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+
+        m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
+
+        LidContext context;
+        context.enabled = m_lidModeEnabled && m_lidInstalled;
+        context.onAC = m_onAC;
+        context.batteryPercent = m_batteryPercent;
+        context.thermal = m_thermal;
+        assign(m_lidVerdict, LidPolicy::evaluate(m_decision, context), &Controller::lidVerdictChanged);
+
+        const bool wasArmed = m_parts.lid->isArmed();
+        m_parts.lid->set(m_lidVerdict.isArmed());
+        if (wasArmed && !m_parts.lid->isArmed())
+            scheduleSleepCheck();
+
+        scheduleDeadline(m_decision.nextDeadline);
+        writeDebugState();
+    } while (m_evaluateAgain);
+    m_evaluating = false;
+}
+
+void Controller::refreshPmset()
+{
+    const std::optional<std::string> settings = m_parts.lid->readPmsetSettings();
+    if (!settings)
+        return;
+    assign(m_systemNeverSleeps, m_parts.lid->commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0),
+           &Controller::systemNeverSleepsChanged);
+    m_parts.lid->reassertIfCleared(*settings);
+}
+
+// -- timers --
+
+void Controller::scheduleDeadline(std::optional<Date> deadline)
+{
+    m_deadlineTimer.stop();
+    if (!deadline)
+        return;
+    const double wait = std::clamp(*deadline + 0.5 - m_parts.clock->now(), 0.0, longestTimerWait);
+    m_deadlineTimer.start(static_cast<int>(std::llround(wait * 1000.0)));
+}
+
+void Controller::scheduleSleepCheck()
+{
+    m_sleepCheck.start(sleepCheckMs);
+}
+
+void Controller::sleepIfClosedWithNoDisplay()
+{
+    if (m_parts.lid->isArmed())
+        return;
+    const bool closed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
+    const bool closedLidSleeps = m_parts.rootDomain->rootDomainFlag("AppleClamshellCausesSleep");
+    const bool external = m_parts.displays->hasExternalDisplay();
+    if (closed && closedLidSleeps && !external) {
+        note("lid: released with the lid closed and no display; sleeping");
+        flushDebugLog();
+        m_parts.systemSleep->sleepNow();
+        return;
+    }
+    const auto word = [](bool value) { return value ? "true" : "false"; };
+    note(std::string("lid: released; staying awake (closed: ") + word(closed) + ", closed lid sleeps: "
+         + word(closedLidSleeps) + ", external display: " + word(external) + ")");
+}
+
+} // namespace tamb

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "core/AgentRow.h"
+#include "core/ClaudeSession.h"
+#include "core/Date.h"
+#include "core/LidPolicy.h"
+#include "core/Policy.h"
+#include "core/RecordStore.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tamb {
+
+class ClaudeSessionMonitor;
+class Clock;
+class Displays;
+class LastInput;
+class LidGuard;
+class PowerMonitor;
+class PowerSource;
+class ProcessLiveness;
+class RootDomain;
+class SleepAssertion;
+class SleepInhibitor;
+class SystemSleep;
+class ThermalState;
+class Updater;
+class UserDefaults;
+class VekMonitor;
+struct VekUpdate;
+
+// Everything the controller talks to, built by the application (real ports) or by a test (fakes).
+// The controller owns all of it for its whole life; the ports come first so that they outlive the
+// monitors built on them.
+struct ControllerParts {
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<RootDomain> rootDomain;
+    std::unique_ptr<Displays> displays;
+    std::unique_ptr<LastInput> lastInput;
+    std::unique_ptr<ThermalState> thermal;
+    std::unique_ptr<ProcessLiveness> liveness;
+    std::unique_ptr<SystemSleep> systemSleep;
+    std::unique_ptr<PowerSource> powerSource;
+    std::unique_ptr<SleepInhibitor> inhibitor;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PowerMonitor> power;
+    std::unique_ptr<VekMonitor> vek;
+    std::unique_ptr<ClaudeSessionMonitor> claude;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<SleepAssertion> assertion;
+    std::unique_ptr<LidGuard> lid;
+    std::string configPath;     // the timeouts file
+    std::string debugDirectory; // state.txt, events.log and the closed-lid marker
+
+    ControllerParts();
+    ControllerParts(ControllerParts &&) noexcept;
+    ControllerParts &operator=(ControllerParts &&) noexcept;
+    ~ControllerParts();
+};
+
+// The one observable state object of the running application. Every change of the model ends in
+// evaluate(), the decision pass. Observed properties notify through their change signals only when
+// the value really changed; the store, the policy and the log notify on every change.
+class Controller : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ManualHoldSpan {
+        Date since;
+        Date until;
+        friend bool operator==(const ManualHoldSpan &, const ManualHoldSpan &) = default;
+    };
+
+    explicit Controller(ControllerParts parts, QObject *parent = nullptr);
+    ~Controller() override;
+
+    // Observed state.
+    const RecordStore &store() const { return m_store; }
+    const std::vector<ClaudeSession> &claudeSessions() const { return m_claudeSessions; }
+    const Decision &decision() const { return m_decision; }
+    const std::vector<AgentRow> &rows() const { return m_rows; }
+    const LidVerdict &lidVerdict() const { return m_lidVerdict; }
+    bool lidClosed() const { return m_lidClosed; }
+    bool externalDisplay() const { return m_externalDisplay; }
+    bool systemNeverSleeps() const { return m_systemNeverSleeps; }
+    ThermalLevel thermal() const { return m_thermal; }
+    bool onAC() const { return m_onAC; }
+    std::optional<int> batteryPercent() const { return m_batteryPercent; }
+    const std::vector<std::string> &log() const { return m_log; }
+    bool lidInstalled() const { return m_lidInstalled; }
+    bool vekConnected() const { return m_vekConnected; }
+    bool lidModeEnabled() const { return m_lidModeEnabled; }
+    void setLidModeEnabled(bool enabled);
+    const Policy &policy() const { return m_policy; }
+    std::optional<ManualHoldSpan> manualHold() const;
+
+    // The parts, for the interface.
+    PowerMonitor &power() const { return *m_parts.power; }
+    VekMonitor &vek() const { return *m_parts.vek; }
+    ClaudeSessionMonitor &claude() const { return *m_parts.claude; }
+    Updater &updater() const { return *m_parts.updater; }
+    SleepAssertion &assertion() const { return *m_parts.assertion; }
+    LidGuard &lid() const { return *m_parts.lid; }
+    const std::string &configPath() const { return m_parts.configPath; }
+    const std::string &debugDirectory() const { return m_parts.debugDirectory; }
+
+    // The interface dismisses records through this; it notifies like every store change.
+    void dismiss(const std::vector<RecordSource> &sources);
+
+    std::unordered_set<int32_t> remotePIDs() const;
+    static std::string summary(const Decision &decision);
+
+    void start();
+    void stop();
+    void evaluate();
+    void refreshPmset();
+    void reloadConfig();
+
+    void holdManually(std::optional<Duration> duration);
+    void extendManualHold(Duration by);
+    void cancelManualHold();
+    void save(const PolicyConfig &config);
+    void installLidSupport();
+    void uninstallLidSupport();
+
+    void note(const std::string &message);
+    std::string stateDescription() const;
+    void flushDebugLog();
+
+    // For tests: the pending deadline and sleep-check timers.
+    const QTimer &deadlineTimer() const { return m_deadlineTimer; }
+    const QTimer &sleepCheckTimer() const { return m_sleepCheck; }
+    const QTimer &heartbeatTimer() const { return m_heartbeat; }
+
+Q_SIGNALS:
+    void storeChanged();
+    void claudeSessionsChanged();
+    void decisionChanged();
+    void rowsChanged();
+    void lidVerdictChanged();
+    void lidClosedChanged();
+    void externalDisplayChanged();
+    void systemNeverSleepsChanged();
+    void thermalChanged();
+    void onACChanged();
+    void batteryPercentChanged();
+    void logChanged();
+    void lidInstalledChanged();
+    void vekConnectedChanged();
+    void lidModeEnabledChanged();
+    void policyChanged();
+
+private:
+    void onPowerChange(bool onAC);
+    void onThermalChange(ThermalLevel level);
+    void capManualHoldForPower();
+    void apply(const VekUpdate &update);
+    void apply(const std::vector<ClaudeSession> &sessions);
+    void scheduleDeadline(std::optional<Date> deadline);
+    void scheduleSleepCheck();
+    void sleepIfClosedWithNoDisplay();
+    void writeDebugState();
+    void writeEventLog();
+    Date lastLocalInput(Date now) const;
+    void storeManualRecord(Date now, Date expiry);
+
+    template<typename T>
+    void assign(T &field, const T &value, void (Controller::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
+
+    ControllerParts m_parts;
+
+    RecordStore m_store;
+    std::vector<ClaudeSession> m_claudeSessions;
+    Decision m_decision = Decision::empty();
+    std::vector<AgentRow> m_rows;
+    LidVerdict m_lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
+    bool m_lidClosed = false;
+    bool m_externalDisplay = false;
+    bool m_systemNeverSleeps = false;
+    ThermalLevel m_thermal = ThermalLevel::nominal;
+    bool m_onAC = true;
+    std::optional<int> m_batteryPercent;
+    std::vector<std::string> m_log;
+    bool m_lidInstalled = false;
+    bool m_vekConnected = false;
+    bool m_lidModeEnabled = false;
+    Policy m_policy;
+
+    QTimer m_deadlineTimer;
+    QTimer m_heartbeat;
+    QTimer m_sleepCheck;
+    std::string m_lastStateText;
+
+    bool m_evaluating = false;
+    bool m_evaluateAgain = false;
+};
+
+} // namespace tamb

@@ -1,0 +1,153 @@
+#include "LineProcess.h"
+
+#include "core/Unicode.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+
+namespace tamb {
+
+std::vector<std::string> LineSplitter::feed(std::string_view chunk)
+{
+    m_buffer.append(chunk);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = m_buffer.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.emplace_back(m_buffer, start, end - start);
+    m_buffer.erase(0, start);
+    return lines;
+}
+
+namespace {
+
+void prepare(QProcess &process)
+{
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+}
+
+} // namespace
+
+LineProcess::LineProcess(QString executable, QStringList arguments)
+    : m_executable(std::move(executable)), m_arguments(std::move(arguments))
+{
+}
+
+LineProcess::~LineProcess()
+{
+    if (!m_process)
+        return;
+    QObject::disconnect(m_process, nullptr, &m_deliveries, nullptr);
+    if (m_process->state() == QProcess::NotRunning) {
+        delete m_process;
+        return;
+    }
+    // QProcess kills its child when deleted, so it stays alive until the child ends on its own,
+    // reading and dropping the output so that the child never blocks on a full pipe.
+    QProcess *orphan = m_process;
+    QObject::connect(orphan, &QProcess::readyReadStandardOutput, orphan, [orphan] { orphan->readAllStandardOutput(); });
+    QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    orphan->readAllStandardOutput();
+}
+
+void LineProcess::start()
+{
+    auto process = std::make_unique<QProcess>();
+    prepare(*process);
+    process->setProgram(m_executable);
+    process->setArguments(m_arguments);
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, &m_deliveries, [this] { readAvailable(); });
+    QObject::connect(process.get(), &QProcess::finished, &m_deliveries, [this](int exitCode, QProcess::ExitStatus) {
+        // Lines from what has been read so far are posted first, so the status comes after them.
+        readAvailable();
+        QMetaObject::invokeMethod(
+            &m_deliveries,
+            [this, status = int32_t(exitCode)] {
+                // A copy, so that the owner may release this object from inside the callback.
+                if (auto callback = onExit)
+                    callback(status);
+            },
+            Qt::QueuedConnection);
+    });
+    process->start();
+    // Launching is fork and exec: waiting for it blocks for an instant and runs no events, and
+    // it lets a launch failure be thrown here rather than lost.
+    if (!process->waitForStarted(-1)) {
+        const std::string reason = process->errorString().toStdString();
+        QObject::disconnect(process.get(), nullptr, &m_deliveries, nullptr);
+        throw ProcessLaunchError(reason);
+    }
+    m_process = process.release();
+}
+
+bool LineProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void LineProcess::terminate()
+{
+    if (isRunning())
+        m_process->terminate();
+}
+
+void LineProcess::readAvailable()
+{
+    const QByteArray chunk = m_process->readAllStandardOutput();
+    for (const std::string &bytes : m_splitter.feed(std::string_view(chunk.constData(), chunk.size()))) {
+        QMetaObject::invokeMethod(
+            &m_deliveries,
+            [this, line = Unicode::repairUtf8(bytes)] {
+                if (auto callback = onLine)
+                    callback(line);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void runProcess(const QString &executable, const QStringList &arguments, QObject *context,
+                std::function<void(ProcessResult)> done, std::chrono::milliseconds limit)
+{
+    auto *process = new QProcess; // deletes itself once the child has ended
+    prepare(*process);
+    auto *timer = new QTimer(process);
+    timer->setSingleShot(true);
+
+    auto delivered = std::make_shared<bool>(false);
+    auto deliver = [delivered, timer, receiver = QPointer<QObject>(context), done = std::move(done)](ProcessResult result) {
+        if (*delivered)
+            return;
+        *delivered = true;
+        timer->stop();
+        if (!receiver)
+            return;
+        // Always later, never inside runProcess() or inside a QProcess signal.
+        QMetaObject::invokeMethod(
+            receiver, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
+    };
+
+    QObject::connect(process, &QProcess::finished, process, [process, deliver](int exitCode, QProcess::ExitStatus) {
+        const QByteArray output = process->readAllStandardOutput();
+        deliver({int32_t(exitCode), std::string(output.constData(), output.size())});
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, deliver](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        deliver({});
+        process->deleteLater();
+    });
+    // A command that never ends must not leave its caller waiting for ever.
+    QObject::connect(timer, &QTimer::timeout, process, [process, deliver] {
+        deliver({});
+        process->kill();
+    });
+
+    timer->start(limit);
+    process->start(executable, arguments);
+}
+
+} // namespace tamb

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QProcess;
+
+namespace tamb {
+
+// A child that could not be launched; what() is the system's description of why.
+class ProcessLaunchError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Cuts a byte stream into lines at line feeds. Cutting happens on bytes, before any decoding, so a
+// multi-byte character split between two reads stays whole.
+class LineSplitter
+{
+public:
+    // The complete lines that the chunk finishes, without their line feeds; the rest waits.
+    std::vector<std::string> feed(std::string_view chunk);
+    // Bytes after the last line feed: never a line of their own.
+    const std::string &pending() const { return m_buffer; }
+
+private:
+    std::string m_buffer;
+};
+
+// A long-running child whose standard output reaches the owner one line at a time, on the main
+// thread, through the Qt event loop. Each line is valid UTF-8 (ill-formed bytes become U+FFFD);
+// a carriage return before the line feed stays part of the line; a last line without a line feed is
+// never delivered. The exit status arrives after every line read before the child ended.
+//
+// One instance per child; never restarted. Destroying it never kills the child: the child keeps
+// running, its output is read and dropped, and nothing more is delivered.
+class LineProcess
+{
+public:
+    LineProcess(QString executable, QStringList arguments);
+    ~LineProcess();
+    LineProcess(const LineProcess &) = delete;
+    LineProcess &operator=(const LineProcess &) = delete;
+
+    // Set before start(); onExit may be cleared later to ignore the end.
+    std::function<void(const std::string &line)> onLine;
+    std::function<void(int32_t status)> onExit;
+
+    // Launches the child with standard output read here and standard error on the null device.
+    // Throws ProcessLaunchError when the child cannot be launched; no callback ever runs then.
+    void start();
+
+    bool isRunning() const;
+    // Asks the child to end (SIGTERM).
+    void terminate();
+
+private:
+    void readAvailable();
+
+    QString m_executable;
+    QStringList m_arguments;
+    QProcess *m_process = nullptr; // handed over to itself on destruction while the child runs
+    LineSplitter m_splitter;
+    // Receiver of every delivery posted to the event loop: destroying it with this object drops
+    // what is still queued, so a released LineProcess is never called back.
+    QObject m_deliveries;
+};
+
+// What a finished command gave: its exit status (the signal number when a signal ended it) and all
+// of its standard output. Status -1 with no output: it could not be launched or ran out of time.
+struct ProcessResult {
+    int32_t status = -1;
+    std::string output;
+    friend bool operator==(const ProcessResult &, const ProcessResult &) = default;
+};
+
+// How long a short command may run before it is killed and counted as failed.
+inline constexpr std::chrono::milliseconds commandTimeLimit{10000};
+
+// Runs a short command without blocking the caller: `done` is called later on the main thread,
+// exactly once, unless `context` is destroyed first. Standard error goes to the null device; standard
+// input is inherited.
+void runProcess(const QString &executable, const QStringList &arguments, QObject *context,
+                std::function<void(ProcessResult)> done, std::chrono::milliseconds limit = commandTimeLimit);
+
+} // namespace tamb

@@ -1,0 +1,30 @@
+#include "UserDefaults.h"
+
+#include "Clock.h"
+
+#include <QDateTime>
+
+namespace tamb {
+
+Date SystemClock::now() const
+{
+    return Date(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+UserDefaults::UserDefaults(const std::string &path)
+    : m_settings(QString::fromStdString(path), QSettings::IniFormat)
+{
+}
+
+bool UserDefaults::boolValue(const char *key, bool fallback) const
+{
+    return m_settings.value(QLatin1String(key), fallback).toBool();
+}
+
+void UserDefaults::setBool(const char *key, bool value)
+{
+    m_settings.setValue(QLatin1String(key), value);
+    m_settings.sync();
+}
+
+} // namespace tamb

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSettings>
+
+#include <string>
+
+namespace tamb {
+
+// The user's small preferences ("lidClosedMode", "manualHoldStop"), kept in an INI file.
+class UserDefaults
+{
+public:
+    explicit UserDefaults(const std::string &path);
+
+    bool boolValue(const char *key, bool fallback = false) const;
+    void setBool(const char *key, bool value);
+
+private:
+    QSettings m_settings;
+};
+
+} // namespace tamb

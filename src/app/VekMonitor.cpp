@@ -1,0 +1,258 @@
+#include "VekMonitor.h"
+
+#include "LineProcess.h"
+#include "Scheduler.h"
+#include "WatchScript.h"
+
+#include "core/RecordSource.h"
+#include "core/Unicode.h"
+#include "core/VekLocator.h"
+#include "core/VekParser.h"
+#include "platform/AppActivator.h"
+#include "platform/Paths.h"
+#include "platform/UrlOpener.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace tamb {
+
+namespace {
+
+QString qt(const std::string &text) { return QString::fromStdString(text); }
+
+// The last six characters (not bytes) of a block id.
+std::string shortID(const std::string &blockID)
+{
+    const std::u32string scalars = Unicode::decodeUtf8(blockID);
+    return Unicode::encodeUtf8(std::u32string_view(scalars).substr(scalars.size() > 6 ? scalars.size() - 6 : 0));
+}
+
+std::string statusLine(const std::string &blockID, const VekStatus &status)
+{
+    std::string line = "vek: " + shortID(blockID) + " ";
+    if (!status.recordID.empty())
+        line += status.recordID + " ";
+    line += status.app.value_or("?") + " " + std::string(rawValue(status.state));
+    if (status.kind)
+        line += "/" + *status.kind;
+    return line;
+}
+
+std::string removalLine(const std::string &blockID, const std::vector<std::string> &recordIDs)
+{
+    std::string list;
+    for (const std::string &id : recordIDs)
+        list += (list.empty() ? "" : ", ") + quotedText(id);
+    return "vek: " + shortID(blockID) + " removed [" + list + "]";
+}
+
+} // namespace
+
+VekMonitor::VekMonitor(std::unique_ptr<Scheduler> scheduler, std::unique_ptr<AppActivator> activator,
+                       QProcessEnvironment environment)
+    : m_scheduler(std::move(scheduler)), m_activator(std::move(activator)), m_environment(std::move(environment)),
+      m_commandTimeLimit(commandTimeLimit)
+{
+}
+
+VekMonitor::~VekMonitor() = default;
+
+std::optional<std::string> VekMonitor::locateVek(const QProcessEnvironment &environment)
+{
+    const std::string home = Paths(environment).home();
+    const QStringList entries = QDir(qt(VekLocator::versionsDirectory(home)))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::vector<std::string> versionNames;
+    for (const QString &entry : entries)
+        versionNames.push_back(entry.toStdString());
+    std::optional<std::string> override;
+    if (environment.contains(QStringLiteral("TAMB_VEK")))
+        override = environment.value(QStringLiteral("TAMB_VEK")).toStdString();
+    for (const std::string &candidate : VekLocator::candidates(home, override, versionNames)) {
+        const QFileInfo file(qt(candidate));
+        if (!candidate.empty() && file.isFile() && file.isExecutable())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void VekMonitor::connect()
+{
+    if (m_stopped || m_watcher)
+        return;
+    const std::optional<std::string> found = locateVek(m_environment);
+    if (!found) {
+        log("vek: binary not found; retrying in 30s");
+        schedule(30.0, &VekMonitor::connect);
+        return;
+    }
+    if (found != m_vekURL)
+        log("vek: using " + *found);
+    m_vekURL = found;
+
+    auto watcher = std::make_unique<LineProcess>(
+        qt(*found), QStringList{"do", "--all", "--autostart=false", "-e",
+                                QString::fromUtf8(watchScript().data(), qsizetype(watchScript().size()))});
+    // The watcher is owned here and dropped with the monitor, which drops its deliveries too.
+    watcher->onLine = [this](const std::string &line) { handle(line); };
+    watcher->onExit = [this](int32_t status) { watcherExited(status); };
+    try {
+        watcher->start();
+    } catch (const ProcessLaunchError &error) {
+        log(std::string("vek: failed to start watcher: ") + error.what());
+        reconnectLater();
+        return;
+    }
+    m_watcher = std::move(watcher);
+}
+
+void VekMonitor::reconnectLater()
+{
+    const double delay = m_retryDelay;
+    m_retryDelay = std::min(2 * delay, 60.0);
+    schedule(delay, &VekMonitor::connect);
+}
+
+void VekMonitor::schedule(double delay, void (VekMonitor::*action)())
+{
+    m_scheduler->schedule(delay, [monitor = QPointer<QObject>(&m_context), this, action] {
+        if (monitor)
+            (this->*action)();
+    });
+}
+
+void VekMonitor::handle(const std::string &line)
+{
+    const std::optional<VekEvent> event = VekParser::event(line);
+    if (!event)
+        return;
+    if (const auto *destroyed = event->as<VekEvent::SessionDestroyed>()) {
+        const auto entry = m_sessionBlocks.find(destroyed->sessionID);
+        if (entry == m_sessionBlocks.end())
+            return;
+        const std::set<std::string> blocks = std::move(entry->second);
+        m_sessionBlocks.erase(entry);
+        for (const std::string &blockID : blocks)
+            send(Update::blockGone(blockID));
+    } else if (const auto *changed = event->as<VekEvent::StatusChanged>()) {
+        log(statusLine(changed->blockID, changed->status));
+        m_sessionBlocks[changed->sessionID].insert(changed->blockID);
+        send(Update::status(changed->blockID, changed->status));
+    } else if (const auto *removed = event->as<VekEvent::StatusRemoved>()) {
+        log(removalLine(removed->blockID, removed->recordIDs));
+        send(Update::removed(removed->blockID, removed->recordIDs));
+    } else if (const auto *closed = event->as<VekEvent::BlockClosed>()) {
+        if (const auto entry = m_sessionBlocks.find(closed->sessionID); entry != m_sessionBlocks.end())
+            entry->second.erase(closed->blockID);
+        send(Update::blockGone(closed->blockID));
+    } else if (event->as<VekEvent::Ready>()) {
+        m_isConnected = true;
+        m_retryDelay = 2.0;
+        log("vek: connected");
+        send(Update::connected());
+        readVersion();
+    }
+}
+
+void VekMonitor::watcherExited(int32_t status)
+{
+    log("vek: watcher exited (" + std::to_string(status) + ")");
+    m_watcher.reset();
+    m_isConnected = false;
+    m_sessionBlocks.clear();
+    send(Update::disconnected());
+    reconnectLater();
+}
+
+void VekMonitor::readVersion()
+{
+    if (!m_vekURL)
+        return;
+    run({"version", "--autostart=false"}, [this](int32_t, std::string output) {
+        m_versionSummary = VekParser::versionSummary(Unicode::repairUtf8(output));
+        if (m_versionSummary)
+            log("vek: " + *m_versionSummary);
+    });
+}
+
+void VekMonitor::run(std::vector<std::string> arguments, std::function<void(int32_t status, std::string output)> then)
+{
+    QStringList list;
+    for (const std::string &argument : arguments)
+        list.append(qt(argument));
+    runProcess(qt(*m_vekURL), list, &m_context,
+               [then = std::move(then)](ProcessResult result) { then(result.status, std::move(result.output)); },
+               m_commandTimeLimit);
+}
+
+std::optional<std::string> VekMonitor::sessionID(const std::string &blockID) const
+{
+    for (const auto &[session, blocks] : m_sessionBlocks)
+        if (blocks.count(blockID))
+            return session;
+    return std::nullopt;
+}
+
+void VekMonitor::show(const std::string &blockID, std::function<void(ShowOutcome)> done)
+{
+    const auto finish = [this, done](ShowOutcome outcome) {
+        QMetaObject::invokeMethod(&m_context, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+    };
+    const std::optional<std::string> session = sessionID(blockID);
+    if (!m_vekURL || !session) {
+        finish(ShowOutcome::unavailable);
+        return;
+    }
+    run({"client", "ls", "--json", "--autostart=false"}, [=, this](int32_t, std::string output) {
+        const std::optional<VekParser::AppClient> client = VekParser::appClient(output);
+        if (!client) {
+            done(ShowOutcome::unavailable);
+            return;
+        }
+        run({"do", "-C", client->clientID, "session.select", "session_id=" + *session},
+            [=, this](int32_t selectStatus, std::string) {
+                run({"focus", "-s", *session, blockID, "--autostart=false"}, [=, this](int32_t, std::string) {
+                    if (client->pid)
+                        m_activator->activate(*client->pid);
+                    if (selectStatus != 0) {
+                        log("vek: session.select refused (Remote Control is off in Vek settings)");
+                        done(ShowOutcome::needsRemoteControl);
+                    } else {
+                        done(ShowOutcome::shown);
+                    }
+                });
+            });
+    });
+}
+
+void VekMonitor::stop()
+{
+    m_stopped = true;
+    if (!m_watcher)
+        return;
+    m_watcher->onExit = nullptr;
+    m_watcher->terminate();
+}
+
+void VekMonitor::openRemoteControlSettings(UrlOpener &opener)
+{
+    const QUrl url(QStringLiteral("vek://settings/server"));
+    if (url.isValid())
+        opener.open(url);
+}
+
+void VekMonitor::send(Update update)
+{
+    if (onUpdate)
+        onUpdate(update);
+}
+
+void VekMonitor::log(const std::string &message)
+{
+    if (onLog)
+        onLog(message);
+}
+
+} // namespace tamb

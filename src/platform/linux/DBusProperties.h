@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tamb {
+
+// Every call tamb makes on a bus waits at most this long, so a hung or slowly activated service
+// cannot stall the engine.
+inline constexpr int kBusTimeoutMs = 2000;
+
+struct DBusObject {
+    QString service;
+    QString path;
+    QString interface;
+};
+
+// One property read afresh with Properties.Get; none when the bus, the service or the property is
+// missing.
+std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
+
+template <typename T>
+std::optional<T> getPropertyAs(const QDBusConnection &bus, const DBusObject &object, const QString &name)
+{
+    std::optional<QVariant> value = getProperty(bus, object, name);
+    if (!value || value->metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return value->value<T>();
+}
+
+// All properties of one interface with Properties.GetAll; none on failure.
+std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object);
+
+} // namespace tamb

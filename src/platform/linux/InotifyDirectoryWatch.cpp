@@ -1,0 +1,117 @@
+#include "platform/linux/InotifyDirectoryWatch.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tamb {
+
+namespace {
+constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_FROM
+                                   | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+}
+
+InotifyDirectoryWatch::InotifyDirectoryWatch(std::chrono::milliseconds gap)
+{
+    m_gap.setSingleShot(true);
+    m_gap.setInterval(gap);
+    QObject::connect(&m_gap, &QTimer::timeout, [this] { gapEnded(); });
+
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return; // out of instances: the owner's periodic look still works
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+        if (readEvents())
+            report();
+    });
+}
+
+InotifyDirectoryWatch::~InotifyDirectoryWatch()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InotifyDirectoryWatch::watch(const std::string &directory)
+{
+    if (m_fd < 0)
+        return false;
+    // The watch follows the directory's inode. When a parent is renamed or replaced, no event tells
+    // us the path now leads elsewhere (or nowhere), so compare on every look.
+    struct stat info{};
+    const bool exists = ::stat(directory.c_str(), &info) == 0;
+    if (m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode)
+        return true;
+    forget();
+    if (!exists)
+        return false;
+    m_wd = ::inotify_add_watch(m_fd, directory.c_str(), watchedEvents);
+    if (m_wd >= 0) {
+        m_directory = directory;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    return m_wd >= 0;
+}
+
+void InotifyDirectoryWatch::forget()
+{
+    if (m_wd >= 0)
+        ::inotify_rm_watch(m_fd, m_wd);
+    m_wd = -1;
+    m_directory.clear();
+}
+
+bool InotifyDirectoryWatch::readEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool relevant = false;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                relevant = true;
+                continue;
+            }
+            // Events of a watch already dropped (its own IN_IGNORED among them) are stale.
+            if (m_wd < 0 || event->wd != m_wd)
+                continue;
+            relevant = true;
+            // A watch on a directory that was moved away would follow it to its new place; one on
+            // a removed directory is gone already. Either way the path is looked up afresh on the
+            // owner's next look.
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                forget();
+        }
+    }
+    return relevant;
+}
+
+void InotifyDirectoryWatch::report()
+{
+    // Until the gap ends, the kernel queues what follows; a busy writer then costs two wakeups a
+    // second, not one per write.
+    m_notifier->setEnabled(false);
+    m_gap.start();
+    if (onChange)
+        onChange();
+}
+
+void InotifyDirectoryWatch::gapEnded()
+{
+    m_notifier->setEnabled(true);
+    if (readEvents())
+        report();
+}
+
+} // namespace tamb

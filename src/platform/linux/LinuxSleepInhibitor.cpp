@@ -1,0 +1,165 @@
+#include "LinuxSleepInhibitor.h"
+
+#include "DBusProperties.h"
+#include "login1_manager_proxy.h"
+#include "portal_inhibit_proxy.h"
+#include "portal_request_proxy.h"
+#include "power_management_inhibit_proxy.h"
+#include "gnome_session_manager_proxy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <utility>
+
+namespace tamb {
+
+namespace {
+
+// Inhibits suspending, in the numbering both the portal and GNOME use. Idle (8) is not asked for:
+// it would keep the screen from dimming and locking.
+constexpr uint kSuspendFlag = 4;
+const QString kApplication = QStringLiteral("tamb");
+
+// Releases asynchronously: the reply does not matter, and the engine must not wait for it.
+class PortalInhibition : public Inhibition {
+public:
+    PortalInhibition(QDBusConnection bus, QDBusObjectPath request) : bus_(std::move(bus)), request_(std::move(request)) {}
+    ~PortalInhibition() override
+    {
+        PortalRequestProxy request(QStringLiteral("org.freedesktop.portal.Desktop"), request_.path(), bus_);
+        request.setTimeout(kBusTimeoutMs);
+        request.Close();
+    }
+
+private:
+    QDBusConnection bus_;
+    QDBusObjectPath request_;
+};
+
+class CookieInhibition : public Inhibition {
+public:
+    using Release = std::function<void(uint)>;
+    CookieInhibition(uint cookie, Release release) : cookie_(cookie), release_(std::move(release)) {}
+    ~CookieInhibition() override { release_(cookie_); }
+
+private:
+    uint cookie_;
+    Release release_;
+};
+
+// Holds the only copy of logind's descriptor: logind keeps the inhibitor while any copy is open.
+class DescriptorInhibition : public Inhibition {
+public:
+    explicit DescriptorInhibition(int fd) : fd_(fd) {}
+    ~DescriptorInhibition() override { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+const QString kGnomeService = QStringLiteral("org.gnome.SessionManager");
+const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
+const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
+const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+
+} // namespace
+
+PortalInhibitor::PortalInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+
+std::unique_ptr<Inhibition> PortalInhibitor::inhibit(const std::string &name)
+{
+    PortalInhibitProxy portal(QStringLiteral("org.freedesktop.portal.Desktop"),
+                              QStringLiteral("/org/freedesktop/portal/desktop"), bus_);
+    portal.setTimeout(kBusTimeoutMs);
+    QDBusPendingReply<QDBusObjectPath> reply =
+        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}});
+    reply.waitForFinished();
+    if (!reply.isValid())
+        return nullptr;
+    return std::make_unique<PortalInhibition>(bus_, reply.value());
+}
+
+GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+
+std::unique_ptr<Inhibition> GnomeSessionInhibitor::inhibit(const std::string &name)
+{
+    GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus_);
+    manager.setTimeout(kBusTimeoutMs);
+    QDBusPendingReply<uint> reply = manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag);
+    reply.waitForFinished();
+    if (!reply.isValid())
+        return nullptr;
+    return std::make_unique<CookieInhibition>(reply.value(), [bus = bus_](uint cookie) {
+        GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus);
+        manager.setTimeout(kBusTimeoutMs);
+        manager.Uninhibit(cookie);
+    });
+}
+
+PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+
+std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string &name)
+{
+    PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus_);
+    inhibitor.setTimeout(kBusTimeoutMs);
+    QDBusPendingReply<uint> reply = inhibitor.Inhibit(kApplication, QString::fromStdString(name));
+    reply.waitForFinished();
+    if (!reply.isValid())
+        return nullptr;
+    return std::make_unique<CookieInhibition>(reply.value(), [bus = bus_](uint cookie) {
+        PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus);
+        inhibitor.setTimeout(kBusTimeoutMs);
+        inhibitor.UnInhibit(cookie);
+    });
+}
+
+LogindInhibitor::LogindInhibitor(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
+
+std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
+{
+    int fd = -1;
+    {
+        Login1ManagerProxy manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                   bus_);
+        manager.setTimeout(kBusTimeoutMs);
+        QDBusPendingReply<QDBusUnixFileDescriptor> reply =
+            manager.Inhibit(QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name),
+                            QStringLiteral("block"));
+        reply.waitForFinished();
+        if (!reply.isValid() || !reply.value().isValid())
+            return nullptr;
+        // Close-on-exec, so that no child process keeps the machine awake after tamb lets go.
+        fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+    } // The reply's own copies close here, leaving ours the only one.
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<DescriptorInhibition>(fd);
+}
+
+FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates)
+    : candidates_(std::move(candidates))
+{
+}
+
+std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
+{
+    for (const std::unique_ptr<SleepInhibitor> &candidate : candidates_) {
+        if (std::unique_ptr<Inhibition> inhibition = candidate->inhibit(name))
+            return inhibition;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus)
+{
+    std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+    candidates.push_back(std::make_unique<PortalInhibitor>(sessionBus));
+    candidates.push_back(std::make_unique<GnomeSessionInhibitor>(sessionBus));
+    candidates.push_back(std::make_unique<PowerManagementInhibitor>(sessionBus));
+    candidates.push_back(std::make_unique<LogindInhibitor>(systemBus));
+    return std::make_unique<FirstAnsweringInhibitor>(std::move(candidates));
+}
+
+} // namespace tamb

@@ -1,0 +1,598 @@
+#include "ControllerRig.h"
+
+#include "app/TimeText.h"
+#include "core/ConfigFile.h"
+#include "support/WaitFor.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace tamb;
+using tamb::test::ControllerRig;
+using tamb::test::fileExists;
+using tamb::test::readFile;
+using tamb::test::waitFor;
+using tamb::test::writeFile;
+
+namespace {
+
+// Log clocks and state-file dates are compared as text: pin the zone.
+class UtcEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+};
+const auto *const utcEnvironment = ::testing::AddGlobalTestEnvironment(new UtcEnvironment);
+
+VekStatus vekStatus(std::string recordID, ProgramState state, std::optional<std::string> kind = std::nullopt,
+                    std::optional<int32_t> owner = std::nullopt)
+{
+    VekStatus status;
+    status.recordID = std::move(recordID);
+    status.state = state;
+    status.app = "builder";
+    status.kind = std::move(kind);
+    status.ownerPID = owner;
+    return status;
+}
+
+bool hasSource(const Controller &controller, const RecordSource &source)
+{
+    return controller.store().records().count(source) > 0;
+}
+
+size_t countMessages(const ControllerRig &rig, const std::string &prefix)
+{
+    const auto all = rig.messages();
+    return static_cast<size_t>(
+        std::count_if(all.begin(), all.end(), [&](const std::string &m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+void fire(const QTimer &timer)
+{
+    ASSERT_TRUE(timer.isActive());
+    QMetaObject::invokeMethod(const_cast<QTimer *>(&timer), "timeout");
+}
+
+} // namespace
+
+TEST(Controller, FirstPassThatHoldsLogsOnceAndTakesTheNamedInhibitor)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "name": "fix the bug"})");
+    rig.controller->start();
+
+    EXPECT_TRUE(rig.logged("claude sessions: 4242:busy"));
+    EXPECT_EQ(countMessages(rig, "holding: "), 1u);
+    EXPECT_TRUE(rig.logged("holding: claude-code working"));
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_TRUE(readFile(rig.debugDirectory() + "/state.txt").find("holding: true  assertion: claude-code working")
+                != std::string::npos);
+
+    // The session goes idle: the hold ends and the inhibitor goes with it.
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "idle"})");
+    rig.sessionsChanged();
+    EXPECT_TRUE(rig.logged("released"));
+    EXPECT_TRUE(rig.inhibitor->held.empty());
+}
+
+TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    EXPECT_EQ(countMessages(rig, "holding: "), 0u);
+    EXPECT_FALSE(rig.logged("released"));
+    ASSERT_TRUE(fileExists(rig.debugDirectory() + "/state.txt"));
+
+    QFile::remove(QString::fromStdString(rig.debugDirectory() + "/state.txt"));
+    QFile::remove(QString::fromStdString(rig.debugDirectory() + "/events.log"));
+    Controller &c = *rig.controller;
+    QSignalSpy decision(&c, &Controller::decisionChanged), rows(&c, &Controller::rowsChanged),
+        onAC(&c, &Controller::onACChanged), lidClosed(&c, &Controller::lidClosedChanged),
+        verdict(&c, &Controller::lidVerdictChanged), log(&c, &Controller::logChanged);
+    // Only the last-input time moves: the state file's first line, which is not compared.
+    rig.lastInput->seconds = 42;
+    c.evaluate();
+    c.evaluate();
+    EXPECT_EQ(decision.count() + rows.count() + onAC.count() + lidClosed.count() + verdict.count() + log.count(), 0);
+    EXPECT_FALSE(fileExists(rig.debugDirectory() + "/state.txt"));
+    EXPECT_FALSE(fileExists(rig.debugDirectory() + "/events.log"));
+
+    // A real change notifies once and rewrites both files.
+    rig.displays->external = true;
+    c.evaluate();
+    EXPECT_TRUE(c.externalDisplay());
+    EXPECT_TRUE(fileExists(rig.debugDirectory() + "/state.txt"));
+    EXPECT_TRUE(fileExists(rig.debugDirectory() + "/events.log"));
+}
+
+TEST(Controller, DeadlineTimerRunsHalfASecondAfterTheNextDeadline)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    EXPECT_FALSE(c.deadlineTimer().isActive());
+
+    c.holdManually(3600);
+    ASSERT_TRUE(c.deadlineTimer().isActive());
+    EXPECT_EQ(c.deadlineTimer().interval(), 3'600'500);
+    EXPECT_EQ(c.deadlineTimer().timerType(), Qt::PreciseTimer);
+
+    // Until turned off: a deadline in the distant future, waited for a day at a time.
+    c.holdManually(std::nullopt);
+    EXPECT_EQ(c.decision().nextDeadline, Date::distantFuture());
+    EXPECT_EQ(c.deadlineTimer().interval(), 86'400'000);
+
+    c.cancelManualHold();
+    EXPECT_FALSE(c.deadlineTimer().isActive());
+
+    // A short hold: once its time has passed the timer's pass releases it.
+    c.holdManually(0.2);
+    EXPECT_EQ(c.deadlineTimer().interval(), 700);
+    const size_t released = countMessages(rig, "released");
+    rig.clock->current = rig.clock->current + 1;
+    EXPECT_TRUE(waitFor([&] { return countMessages(rig, "released") > released; }));
+    EXPECT_FALSE(c.decision().isHolding);
+    EXPECT_FALSE(c.deadlineTimer().isActive());
+}
+
+TEST(Controller, CompanionUpdatesChangeTheStoreAndEachRunsOnePass)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {7, 4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    c.holdManually(600);
+
+    VekMonitor &vek = c.vek();
+    vek.onUpdate(VekUpdate::status("B", vekStatus("", ProgramState::working, std::nullopt, 7)));
+    vek.onUpdate(VekUpdate::status("B", vekStatus("a", ProgramState::blocked, "question")));
+    vek.onUpdate(VekUpdate::status("B", vekStatus("a/b", ProgramState::done)));
+    vek.onUpdate(VekUpdate::status("C", vekStatus("", ProgramState::done)));
+    EXPECT_TRUE(hasSource(c, RecordSource::vek("B", "a/b")));
+
+    QSignalSpy store(&c, &Controller::storeChanged);
+    const int passesBefore = rig.displays->calls;
+    vek.onUpdate(VekUpdate::removed("B", {"a/b", "a"}));
+    EXPECT_EQ(store.count(), 2);
+    EXPECT_EQ(rig.displays->calls - passesBefore, 1);
+    EXPECT_FALSE(hasSource(c, RecordSource::vek("B", "a")));
+    EXPECT_TRUE(hasSource(c, RecordSource::vek("B", "")));
+
+    vek.onUpdate(VekUpdate::blockGone("C"));
+    EXPECT_FALSE(hasSource(c, RecordSource::vek("C", "")));
+
+    // "connected" changes nothing in the store but still evaluates.
+    const int beforeConnected = rig.displays->calls;
+    vek.onUpdate(VekUpdate::connected());
+    EXPECT_EQ(rig.displays->calls - beforeConnected, 1);
+
+    vek.onUpdate(VekUpdate::disconnected());
+    for (const auto &[source, record] : c.store().records())
+        EXPECT_EQ(source.asVek(), nullptr) << source.text();
+    EXPECT_TRUE(hasSource(c, RecordSource::claudeSession(4242)));
+    EXPECT_TRUE(hasSource(c, RecordSource::manual()));
+}
+
+TEST(Controller, SessionListsReplaceTheSessionRecordsAndAreLogged)
+{
+    ControllerRig rig;
+    rig.writeSession("a.json", R"({"pid": 11, "status": "busy"})");
+    rig.writeSession("b.json", R"({"pid": 12})");
+    rig.writeSession("c.json", R"({"pid": 13, "status": "idle", "bridgeSessionId": "x", "parkedJobId": "j"})");
+    rig.writeSession("d.json", R"({"pid": 14, "status": "waiting\nholding: forged"})");
+    rig.controller->start();
+    Controller &c = *rig.controller;
+
+    EXPECT_TRUE(rig.logged("claude sessions: 11:busy 12:? 13:idle+rc+parked 14:waiting\\nholding: forged"));
+    EXPECT_TRUE(hasSource(c, RecordSource::claudeSession(11)));
+    EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(12)));
+    EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(13)));
+    EXPECT_EQ(c.remotePIDs(), (std::unordered_set<int32_t>{13}));
+    EXPECT_EQ(c.claudeSessions().size(), 4u);
+
+    rig.removeSession("a.json");
+    rig.sessionsChanged();
+    EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(11)));
+
+    for (const char *name : {"b.json", "c.json", "d.json"})
+        rig.removeSession(name);
+    rig.sessionsChanged();
+    const auto all = rig.messages();
+    const auto last = std::find_if(all.rbegin(), all.rend(),
+                                   [](const std::string &m) { return m.rfind("claude sessions:", 0) == 0; });
+    ASSERT_NE(last, all.rend());
+    EXPECT_EQ(*last, "claude sessions: ");
+    EXPECT_TRUE(c.claudeSessions().empty());
+}
+
+TEST(Controller, SwitchingToBatteryCapsAnOpenEndedManualHoldOnce)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    const Date start = rig.clock->current;
+    c.holdManually(std::nullopt);
+    ASSERT_EQ(c.manualHold()->until, Date::distantFuture());
+
+    rig.clock->current = start + 100;
+    rig.powerSource->onAC = false;
+    rig.powerSource->notify();
+    EXPECT_TRUE(rig.logged("power: battery"));
+    EXPECT_EQ(c.manualHold()->until, start + 100 + ManualHold::batteryCap);
+    EXPECT_TRUE(rig.logged("on battery: manual hold capped to " + TimeText::shortTime(start + 100 + 7200)));
+    EXPECT_FALSE(c.onAC());
+
+    // Back on mains the cap stays; a second switch to battery caps nothing more.
+    rig.powerSource->onAC = true;
+    rig.powerSource->notify();
+    rig.clock->current = start + 200;
+    rig.powerSource->onAC = false;
+    rig.powerSource->notify();
+    EXPECT_EQ(countMessages(rig, "on battery: manual hold capped to "), 1u);
+    EXPECT_EQ(c.manualHold()->until, start + 100 + ManualHold::batteryCap);
+
+    // A hold with an end of its own is left alone.
+    rig.powerSource->onAC = true;
+    rig.powerSource->notify();
+    c.holdManually(3600);
+    rig.powerSource->onAC = false;
+    rig.powerSource->notify();
+    EXPECT_EQ(countMessages(rig, "on battery: manual hold capped to "), 1u);
+    EXPECT_EQ(c.manualHold()->until, start + 200 + 3600);
+}
+
+TEST(Controller, SleepCheckAfterTheGuardLetsGo)
+{
+    const struct {
+        const char *name;
+        bool closed, closedLidSleeps, external;
+        const char *line; // null: the machine is put to sleep
+    } cases[] = {
+        {"lid open", false, true, false,
+         "lid: released; staying awake (closed: false, closed lid sleeps: true, external display: false)"},
+        {"closed with a display", true, true, true,
+         "lid: released; staying awake (closed: true, closed lid sleeps: true, external display: true)"},
+        {"closed, lid does not sleep", true, false, false,
+         "lid: released; staying awake (closed: true, closed lid sleeps: false, external display: false)"},
+        {"closed, no display", true, true, false, nullptr},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ControllerRig rig;
+        rig.installRule();
+        rig.controller->start();
+        Controller &c = *rig.controller;
+        c.setLidModeEnabled(true);
+        c.holdManually(3600);
+        ASSERT_TRUE(c.lid().isArmed());
+        EXPECT_FALSE(c.sleepCheckTimer().isActive());
+
+        c.cancelManualHold();
+        ASSERT_FALSE(c.lid().isArmed());
+        EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::nothingToHold));
+        ASSERT_TRUE(c.sleepCheckTimer().isActive());
+        EXPECT_EQ(c.sleepCheckTimer().interval(), 5000);
+
+        rig.rootDomain->flags = {{"AppleClamshellState", k.closed}, {"AppleClamshellCausesSleep", k.closedLidSleeps}};
+        rig.displays->external = k.external;
+        fire(c.sleepCheckTimer());
+        if (k.line) {
+            EXPECT_TRUE(rig.logged(k.line));
+            EXPECT_EQ(rig.systemSleep->sleeps, 0);
+        } else {
+            const std::string sleeping = "lid: released with the lid closed and no display; sleeping";
+            EXPECT_TRUE(rig.logged(sleeping));
+            EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find(sleeping), std::string::npos);
+            EXPECT_EQ(rig.systemSleep->sleeps, 1);
+        }
+    }
+}
+
+TEST(Controller, SleepCheckFindingTheGuardArmedAgainDoesNothing)
+{
+    ControllerRig rig;
+    rig.installRule();
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    c.setLidModeEnabled(true);
+    c.holdManually(3600);
+    c.cancelManualHold();
+    c.holdManually(3600);
+    ASSERT_TRUE(c.lid().isArmed());
+    const size_t lines = c.log().size();
+    rig.rootDomain->flags = {{"AppleClamshellState", true}, {"AppleClamshellCausesSleep", true}};
+    fire(c.sleepCheckTimer());
+    EXPECT_EQ(c.log().size(), lines);
+    EXPECT_EQ(rig.systemSleep->sleeps, 0);
+}
+
+TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    c.holdManually(3600);
+    c.setLidModeEnabled(true);
+    EXPECT_FALSE(c.lidInstalled());
+    EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::off));
+
+    rig.installRule();
+    c.evaluate();
+    EXPECT_TRUE(c.lidInstalled());
+    EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
+
+    rig.thermal->change(ThermalLevel::serious);
+    EXPECT_TRUE(rig.logged("thermal: serious"));
+    EXPECT_EQ(c.thermal(), ThermalLevel::serious);
+    EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::tooWarm));
+    EXPECT_FALSE(c.lid().isArmed());
+}
+
+TEST(Controller, NeverSleepsFollowsTheSettingsText)
+{
+    const struct {
+        ControllerRig::Commands commands;
+        const char *text;
+        bool neverSleeps;
+    } cases[] = {
+        {ControllerRig::Commands::mac, " sleep                0 (sleep prevented by coreaudiod)", true},
+        {ControllerRig::Commands::mac, " sleep                10", false},
+        {ControllerRig::Commands::mac, " displaysleep         0", false},
+        // systemd can't say how long the system waits before sleeping.
+        {ControllerRig::Commands::linux_, "masked-runtime", false},
+        {ControllerRig::Commands::linux_, "enabled", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        ControllerRig rig(k.text, k.commands);
+        rig.controller->refreshPmset();
+        EXPECT_EQ(rig.controller->systemNeverSleeps(), k.neverSleeps);
+    }
+}
+
+TEST(Controller, TimeoutsFileIsCreatedLoadedAndSaved)
+{
+    ControllerRig rig;
+    Controller &c = *rig.controller;
+    rig.controller->start();
+    EXPECT_EQ(readFile(rig.configPath()), ConfigFile::defaultsJSON());
+    EXPECT_TRUE(rig.logged("config loaded from " + rig.configPath()));
+    EXPECT_EQ(c.policy().config, PolicyConfig::defaults());
+
+    PolicyConfig custom = PolicyConfig::defaults();
+    custom.ac.blocked = 90;
+    c.save(custom);
+    EXPECT_EQ(readFile(rig.configPath()), ConfigFile(custom).encoded());
+    EXPECT_EQ(c.policy().config, custom);
+
+    QSignalSpy policy(&c, &Controller::policyChanged);
+    writeFile(rig.configPath(), "{\"ac\": {\"blockedMinutes\": \"45\"}}");
+    c.reloadConfig();
+    EXPECT_TRUE(rig.loggedPrefix("config error, keeping previous: "));
+    EXPECT_EQ(c.policy().config, custom);
+    EXPECT_EQ(policy.count(), 0);
+
+    // The configuration directory can't be made: the save fails and the reload keeps the timeouts.
+    QFile::remove(QString::fromStdString(rig.configPath()));
+    QDir(QString::fromStdString(rig.path("config/tamb"))).removeRecursively();
+    writeFile(rig.path("config/tamb"), "not a directory");
+    c.save(PolicyConfig::defaults());
+    EXPECT_TRUE(rig.loggedPrefix("config save failed: "));
+    EXPECT_EQ(c.policy().config, custom);
+}
+
+TEST(Controller, ManualHoldCommands)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    const Date t0 = rig.clock->current;
+
+    c.holdManually(3600);
+    ASSERT_TRUE(c.manualHold());
+    EXPECT_EQ(*c.manualHold(), (Controller::ManualHoldSpan{t0, t0 + 3600}));
+    EXPECT_TRUE(rig.logged("manual hold until " + TimeText::shortTime(t0 + 3600)));
+    EXPECT_TRUE(c.decision().isHolding);
+
+    // A new hold starts over, even in the same state.
+    rig.clock->current = t0 + 60;
+    c.holdManually(1800);
+    EXPECT_EQ(c.manualHold()->since, t0 + 60);
+
+    // Extending a hold that has ended counts from now; a running one from its end.
+    rig.clock->current = t0 + 60 + 2400;
+    EXPECT_FALSE(c.manualHold());
+    c.extendManualHold(1800);
+    EXPECT_EQ(c.manualHold()->until, t0 + 60 + 2400 + 1800);
+    EXPECT_TRUE(rig.logged("manual hold extended to " + TimeText::shortTime(t0 + 60 + 2400 + 1800)));
+    c.extendManualHold(1800);
+    EXPECT_EQ(c.manualHold()->until, t0 + 60 + 2400 + 3600);
+
+    c.cancelManualHold();
+    EXPECT_FALSE(c.manualHold());
+    const size_t lines = c.log().size();
+    c.extendManualHold(1800); // nothing to extend: no line, no pass
+    EXPECT_EQ(c.log().size(), lines);
+    c.cancelManualHold();
+    EXPECT_EQ(countMessages(rig, "manual hold cancelled"), 2u);
+
+    // Open-ended on battery: capped, but worded as asked.
+    rig.powerSource->onAC = false;
+    rig.powerSource->notify();
+    c.holdManually(std::nullopt);
+    EXPECT_EQ(c.manualHold()->until, rig.clock->current + 7200);
+    EXPECT_TRUE(rig.logged("manual hold until turned off"));
+}
+
+TEST(Controller, StateFileMatchesTheFixture)
+{
+    ControllerRig rig;
+    rig.lastInput->seconds = 30;
+    rig.liveness->alive = {4242, 77};
+    rig.writeSession("a.json",
+                     R"({"pid": 4242, "status": "busy", "cwd": "/home/alice/tamb", "bridgeSessionId": "br"})");
+    rig.writeSession("b.json", R"({"pid": 4300, "status": "queued"})");
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    rig.clock->current = rig.clock->current + 60;
+    c.vek().onUpdate(VekUpdate::status("B1", vekStatus("", ProgramState::blocked, "question", 77)));
+    c.holdManually(1800);
+
+    const std::string expected = readFile(std::string(TAMB_FIXTURES) + "/state/holding.txt");
+    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt"), expected);
+    EXPECT_EQ("lastLocalInput: 2027-01-15 08:00:30 +0000\n" + c.stateDescription(), expected);
+}
+
+TEST(Controller, EmptyStateDescription)
+{
+    ControllerRig rig;
+    const std::string expected = "holding: false  assertion: idle\n"
+                                 "onAC: true  battery: -  thermal: nominal  lidClosed: false\n"
+                                 "externalDisplay: false  systemNeverSleeps: false\n"
+                                 "lid: disarmed(TambCore.LidVerdict.Reason.off)  installed: false  armed: false\n"
+                                 "vek: false -\n"
+                                 "vek version: -\n"
+                                 "remotePIDs: []\n"
+                                 "nextDeadline: -\n"
+                                 "records:\n"
+                                 "claude sessions:\n";
+    EXPECT_EQ(rig.controller->stateDescription(), expected);
+}
+
+TEST(Controller, SummaryNamesTheFirstHoldingVerdict)
+{
+    const auto verdict = [](std::optional<std::string> app, std::string reason, bool holds) {
+        StatusRecord record(RecordSource::manual(), ProgramState::working, std::move(app), std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, Date(0), std::nullopt);
+        return RecordVerdict{record, holds ? std::optional<Date>(Date(10)) : std::nullopt, false, std::move(reason)};
+    };
+    Decision none;
+    none.verdicts = {verdict("x", "idle", false)};
+    EXPECT_EQ(Controller::summary(none), "idle");
+
+    Decision one;
+    one.verdicts = {verdict("x", "idle", false), verdict("claude-code", "working", true)};
+    EXPECT_EQ(Controller::summary(one), "claude-code working");
+
+    Decision three;
+    three.verdicts = {verdict(std::nullopt, "working", true), verdict("a", "done", true), verdict("b", "done", true)};
+    EXPECT_EQ(Controller::summary(three), "program working (+2)");
+}
+
+TEST(Controller, LogKeepsTheNewest500LinesWithTheirClock)
+{
+    ControllerRig rig;
+    Controller &c = *rig.controller;
+    rig.clock->current = Date(1'800'000'000.0 - 8 * 3600 + 7.9); // 00:00:07.9 UTC
+    for (int i = 1; i <= 600; ++i)
+        c.note("line " + std::to_string(i));
+    ASSERT_EQ(c.log().size(), 500u);
+    EXPECT_EQ(c.log().front(), "00:00:07 line 101");
+    EXPECT_EQ(c.log().back(), "00:00:07 line 600");
+
+    c.flushDebugLog();
+    const std::string file = readFile(rig.debugDirectory() + "/events.log");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 499);
+    EXPECT_EQ(file.substr(file.size() - 8), "line 600");
+}
+
+TEST(Controller, StopReleasesWhatItHolds)
+{
+    ControllerRig rig;
+    rig.installRule();
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    c.stop();
+    EXPECT_TRUE(rig.inhibitor->events.empty());
+
+    c.setLidModeEnabled(true);
+    c.holdManually(3600);
+    ASSERT_TRUE(c.lid().isArmed());
+    ASSERT_EQ(rig.inhibitor->held.size(), 1u);
+    c.stop();
+    EXPECT_TRUE(rig.inhibitor->held.empty());
+    EXPECT_FALSE(c.assertion().isHeld());
+    EXPECT_EQ(c.assertion().reason(), "");
+    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_EQ(rig.systemSleep->sleeps, 0);
+    EXPECT_FALSE(c.sleepCheckTimer().isActive());
+}
+
+TEST(Controller, ClosedLidSwitchIsStoredLoggedAndEvaluatedOnEveryAssignment)
+{
+    ControllerRig rig;
+    Controller &c = *rig.controller;
+    QSignalSpy changed(&c, &Controller::lidModeEnabledChanged);
+    const int passes = rig.displays->calls;
+    c.setLidModeEnabled(true);
+    c.setLidModeEnabled(true);
+    EXPECT_EQ(countMessages(rig, "stay awake when closed: on"), 2u);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(rig.displays->calls - passes, 2);
+    EXPECT_TRUE(UserDefaults(rig.path("config/tamb.conf")).boolValue("lidClosedMode"));
+}
+
+TEST(Controller, ClosedLidSetupAndRemoval)
+{
+    {
+        ControllerRig rig;
+        Controller &c = *rig.controller;
+        c.installLidSupport();
+        EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
+        EXPECT_TRUE(rig.logged("lid: installing sudoers rule"));
+        EXPECT_TRUE(rig.logged("lid: install succeeded"));
+        EXPECT_TRUE(c.lidModeEnabled());
+
+        c.uninstallLidSupport();
+        EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: uninstall "); }));
+        EXPECT_TRUE(rig.logged("lid: uninstall succeeded"));
+        EXPECT_EQ(rig.messages().back(), "stay awake when closed: off");
+        EXPECT_FALSE(c.lidModeEnabled());
+    }
+    {
+        ControllerRig rig;
+        rig.tools.add("pkexec", 126); // the prompt was dismissed
+        Controller &c = *rig.controller;
+        c.installLidSupport();
+        EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
+        EXPECT_TRUE(rig.logged("lid: install failed or cancelled"));
+        EXPECT_FALSE(c.lidModeEnabled());
+        EXPECT_FALSE(rig.loggedPrefix("stay awake when closed: "));
+
+        c.setLidModeEnabled(true);
+        c.uninstallLidSupport();
+        EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: uninstall "); }));
+        EXPECT_TRUE(rig.logged("lid: uninstall failed or cancelled"));
+        EXPECT_FALSE(c.lidModeEnabled());
+    }
+}
+
+TEST(Controller, PassesAreNeverNested)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    int nested = 0;
+    QObject::connect(&c, &Controller::decisionChanged, &c, [&] {
+        const int before = rig.displays->calls;
+        c.evaluate();
+        nested += rig.displays->calls - before;
+    });
+    const int before = rig.displays->calls;
+    c.holdManually(60);
+    EXPECT_EQ(nested, 0);
+    // The request made inside the pass runs right after it.
+    EXPECT_EQ(rig.displays->calls - before, 2);
+}

@@ -1,0 +1,291 @@
+#include "app/LineProcess.h"
+
+#include "support/WaitFor.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace tamb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processEventsFor;
+using test::waitFor;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+struct SplitCase {
+    const char *name;
+    std::vector<std::string> chunks;
+    std::vector<std::string> lines;
+    std::string pending;
+};
+
+TEST(LineSplitter, CutsOnLineFeedsAcrossChunks)
+{
+    const std::vector<SplitCase> cases = {
+        {"line continued in the next chunk", {"a\nb", "c\n"}, {"a", "bc"}, ""},
+        {"two line feeds are two empty lines", {"\n\n"}, {"", ""}, ""},
+        {"carriage return stays", {"x\r\n"}, {"x\r"}, ""},
+        {"character split between reads", {"\xe2\x82", "\xac\n"}, {"\xe2\x82\xac"}, ""},
+        {"last part without line feed waits", {"one\ntw", "o"}, {"one"}, "two"},
+        {"nothing but a tail", {"tail"}, {}, "tail"},
+        {"zero byte is kept", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}, ""},
+    };
+    for (const SplitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSplitter splitter;
+        std::vector<std::string> lines;
+        for (const std::string &chunk : c.chunks)
+            for (std::string &line : splitter.feed(chunk))
+                lines.push_back(std::move(line));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(splitter.pending(), c.pending);
+    }
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Reads a pid that a child wrote into a file, once it is there.
+std::optional<pid_t> waitForPid(const QString &path)
+{
+    std::optional<pid_t> pid;
+    waitFor([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = file.readAll().trimmed();
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok && value > 0)
+            pid = value;
+        return pid.has_value();
+    });
+    return pid;
+}
+
+// A child that must not outlive its test.
+struct ChildGuard {
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+};
+
+// Everything a LineProcess delivered, in order: "line:TEXT" and "exit:STATUS".
+struct Recorder {
+    std::vector<std::string> events;
+    bool exited = false;
+
+    void attach(LineProcess &process)
+    {
+        process.onLine = [this](const std::string &line) { events.push_back("line:" + line); };
+        process.onExit = [this](int32_t status) {
+            events.push_back("exit:" + std::to_string(status));
+            exited = true;
+        };
+    }
+};
+
+LineProcess shell(const QString &script, QStringList arguments = {})
+{
+    arguments.prepend("sh");
+    arguments.prepend(script);
+    arguments.prepend("-c");
+    return LineProcess("/bin/sh", arguments);
+}
+
+TEST(LineProcess, DeliversRepairedLinesInOrderThenTheStatus)
+{
+    // Many lines, so that they arrive in several reads and the end races the last of them.
+    LineProcess process = shell(R"(
+        printf 'one\r\n\n\377bad\ncaf\303\251\n'
+        i=0; while [ $i -lt 3000 ]; do echo "line $i"; i=$((i+1)); done
+        printf 'no line feed'
+        exit 3)");
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    ASSERT_TRUE(waitFor([&] { return recorder.exited; }, 30s));
+
+    std::vector<std::string> expected = {"line:one\r", "line:", "line:\xef\xbf\xbd" "bad", "line:caf\xc3\xa9"};
+    for (int i = 0; i < 3000; ++i)
+        expected.push_back("line:line " + std::to_string(i));
+    expected.push_back("exit:3");
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_FALSE(process.isRunning());
+}
+
+TEST(LineProcess, CharacterSplitBetweenWritesArrivesWhole)
+{
+    LineProcess process = shell(R"(printf '\342\202'; sleep 0.3; printf '\254 euro\n')");
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
+    EXPECT_THAT(recorder.events, ElementsAre("line:\xe2\x82\xac euro", "exit:0"));
+}
+
+TEST(LineProcess, LaunchFailureThrowsAndNeverCallsBack)
+{
+    for (const QString &path : {QStringLiteral("/nonexistent/vek"), QStringLiteral(TAMB_TESTS_DIR "/app/vek/companion.lua")}) {
+        SCOPED_TRACE(path.toStdString());
+        LineProcess process(path, {"do"});
+        Recorder recorder;
+        recorder.attach(process);
+        EXPECT_THROW(process.start(), ProcessLaunchError);
+        EXPECT_FALSE(process.isRunning());
+        processEventsFor(200ms);
+        EXPECT_TRUE(recorder.events.empty());
+    }
+}
+
+TEST(LineProcess, ReleasingItLeavesTheChildRunningAndSilent)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    Recorder recorder;
+    ChildGuard child;
+    {
+        // The child keeps writing after the release: a closed pipe would end it with SIGPIPE.
+        LineProcess process = shell(R"(echo $$ > "$1"; while :; do echo tick; sleep 0.05; done)", {pidFile});
+        recorder.attach(process);
+        process.start();
+        const std::optional<pid_t> pid = waitForPid(pidFile);
+        ASSERT_TRUE(pid);
+        child.pid = *pid;
+        ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    }
+    const std::size_t delivered = recorder.events.size();
+    processEventsFor(500ms);
+    EXPECT_TRUE(alive(child.pid));
+    EXPECT_EQ(recorder.events.size(), delivered);
+
+    ::kill(child.pid, SIGTERM);
+    // The orphaned child is reaped once it ends; nothing reaches the released object.
+    EXPECT_TRUE(waitFor([&] { return !alive(child.pid); }));
+    processEventsFor(100ms);
+    EXPECT_EQ(recorder.events.size(), delivered);
+    child.pid = 0;
+}
+
+TEST(LineProcess, TerminateEndsTheChildWithTheSignalAsStatus)
+{
+    LineProcess process = shell("echo started; exec sleep 30");
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    EXPECT_TRUE(process.isRunning());
+    process.terminate();
+    ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
+    EXPECT_THAT(recorder.events, ElementsAre("line:started", "exit:" + std::to_string(SIGTERM)));
+}
+
+TEST(LineProcess, ClearedExitCallbackDropsTheStatus)
+{
+    LineProcess process = shell("echo started; exec sleep 30");
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    process.onExit = nullptr;
+    process.terminate();
+    ASSERT_TRUE(waitFor([&] { return !process.isRunning(); }));
+    processEventsFor(100ms);
+    EXPECT_THAT(recorder.events, ElementsAre("line:started"));
+}
+
+// Runs a command and waits for its result.
+std::optional<ProcessResult> run(const QString &executable, const QStringList &arguments,
+                                 std::chrono::milliseconds limit = commandTimeLimit)
+{
+    QObject context;
+    std::optional<ProcessResult> result;
+    int calls = 0;
+    runProcess(executable, arguments, &context, [&](ProcessResult r) {
+        result = std::move(r);
+        ++calls;
+    }, limit);
+    EXPECT_FALSE(result) << "the result must come later, not inside the call";
+    waitFor([&] { return result.has_value(); }, 30s);
+    processEventsFor(50ms);
+    EXPECT_LE(calls, 1);
+    return result;
+}
+
+TEST(RunProcess, GivesTheStatusAndAllOfStandardOutput)
+{
+    struct Case {
+        const char *name;
+        QString script;
+        ProcessResult expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing printed, status 3", "exit 3", {3, ""}},
+        {"output without the error stream", R"(printf 'a\nb\377'; echo noise >&2)", {0, "a\nb\xff"}},
+        {"killed by a signal", "kill -9 $$", {SIGKILL, ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run("/bin/sh", {"-c", c.script}), c.expected);
+    }
+}
+
+TEST(RunProcess, LaunchFailureGivesMinusOneAndNoOutput)
+{
+    EXPECT_EQ(run("/nonexistent/vek", {"version"}), (ProcessResult{-1, ""}));
+    EXPECT_EQ(run(TAMB_TESTS_DIR "/app/vek/companion.lua", {}), (ProcessResult{-1, ""}));
+}
+
+TEST(RunProcess, CommandThatOutrunsItsLimitIsKilledAndFails)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    QElapsedTimer clock;
+    clock.start();
+    QObject context;
+    std::optional<ProcessResult> result;
+    runProcess("/bin/sh", {"-c", R"(echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; echo partial; exec sleep 30)", "sh", pidFile},
+               &context, [&](ProcessResult r) { result = std::move(r); }, 500ms);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, (ProcessResult{-1, ""}));
+    EXPECT_GE(clock.elapsed(), 450); // a coarse timer may fire up to 5 % early
+
+    // On a slow machine the limit may strike before the child wrote its pid; then it wrote nothing.
+    if (QFile::exists(pidFile)) {
+        const std::optional<pid_t> pid = waitForPid(pidFile);
+        ASSERT_TRUE(pid);
+        ChildGuard child{*pid};
+        EXPECT_TRUE(waitFor([&] { return !alive(child.pid); }));
+        child.pid = 0;
+    }
+}
+
+TEST(RunProcess, GoneCallerIsNotCalledBack)
+{
+    bool called = false;
+    auto context = std::make_unique<QObject>();
+    runProcess("/bin/sh", {"-c", "exit 0"}, context.get(), [&](ProcessResult) { called = true; });
+    context.reset();
+    processEventsFor(500ms);
+    EXPECT_FALSE(called);
+}
+
+} // namespace
+} // namespace tamb

@@ -1,0 +1,160 @@
+#include "DesktopMocks.h"
+#include "TestBuses.h"
+#include "app/PowerMonitor.h"
+#include "platform/linux/LinuxPowerSource.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+using namespace tamb::testing;
+
+QString powerSupplies(const char *fixture)
+{
+    return QStringLiteral(TAMB_FIXTURES "/power_supply/") + QString::fromLatin1(fixture);
+}
+
+struct SysfsCase {
+    const char *fixture;
+    bool onAC;
+    std::optional<int> percent;
+};
+
+class PowerSupplyDirectory : public ::testing::TestWithParam<SysfsCase> {};
+
+TEST_P(PowerSupplyDirectory, GivesTheMainsFlagAndTheChargeWithoutUPower)
+{
+    const SysfsCase &c = GetParam();
+    LinuxPowerSource source(systemBus(), powerSupplies(c.fixture));
+    EXPECT_EQ(source.readOnAC(), c.onAC);
+    EXPECT_EQ(source.readBatteryPercent(), c.percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PowerSupplyDirectory,
+    ::testing::Values(SysfsCase{"mains-only", true, std::nullopt},
+                      // 5 of 7 is 71.4 %: truncated.
+                      SysfsCase{"battery-energy", false, 71}, SysfsCase{"battery-charge", true, 57},
+                      SysfsCase{"full-zero", false, std::nullopt}, SysfsCase{"full-zero-then-second", false, 50},
+                      // A mouse's battery neither powers the machine nor counts as its charge.
+                      SysfsCase{"device-battery", true, std::nullopt}, SysfsCase{"empty-slot", true, std::nullopt},
+                      SysfsCase{"missing", true, std::nullopt}),
+    [](const auto &info) {
+        std::string name = info.param.fixture;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(PowerSourceOnTheBus, WithoutBusFallsBackToTheDirectoryAndCannotWatch)
+{
+    LinuxPowerSource source(missingBus(), powerSupplies("battery-energy"));
+    EXPECT_FALSE(source.readOnAC());
+    EXPECT_EQ(source.readBatteryPercent(), 71);
+    EXPECT_FALSE(source.watch([] {}));
+
+    LinuxPowerSource nothing(missingBus(), powerSupplies("missing"));
+    EXPECT_TRUE(nothing.readOnAC());
+    EXPECT_EQ(nothing.readBatteryPercent(), std::nullopt);
+}
+
+class UPowerTest : public ::testing::Test {
+protected:
+    void SetUp() override { upower = startUPower(); }
+
+    QString addBattery(const QString &name, double percent)
+    {
+        return upower->mock("AddDischargingBattery", {name, "Battery " + name, percent, qlonglong(3600)})
+            .arguments()
+            .value(0)
+            .toString();
+    }
+    void setOnBattery(bool onBattery)
+    {
+        upower->mock("UpdateProperties", {"org.freedesktop.UPower", QVariantMap{{"OnBattery", onBattery}}});
+    }
+    void setDevice(const QString &path, const QVariantMap &properties)
+    {
+        upower->mock("UpdateProperties", {"org.freedesktop.UPower.Device", properties}, path);
+    }
+
+    std::unique_ptr<MockService> upower;
+};
+
+TEST_F(UPowerTest, AnswersBeforeTheDirectory)
+{
+    // The directory says battery at 71 %; UPower, when it answers, decides.
+    LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
+    EXPECT_TRUE(source.readOnAC());
+    EXPECT_EQ(source.readBatteryPercent(), std::nullopt);
+
+    upower->mock("AddAC", {"mock_ac", "Mains"});
+    const QString battery = addBattery("mock_BAT", 30.0);
+    setOnBattery(true);
+    EXPECT_FALSE(source.readOnAC());
+    EXPECT_EQ(source.readBatteryPercent(), 30);
+
+    // Energy decides over the rounded percentage; an exact ratio is not lost to rounding.
+    setDevice(battery, {{"Energy", 41.3}, {"EnergyFull", 59.0}, {"Percentage", 70.0}});
+    EXPECT_EQ(source.readBatteryPercent(), 70);
+    setDevice(battery, {{"Energy", 41.29}});
+    EXPECT_EQ(source.readBatteryPercent(), 69);
+    // Without a full energy, the percentage.
+    setDevice(battery, {{"EnergyFull", 0.0}, {"Percentage", 12.9}});
+    EXPECT_EQ(source.readBatteryPercent(), 12);
+}
+
+TEST_F(UPowerTest, PeripheralBatteriesDoNotCount)
+{
+    const QString mouse = addBattery("mouse", 80.0);
+    setDevice(mouse, {{"PowerSupply", false}});
+    LinuxPowerSource source(systemBus(), powerSupplies("missing"));
+    EXPECT_EQ(source.readBatteryPercent(), std::nullopt);
+    addBattery("BAT0", 55.0);
+    EXPECT_EQ(source.readBatteryPercent(), 55);
+}
+
+TEST_F(UPowerTest, OnlyAMainsFlipReachesOnChange)
+{
+    const QString battery = addBattery("mock_BAT", 50.0);
+    LinuxPowerSource source(systemBus(), powerSupplies("missing"));
+    PowerMonitor monitor(source);
+    std::vector<bool> flips;
+    monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
+    monitor.start();
+    EXPECT_TRUE(monitor.onAC());
+    EXPECT_EQ(monitor.batteryPercent(), 50);
+
+    setDevice(battery, {{"Energy", 45.0}, {"Percentage", 45.0}});
+    ASSERT_TRUE(waitUntil([&] { return monitor.batteryPercent() == 45; }));
+    EXPECT_TRUE(flips.empty());
+
+    setOnBattery(true);
+    ASSERT_TRUE(waitUntil([&] { return !flips.empty(); }));
+    EXPECT_EQ(flips, std::vector<bool>{false});
+    EXPECT_FALSE(monitor.onAC());
+
+    setOnBattery(false);
+    ASSERT_TRUE(waitUntil([&] { return flips.size() == 2; }));
+    EXPECT_EQ(flips, (std::vector<bool>{false, true}));
+}
+
+TEST(PowerSourceOnTheBus, UPowerGoingAwayIsNoticedAndTheDirectoryTakesOver)
+{
+    auto upower = startUPower();
+    LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
+    PowerMonitor monitor(source);
+    std::vector<bool> flips;
+    monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
+    monitor.start();
+    EXPECT_TRUE(monitor.onAC());
+
+    upower.reset();
+    ASSERT_TRUE(waitUntil([&] { return !flips.empty(); }));
+    EXPECT_EQ(flips, std::vector<bool>{false});
+    EXPECT_EQ(monitor.batteryPercent(), 71);
+}
+
+} // namespace
+} // namespace tamb

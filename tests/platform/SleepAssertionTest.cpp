@@ -1,0 +1,251 @@
+#include "DesktopMocks.h"
+#include "TestBuses.h"
+#include "fakes/FakeSleepInhibitor.h"
+#include "platform/SleepAssertion.h"
+#include "platform/linux/LinuxSleepInhibitor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace tamb::testing;
+
+TEST(SleepAssertion, SameReasonKeepsTheOneInhibitor)
+{
+    FakeSleepInhibitor inhibitor;
+    SleepAssertion assertion(inhibitor);
+    assertion.set(true, "working: 2 agents");
+    assertion.set(true, "working: 2 agents");
+    EXPECT_THAT(inhibitor.events, ElementsAre("inhibit tamb: working: 2 agents"));
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "working: 2 agents");
+}
+
+TEST(SleepAssertion, ChangedReasonTakesTheNewInhibitorBeforeDroppingTheOld)
+{
+    FakeSleepInhibitor inhibitor;
+    SleepAssertion assertion(inhibitor);
+    assertion.set(true, "a");
+    assertion.set(true, "b");
+    EXPECT_THAT(inhibitor.events, ElementsAre("inhibit tamb: a", "inhibit tamb: b", "release tamb: a"));
+    EXPECT_THAT(inhibitor.held, ElementsAre("tamb: b"));
+    EXPECT_EQ(assertion.reason(), "b");
+}
+
+TEST(SleepAssertion, ReleasesOnlyWhatIsHeld)
+{
+    FakeSleepInhibitor inhibitor;
+    SleepAssertion assertion(inhibitor);
+    assertion.set(false, "");
+    EXPECT_THAT(inhibitor.events, IsEmpty());
+
+    assertion.set(true, "a");
+    assertion.set(false, "a");
+    assertion.set(false, "a");
+    EXPECT_THAT(inhibitor.events, ElementsAre("inhibit tamb: a", "release tamb: a"));
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "");
+}
+
+TEST(SleepAssertion, FailureLeavesItReleasedAndTheNextCallTriesAgain)
+{
+    FakeSleepInhibitor inhibitor;
+    SleepAssertion assertion(inhibitor);
+    inhibitor.fails = true;
+    assertion.set(true, "a");
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "");
+
+    inhibitor.fails = false;
+    assertion.set(true, "a");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "a");
+
+    // A refused new reason does not keep the old inhibitor under a reason that no longer applies.
+    inhibitor.fails = true;
+    assertion.set(true, "b");
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "");
+    EXPECT_THAT(inhibitor.held, IsEmpty());
+}
+
+// Which desktop services run, and which of them should hold the inhibitor.
+struct BackendCase {
+    const char *name;
+    bool portal, gnome, powerManagement, logind;
+    const char *expected;
+};
+
+class InhibitorBackends : public ::testing::TestWithParam<BackendCase> {};
+
+// The name each service recorded for every inhibitor it granted, with release marks.
+QStringList grantedBy(const char *backend, MockService *service)
+{
+    QStringList granted;
+    if (!service)
+        return granted;
+    const QString which = QString::fromLatin1(backend);
+    if (which == "portal") {
+        for (const QString &entry : portalJournal(*service))
+            granted << entry.section(' ', 0, -2);
+    } else if (which == "gnome" || which == "pm") {
+        for (const QString &method : service->calledMethods())
+            if (method.contains("nhibit"))
+                granted << method;
+        for (const QVariantList &call : service->methodCalls("Inhibit"))
+            granted << "name " + call.value(which == "gnome" ? 2 : 1).toString();
+    } else {
+        for (const LogindEntry &inhibitor : logindInhibitors(*service))
+            granted << QString::fromStdString(inhibitor.why);
+    }
+    return granted;
+}
+
+TEST_P(InhibitorBackends, TheFirstServiceThatAnswersHoldsTheInhibitor)
+{
+    const BackendCase &c = GetParam();
+    std::unique_ptr<MockService> portal = c.portal ? startPortal() : nullptr;
+    std::unique_ptr<MockService> gnome = c.gnome ? startGnomeSession() : nullptr;
+    std::unique_ptr<MockService> powerManagement = c.powerManagement ? startPowerManagement() : nullptr;
+    std::unique_ptr<MockService> logind = c.logind ? startLogind() : nullptr;
+
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "working: 1 agent");
+    ASSERT_TRUE(assertion.isHeld());
+
+    const QString expected = QString::fromLatin1(c.expected);
+    const std::vector<std::pair<const char *, MockService *>> services{
+        {"portal", portal.get()}, {"gnome", gnome.get()}, {"pm", powerManagement.get()}, {"logind", logind.get()}};
+    for (const auto &[backend, service] : services) {
+        const QStringList granted = grantedBy(backend, service);
+        if (expected != backend) {
+            EXPECT_THAT(granted, IsEmpty()) << backend;
+            continue;
+        }
+        if (expected == "portal")
+            EXPECT_THAT(granted, ElementsAre("inhibit 4 tamb: working: 1 agent"));
+        else if (expected == "logind")
+            EXPECT_THAT(granted, ElementsAre("tamb: working: 1 agent"));
+        else
+            EXPECT_THAT(granted, ElementsAre("Inhibit", "name tamb: working: 1 agent"));
+    }
+
+    assertion.set(false, "");
+    EXPECT_FALSE(assertion.isHeld());
+    MockService *holder = expected == "portal" ? portal.get()
+                        : expected == "gnome"  ? gnome.get()
+                        : expected == "pm"     ? powerManagement.get()
+                                               : logind.get();
+    // Releases are sent without waiting for the answer.
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList granted = grantedBy(c.expected, holder);
+        if (expected == "portal")
+            return granted.size() == 2 && granted.last() == "close";
+        if (expected == "logind")
+            return granted.isEmpty();
+        return granted.contains(expected == "gnome" ? "Uninhibit" : "UnInhibit");
+    })) << grantedBy(c.expected, holder).join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, InhibitorBackends,
+                         ::testing::Values(BackendCase{"everything", true, true, true, true, "portal"},
+                                           BackendCase{"gnome_without_portal", false, true, true, true, "gnome"},
+                                           BackendCase{"power_management_only", false, false, true, true, "pm"},
+                                           BackendCase{"no_desktop", false, false, false, true, "logind"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InhibitorOnTheBus, PortalTakesTheNewReasonBeforeClosingTheOld)
+{
+    auto portal = startPortal();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    assertion.set(true, "a");
+    assertion.set(true, "b");
+    const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb";
+    EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 3; }));
+    EXPECT_THAT(portalJournal(*portal),
+                ElementsAre("inhibit 4 tamb: a " + request + "1", "inhibit 4 tamb: b " + request + "2",
+                            "close " + request + "1"));
+}
+
+TEST(InhibitorOnTheBus, GnomeTakesTheNewReasonBeforeUninhibitingTheOld)
+{
+    auto gnome = startGnomeSession();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    assertion.set(true, "a");
+    assertion.set(true, "b");
+    EXPECT_TRUE(waitUntil([&] { return gnome->methodCalls("Uninhibit").size() == 1; }));
+    QStringList order = gnome->calledMethods();
+    order.removeIf([](const QString &method) { return method != "Inhibit" && method != "Uninhibit"; });
+    EXPECT_THAT(order, ElementsAre("Inhibit", "Inhibit", "Uninhibit"));
+    const QList<QVariantList> inhibits = gnome->methodCalls("Inhibit");
+    ASSERT_EQ(inhibits.size(), 2);
+    EXPECT_EQ(inhibits[0], (QVariantList{"tamb", 0u, "tamb: a", 4u}));
+    EXPECT_EQ(inhibits[1], (QVariantList{"tamb", 0u, "tamb: b", 4u}));
+    EXPECT_EQ(gnome->methodCalls("Uninhibit"), QList<QVariantList>{{1u}});
+}
+
+TEST(InhibitorOnTheBus, LogindHoldsTheNewInhibitorAndClosesTheOld)
+{
+    auto logind = startLogind();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_EQ(logindInhibitors(*logind),
+              (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+    assertion.set(true, "b");
+    // logind drops an inhibitor once every copy of its descriptor is closed.
+    EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*logind).size() == 1; }));
+    EXPECT_EQ(logindInhibitors(*logind),
+              (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: b", "block"}}));
+    assertion.set(false, "");
+    EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*logind).empty(); }));
+}
+
+TEST(InhibitorOnTheBus, NothingAnsweringLeavesItReleasedUntilAServiceAppears)
+{
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "");
+
+    auto logind = startLogind();
+    assertion.set(true, "a");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
+    assertion.set(false, "");
+}
+
+TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
+{
+    auto gnome = startGnomeSession();
+    gnome->addMethod("Inhibit", "susu", "u",
+                     "raise dbus.exceptions.DBusException('not now', name='org.gnome.SessionManager.NotInitialized')");
+    auto logind = startLogind();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
+    assertion.set(false, "");
+}
+
+TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
+{
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), missingBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_FALSE(assertion.isHeld());
+}
+
+} // namespace
+} // namespace tamb

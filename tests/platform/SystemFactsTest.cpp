@@ -1,0 +1,173 @@
+#include "DesktopMocks.h"
+#include "TestBuses.h"
+#include "X11Client.h"
+#include "platform/linux/LinuxLastInput.h"
+#include "platform/linux/LinuxRootDomain.h"
+#include "platform/linux/LinuxSystemSleep.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+using namespace tamb::testing;
+
+const std::string kLidClosed = "AppleClamshellState";
+const std::string kLidSleeps = "AppleClamshellCausesSleep";
+
+QString lidButtons(const char *fixture)
+{
+    return QStringLiteral(TAMB_FIXTURES "/acpi_lid/") + QString::fromLatin1(fixture);
+}
+
+class LogindLidTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logind = startLogind();
+        logind->mock("AddProperties", {"org.freedesktop.login1.Manager", QVariantMap{
+                                                                             {"LidClosed", false},
+                                                                             {"Docked", false},
+                                                                             {"OnExternalPower", false},
+                                                                             {"BlockInhibited", ""},
+                                                                             {"HandleLidSwitch", "suspend"},
+                                                                             {"HandleLidSwitchExternalPower", ""},
+                                                                             {"HandleLidSwitchDocked", "ignore"},
+                                                                         }});
+    }
+    void update(const QVariantMap &properties)
+    {
+        logind->mock("UpdateProperties", {"org.freedesktop.login1.Manager", properties});
+    }
+
+    std::unique_ptr<MockService> logind;
+};
+
+TEST_F(LogindLidTest, LidStateIsReadAfreshEachTime)
+{
+    // The lid buttons say closed; logind, when it answers, decides.
+    LinuxRootDomain domain(systemBus(), lidButtons("closed"));
+    EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+    update({{"LidClosed", true}});
+    EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    update({{"LidClosed", false}});
+    EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+}
+
+struct LidActionCase {
+    const char *name;
+    QVariantMap properties;
+    bool sleeps;
+};
+
+class LidAction : public LogindLidTest, public ::testing::WithParamInterface<LidActionCase> {};
+
+TEST_P(LidAction, DecidesWhetherClosingTheLidSleeps)
+{
+    update(GetParam().properties);
+    LinuxRootDomain domain(systemBus(), lidButtons("missing"));
+    EXPECT_EQ(domain.rootDomainFlag(kLidSleeps), GetParam().sleeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logind, LidAction,
+    ::testing::Values(
+        LidActionCase{"suspend_on_battery", {}, true},
+        LidActionCase{"hibernate", {{"HandleLidSwitch", "hibernate"}}, true},
+        LidActionCase{"hybrid_sleep", {{"HandleLidSwitch", "hybrid-sleep"}}, true},
+        LidActionCase{"suspend_then_hibernate", {{"HandleLidSwitch", "suspend-then-hibernate"}}, true},
+        LidActionCase{"lock_only", {{"HandleLidSwitch", "lock"}}, false},
+        LidActionCase{"ignored", {{"HandleLidSwitch", "ignore"}}, false},
+        LidActionCase{"unknown_action", {{"HandleLidSwitch", "explode"}}, false},
+        LidActionCase{"desktop_takes_the_switch", {{"BlockInhibited", "sleep:handle-lid-switch"}}, false},
+        LidActionCase{"other_inhibitors_only", {{"BlockInhibited", "sleep:handle-power-key"}}, true},
+        LidActionCase{"docked_uses_the_docked_action", {{"Docked", true}}, false},
+        LidActionCase{"docked_suspending", {{"Docked", true}, {"HandleLidSwitchDocked", "suspend"}}, true},
+        LidActionCase{"external_power_empty_action_means_battery_action", {{"OnExternalPower", true}}, true},
+        LidActionCase{"external_power_action",
+                      {{"OnExternalPower", true}, {"HandleLidSwitchExternalPower", "lock"}},
+                      false},
+        LidActionCase{"external_power_action_ignored_on_battery", {{"HandleLidSwitchExternalPower", "lock"}}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LogindLidTest, UnknownNamesAreFalse)
+{
+    update({{"LidClosed", true}});
+    LinuxRootDomain domain(systemBus(), lidButtons("closed"));
+    EXPECT_FALSE(domain.rootDomainFlag("AppleClamshellStat"));
+    EXPECT_FALSE(domain.rootDomainFlag(""));
+}
+
+TEST(LidWithoutLogind, FallsBackToTheLidButton)
+{
+    for (QDBusConnection bus : {systemBus(), missingBus()}) {
+        EXPECT_TRUE(LinuxRootDomain(bus, lidButtons("closed")).rootDomainFlag(kLidClosed));
+        EXPECT_FALSE(LinuxRootDomain(bus, lidButtons("open")).rootDomainFlag(kLidClosed));
+        EXPECT_FALSE(LinuxRootDomain(bus, lidButtons("unreadable")).rootDomainFlag(kLidClosed));
+        EXPECT_FALSE(LinuxRootDomain(bus, lidButtons("missing")).rootDomainFlag(kLidClosed));
+        // Only logind knows what closing the lid does.
+        EXPECT_FALSE(LinuxRootDomain(bus, lidButtons("closed")).rootDomainFlag(kLidSleeps));
+    }
+}
+
+TEST(LastInputOnTheBus, TheFirstIdleSourceThatAnswersCounts)
+{
+    LinuxLastInput lastInput(sessionBus(), QByteArray());
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+
+    auto kde = MockService::plain(Bus::Session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                  "org.freedesktop.ScreenSaver");
+    kde->addMethod("GetSessionIdleTime", "", "u", "ret = dbus.UInt32(42)");
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 42);
+
+    auto mutter = MockService::plain(Bus::Session, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                     "org.gnome.Mutter.IdleMonitor");
+    mutter->addMethod("GetIdletime", "", "t", "ret = dbus.UInt64(12345)");
+    EXPECT_DOUBLE_EQ(lastInput.secondsSinceLastInput(), 12.345);
+
+    EXPECT_EQ(LinuxLastInput(missingBus(), QByteArray()).secondsSinceLastInput(), 0);
+}
+
+TEST(LastInputOnX11, ReadsTheScreenSaverExtension)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    ASSERT_FALSE(xvfb.isEmpty()) << "Xvfb is not installed";
+    // Xvfb picks a free display number and reports it once it accepts clients.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "64x64x24"});
+    ASSERT_TRUE(waitUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }));
+    const QByteArray display = ":" + server.readLine().trimmed();
+    ASSERT_NE(display, ":");
+
+    std::shared_ptr<void> client = connectX11Client(display);
+    ASSERT_TRUE(client);
+    LinuxLastInput lastInput(missingBus(), display);
+    const Duration first = lastInput.secondsSinceLastInput();
+    EXPECT_GE(first, 0);
+    // Nobody types on the virtual display: its idle time only grows.
+    EXPECT_TRUE(waitUntil([&] { return lastInput.secondsSinceLastInput() >= first + 1; }));
+
+    client.reset();
+    server.terminate();
+    server.waitForFinished(10000);
+    // A display nobody serves (the one just stopped may already be reused by a parallel test).
+    EXPECT_EQ(LinuxLastInput(missingBus(), ":65535").secondsSinceLastInput(), 0);
+}
+
+TEST(SystemSleepOnTheBus, AsksLogindToSuspendWithoutWaiting)
+{
+    auto logind = startLogind();
+    LinuxSystemSleep sleep(systemBus());
+    sleep.sleepNow();
+    EXPECT_TRUE(waitUntil([&] { return logind->methodCalls("Suspend").size() == 1; }));
+    EXPECT_EQ(logind->methodCalls("Suspend").value(0), QVariantList{false});
+
+    LinuxSystemSleep(missingBus()).sleepNow();
+}
+
+} // namespace
+} // namespace tamb

@@ -1,0 +1,11 @@
+// The main() of test executables whose code needs a Qt event loop (timers, socket notifiers).
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
