@@ -25,7 +25,7 @@ std::optional<double> snapshotHoldMinutes()
     bool ok = false;
     const double minutes = QString::fromUtf8(value).toDouble(&ok);
     // An endless or undefined hold time is not a number of minutes.
-    if (!ok || !std::isfinite(minutes))
+    if (!ok || !std::isfinite(minutes * 60.0))
         return std::nullopt;
     return minutes;
 }
@@ -41,7 +41,10 @@ int main(int argc, char *argv[])
     const tamb::Paths paths;
     const tamb::SingleInstance instance(paths.debugDirectory() + "/tamb.lock");
     if (!instance.acquired()) {
-        std::fputs("tamb is already running\n", stderr);
+        if (instance.error().empty())
+            std::fputs("tamb is already running\n", stderr);
+        else
+            std::fprintf(stderr, "tamb: %s\n", instance.error().c_str());
         return 1;
     }
 

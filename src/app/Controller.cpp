@@ -1,5 +1,6 @@
 #include "Controller.h"
 
+#include "AtomicFile.h"
 #include "ClaudeSessionMonitor.h"
 #include "Clock.h"
 #include "LidGuard.h"
@@ -27,14 +28,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
-#include <cstring>
 
 namespace tamb {
 
 namespace {
 
-constexpr const char *lidClosedModeKey = "lidClosedMode";
 constexpr int heartbeatMs = 30'000;
 constexpr int sleepCheckMs = 5'000;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
@@ -179,11 +177,9 @@ void Controller::reloadConfig()
     const QString path = qpath(m_parts.configPath);
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            const std::string defaults = ConfigFile::defaultsJSON();
-            file.write(defaults.data(), static_cast<qint64>(defaults.size()));
-        }
+        // Atomic like every write of this file: a torn default file would exist, so it would never
+        // be written again and every load would fail until the user saved.
+        writeFileAtomically(path, ConfigFile::defaultsJSON());
     }
 
     try {

@@ -82,6 +82,9 @@ public:
         friend bool operator==(const ManualHoldSpan &, const ManualHoldSpan &) = default;
     };
 
+    // The user-defaults key of the closed-lid switch.
+    static constexpr const char *lidClosedModeKey = "lidClosedMode";
+
     explicit Controller(ControllerParts parts, QObject *parent = nullptr);
     ~Controller() override;
 

@@ -2,6 +2,7 @@
 
 #include "Controller.h"
 
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "LidGuard.h"
 #include "PowerMonitor.h"
@@ -13,15 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace tamb {
-
-namespace {
-
-constexpr const char *lidClosedModeKey = "lidClosedMode";
-
-} // namespace
 
 std::optional<Controller::ManualHoldSpan> Controller::manualHold() const
 {
@@ -90,13 +84,9 @@ void Controller::save(const PolicyConfig &config)
     if (!QDir().mkpath(directory)) {
         note("config save failed: cannot create directory " + directory.toStdString());
     } else {
-        // Written through a temporary file and a rename, so a crash or a full disk never leaves a
-        // torn timeouts file behind.
-        QSaveFile file(path);
-        const std::string bytes = ConfigFile(config).encoded();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0
-            || !file.commit())
-            note("config save failed: " + file.errorString().toStdString());
+        const QString error = writeFileAtomically(path, ConfigFile(config).encoded());
+        if (!error.isEmpty())
+            note("config save failed: " + error.toStdString());
     }
     reloadConfig();
 }
@@ -111,6 +101,9 @@ void Controller::setLidModeEnabled(bool enabled)
 
 void Controller::installLidSupport()
 {
+    // One administrator prompt at a time: a second request while one is open is ignored.
+    if (m_parts.lid->isPrivilegedRunning())
+        return;
     note("lid: installing sudoers rule");
     QPointer<Controller> self(this);
     m_parts.lid->install([self](bool succeeded) {
@@ -126,6 +119,8 @@ void Controller::installLidSupport()
 
 void Controller::uninstallLidSupport()
 {
+    if (m_parts.lid->isPrivilegedRunning())
+        return;
     m_parts.lid->set(false);
     QPointer<Controller> self(this);
     m_parts.lid->uninstall([self](bool succeeded) {

@@ -2,13 +2,13 @@
 
 #include "Controller.h"
 
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "LidGuard.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -26,15 +26,6 @@ const char *word(bool value)
 std::string orDash(const std::optional<std::string> &text)
 {
     return text ? TimeText::escapeControls(*text) : std::string("-");
-}
-
-void writeAtomically(const QString &path, const std::string &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.commit();
 }
 
 } // namespace
@@ -175,7 +166,7 @@ void Controller::writeDebugState()
     const QString directory = QString::fromStdString(m_parts.debugDirectory);
     QDir().mkpath(directory);
     const Date now = m_parts.clock->now();
-    writeAtomically(directory + QStringLiteral("/state.txt"),
+    writeFileAtomically(directory + QStringLiteral("/state.txt"),
                     "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + description);
     writeEventLog();
 }
@@ -194,7 +185,7 @@ void Controller::writeEventLog()
             text += '\n';
         text += m_log[i];
     }
-    writeAtomically(QString::fromStdString(m_parts.debugDirectory) + QStringLiteral("/events.log"), text);
+    writeFileAtomically(QString::fromStdString(m_parts.debugDirectory) + QStringLiteral("/events.log"), text);
 }
 
 } // namespace tamb

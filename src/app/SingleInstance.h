@@ -15,9 +15,13 @@ public:
     SingleInstance &operator=(const SingleInstance &) = delete;
 
     bool acquired() const { return m_fd >= 0; }
+    // Why the lock could not be had when another tamb does not hold it (the file can't be
+    // opened, say); empty when another tamb holds it or the lock was acquired.
+    const std::string &error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    std::string m_error;
 };
 
 } // namespace tamb

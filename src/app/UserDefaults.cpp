@@ -1,15 +1,6 @@
 #include "UserDefaults.h"
 
-#include "Clock.h"
-
-#include <QDateTime>
-
 namespace tamb {
-
-Date SystemClock::now() const
-{
-    return Date(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-}
 
 UserDefaults::UserDefaults(const std::string &path)
     : m_settings(QString::fromStdString(path), QSettings::IniFormat)

@@ -66,11 +66,10 @@ const RecordVerdict &primaryOf(Group group)
     return **(found == group.end() ? group.begin() : found);
 }
 
-AgentRow buildRow(Group group, const RecordVerdict &primary, const ClaudeSession *session, std::string name)
+void buildRow(AgentRow &row, Group group, const RecordVerdict &primary, const ClaudeSession *session, std::string name)
 {
     const StatusRecord &record = primary.record;
 
-    AgentRow row;
     row.id = groupKey(record.source);
     row.name = std::move(name);
     row.app = record.app;
@@ -104,7 +103,6 @@ AgentRow buildRow(Group group, const RecordVerdict &primary, const ClaudeSession
             verdict->holdUntil,
         });
     }
-    return row;
 }
 
 } // namespace
@@ -244,7 +242,7 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     rows.reserve(order.size());
     for (const uint32_t g : order) {
         Entry &entry = entries[g];
-        rows.push_back(buildRow(groupAt(g), *entry.primary, entry.session, std::move(entry.name)));
+        buildRow(rows.emplace_back(), groupAt(g), *entry.primary, entry.session, std::move(entry.name));
     }
     return rows;
 }

@@ -35,11 +35,7 @@ Decision Policy::evaluate(const PolicyInput &input) const
 
 Decision Policy::evaluate(PolicyInput &&input) const
 {
-    Decision decision = evaluateRecords(input.records, input);
-    // The moved-from records are husks; handing their block back now, while the caller still holds
-    // its previous decision, lets the allocator reuse it instead of growing the heap on every pass.
-    std::vector<StatusRecord>().swap(input.records);
-    return decision;
+    return evaluateRecords(input.records, input);
 }
 
 // Records is const for the copying form; otherwise each record is moved into its verdict, and the
@@ -51,8 +47,8 @@ Decision Policy::evaluateRecords(Records &records, const PolicyInput &input) con
     Decision decision;
     decision.verdicts.reserve(records.size());
     for (auto &record : records) {
-        RecordVerdict &v = decision.verdicts.emplace_back(
-            RecordVerdict{.record = std::move(record), .holdUntil = std::nullopt, .isRemote = false, .reason = {}});
+        // Built in place: a record is a dozen strings, each move of it costs.
+        RecordVerdict &v = decision.verdicts.emplace_back(std::move(record));
         verdict(v, input, timeouts);
         if (v.holdUntil && *v.holdUntil > input.now) {
             decision.isHolding = true;
@@ -89,7 +85,6 @@ void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts 
     }
 
     const Duration r = v.isRemote ? t.remote : 0;
-    const char *remoteSuffix = v.isRemote ? ", remote" : "";
     Duration hold = 0;
     switch (record.state) {
     case ProgramState::idle:
@@ -106,15 +101,15 @@ void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts 
         break;
     case ProgramState::blocked:
         hold = atLeast(t.blocked, r);
-        v.reason = std::string("blocked") + remoteSuffix;
+        v.reason = v.isRemote ? "blocked, remote" : "blocked";
         break;
     case ProgramState::done:
         hold = atLeast(t.finished, r);
-        v.reason = std::string("done") + remoteSuffix;
+        v.reason = v.isRemote ? "done, remote" : "done";
         break;
     case ProgramState::error:
         hold = atLeast(t.finished, r);
-        v.reason = std::string("error") + remoteSuffix;
+        v.reason = v.isRemote ? "error, remote" : "error";
         break;
     }
 

@@ -2,6 +2,7 @@
 #include "RecordSource.h"
 #include "StatusRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tamb {
@@ -37,6 +38,11 @@ bool needsEscape(unsigned char c)
 void appendQuoted(std::string &out, const std::string &text)
 {
     out += '"';
+    if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); })) {
+        out += text;
+        out += '"';
+        return;
+    }
     auto run = text.begin();
     for (auto it = text.begin(); it != text.end(); ++it) {
         const auto c = static_cast<unsigned char>(*it);

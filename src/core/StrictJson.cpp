@@ -49,30 +49,35 @@ bool allFinite(const Json &document)
 
 int64_t integerOf(const Json &value, std::string_view what, int64_t lo, int64_t hi)
 {
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        const int64_t v = value.get<int64_t>();
-        if (v < lo || v > hi)
-            throw Error(describe(what, "integer out of range"));
-        return v;
-    }
-    if (value.is_number_unsigned()) {
-        const uint64_t v = value.get<uint64_t>();
-        if (v > static_cast<uint64_t>(hi))
-            throw Error(describe(what, "integer out of range"));
-        return static_cast<int64_t>(v);
-    }
-    if (value.is_number_float()) {
-        const double v = value.get<double>();
-        // 2^63 itself is out of range; a whole double below it converts exactly.
-        if (!std::isfinite(v) || std::trunc(v) != v || v < static_cast<double>(lo)
-            || v >= 9223372036854775808.0 || v > static_cast<double>(hi))
-            throw Error(describe(what, "not an integer in range"));
-        return static_cast<int64_t>(v);
-    }
-    throw Error(describe(what, "expected an integer"));
+    Number number;
+    if (value.is_number_unsigned())
+        number = value.get<uint64_t>();
+    else if (value.is_number_integer())
+        number = value.get<int64_t>();
+    else if (value.is_number_float())
+        number = value.get<double>();
+    else
+        throw Error(describe(what, "expected an integer"));
+    if (const auto integer = integerIn(number, lo, hi))
+        return *integer;
+    throw Error(describe(what, "not an integer in range"));
 }
 
 } // namespace
+
+std::optional<int64_t> integerIn(const Number &number, int64_t lo, int64_t hi)
+{
+    if (const auto *v = std::get_if<int64_t>(&number))
+        return *v >= lo && *v <= hi ? std::optional<int64_t>(*v) : std::nullopt;
+    if (const auto *v = std::get_if<uint64_t>(&number))
+        return *v <= static_cast<uint64_t>(hi) ? std::optional<int64_t>(static_cast<int64_t>(*v)) : std::nullopt;
+    const double v = std::get<double>(number);
+    // 2^63 itself is out of range; a whole double below it converts exactly.
+    if (!std::isfinite(v) || std::trunc(v) != v || v < static_cast<double>(lo) || v >= 9223372036854775808.0
+        || v > static_cast<double>(hi))
+        return std::nullopt;
+    return static_cast<int64_t>(v);
+}
 
 Json parse(std::string_view text)
 {

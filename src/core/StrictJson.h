@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 // Strict reading of outside JSON documents (timeouts file, watcher lines, client list, session
 // files). Every reader follows the same rules: an optional key that is missing or null is absent; a
@@ -19,6 +20,13 @@ struct Error : std::runtime_error {
 };
 
 using Json = nlohmann::json;
+
+// A JSON number as a decoder holds it: a whole number that fits 64 bits exactly, as signed when it
+// has a minus sign and as unsigned otherwise; any other number as the nearest double.
+using Number = std::variant<int64_t, uint64_t, double>;
+
+// The number as an integer from lo to hi: whole numbers only (40.0 counts, 40.5 does not).
+std::optional<int64_t> integerIn(const Number &number, int64_t lo, int64_t hi);
 
 // Parses a whole document. Throws Error when the text is not JSON or holds a number that is not
 // finite (1e400 would otherwise become infinity).

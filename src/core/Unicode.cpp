@@ -1,6 +1,8 @@
 #include "Unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace tamb::Unicode {
@@ -46,66 +48,65 @@ template<class Emit>
 bool decode(std::string_view bytes, Emit &&emit)
 {
     bool wellFormed = true;
-    const size_t n = bytes.size();
     size_t i = 0;
-    while (i < n) {
+    while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         if (lead < 0x80) {
             emit(static_cast<char32_t>(lead));
             ++i;
             continue;
         }
-        int length = 0;
-        char32_t scalar = 0;
-        // The allowed range of the second byte narrows for E0, ED, F0 and F4 so that overlong
-        // forms, surrogates and values past U+10FFFF are caught at the earliest byte.
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            scalar = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            scalar = lead & 0x0F;
-            if (lead == 0xE0)
-                lo = 0xA0;
-            else if (lead == 0xED)
-                hi = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            scalar = lead & 0x07;
-            if (lead == 0xF0)
-                lo = 0x90;
-            else if (lead == 0xF4)
-                hi = 0x8F;
-        } else {
-            emit(replacementCharacter);
-            wellFormed = false;
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool complete = true;
-        for (int k = 1; k < length; ++k, ++j) {
-            if (j >= n) {
-                complete = false;
-                break;
-            }
-            const auto byte = static_cast<unsigned char>(bytes[j]);
-            const bool allowed = k == 1 ? (byte >= lo && byte <= hi) : isContinuation(byte);
-            if (!allowed) {
-                complete = false;
-                break;
-            }
-            scalar = (scalar << 6) | (byte & 0x3F);
-        }
-        emit(complete ? scalar : replacementCharacter);
-        wellFormed = wellFormed && complete;
-        i = j;
+        const Decoded d = decodeFirst(bytes.substr(i));
+        emit(d.scalar);
+        wellFormed = wellFormed && d.wellFormed;
+        i += d.length;
     }
     return wellFormed;
 }
 
 } // namespace
+
+Decoded decodeFirst(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80)
+        return {lead, 1, true};
+    int length = 0;
+    char32_t scalar = 0;
+    // The allowed range of the second byte narrows for E0, ED, F0 and F4 so that overlong forms,
+    // surrogates and values past U+10FFFF are caught at the earliest byte.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        scalar = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        scalar = lead & 0x0F;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        else if (lead == 0xED)
+            hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        scalar = lead & 0x07;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F;
+    } else {
+        return {replacementCharacter, 1, false};
+    }
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<size_t>(k) >= bytes.size())
+            return {replacementCharacter, static_cast<size_t>(k), false};
+        const auto byte = static_cast<unsigned char>(bytes[k]);
+        const bool allowed = k == 1 ? (byte >= lo && byte <= hi) : isContinuation(byte);
+        if (!allowed)
+            return {replacementCharacter, static_cast<size_t>(k), false};
+        scalar = (scalar << 6) | (byte & 0x3F);
+    }
+    return {scalar, static_cast<size_t>(length), true};
+}
 
 std::u32string decodeUtf8(std::string_view bytes)
 {
@@ -147,7 +148,16 @@ std::string encodeUtf8(std::u32string_view scalars)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    return decode(bytes, [](char32_t) {});
+    // Eight bytes at a time while they are ASCII, which most text is.
+    size_t i = 0;
+    while (i + 8 <= bytes.size()) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            break;
+        i += 8;
+    }
+    return decode(bytes.substr(i), [](char32_t) {});
 }
 
 std::string repairUtf8(std::string_view bytes)

@@ -10,6 +10,15 @@ namespace tamb::Unicode {
 inline constexpr char32_t replacementCharacter = 0xFFFD;
 inline constexpr char32_t zeroWidthJoiner = 0x200D;
 
+// The scalar that starts bytes (which must not be empty) and how many bytes it takes. An ill-formed
+// start reads as U+FFFD over its maximal ill-formed subpart, with wellFormed false.
+struct Decoded {
+    char32_t scalar;
+    size_t length;
+    bool wellFormed;
+};
+Decoded decodeFirst(std::string_view bytes);
+
 // Decodes UTF-8, replacing each maximal ill-formed subpart (a stray continuation byte, a truncated
 // sequence, an overlong form, a surrogate, a value past U+10FFFF) with one U+FFFD.
 std::u32string decodeUtf8(std::string_view bytes);

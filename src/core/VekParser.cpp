@@ -2,234 +2,236 @@
 
 #include "DisplayText.h"
 #include "Iso8601.h"
-#include "StrictJson.h"
+#include "StrictJsonReader.h"
 #include "Unicode.h"
 
 namespace tamb::VekParser {
 
 namespace {
 
-using StrictJson::Json;
-using namespace StrictJson;
+using StrictJson::Field;
+using StrictJson::Keyed;
+using StrictJson::Reader;
 
-// Each wire object is decoded in full before any of it is used, so a bad value anywhere fails the
-// whole document, also in a part that the document's kind does not use.
-template<class T>
-std::optional<T> optionalMember(const Json &object, const char *key)
-{
-    const Json *value = optionalObject(object, key);
-    return value ? std::optional<T>(T::read(*value)) : std::nullopt;
-}
-
-template<class T>
-std::vector<T> requiredList(const Json &object, const char *key)
-{
-    std::vector<T> items;
-    for (const Json &element : requiredArray(object, key))
-        items.push_back(T::read(requireObject(element, key)));
-    return items;
-}
+// Each wire object is read in full before any of it is used, so a bad value anywhere fails the whole
+// document, also in a part that the document's kind does not use.
 
 struct WireRecord {
-    std::optional<std::string> id;
-    std::string state;
-    std::optional<std::string> app;
-    std::optional<std::string> effectiveApp;
-    std::optional<std::string> title;
-    std::optional<std::string> kind;
-    std::optional<std::string> msg;
-    std::optional<int64_t> progress;
-    std::optional<int32_t> ownerPID;
-    std::optional<std::string> updatedAt;
+    struct Owner {
+        Field<int32_t> pid;
 
-    static WireRecord read(const Json &o)
+        void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"pid", pid}); }
+        bool complete() const { return pid.requiredOK(); }
+    };
+
+    Field<std::string> id;
+    Field<std::string> state;
+    Field<std::string> app;
+    Field<std::string> effectiveApp;
+    Field<std::string> title;
+    Field<std::string> kind;
+    Field<std::string> msg;
+    Field<int64_t> progress;
+    Field<Owner> owner;
+    Field<std::string> updatedAt;
+
+    void readMember(Reader &r, std::string_view key)
     {
-        WireRecord r;
-        r.id = optionalString(o, "id");
-        r.state = requiredString(o, "state");
-        r.app = optionalString(o, "app");
-        r.effectiveApp = optionalString(o, "effective_app");
-        r.title = optionalString(o, "title");
-        r.kind = optionalString(o, "kind");
-        r.msg = optionalString(o, "msg");
-        r.progress = optionalInt64(o, "progress");
-        if (const Json *owner = optionalObject(o, "owner"))
-            r.ownerPID = requiredInt32(*owner, "pid");
-        r.updatedAt = optionalString(o, "updated_at");
-        return r;
+        r.readMember(key, Keyed{"id", id}, Keyed{"state", state}, Keyed{"app", app},
+                     Keyed{"effective_app", effectiveApp}, Keyed{"title", title}, Keyed{"kind", kind},
+                     Keyed{"msg", msg}, Keyed{"progress", progress}, Keyed{"owner", owner},
+                     Keyed{"updated_at", updatedAt});
+    }
+
+    bool complete() const
+    {
+        return id.optionalOK() && state.requiredOK() && app.optionalOK() && effectiveApp.optionalOK()
+            && title.optionalOK() && kind.optionalOK() && msg.optionalOK() && progress.optionalOK()
+            && owner.optionalOK() && updatedAt.optionalOK();
     }
 
     // A given record id wins even when empty; the record's own id is the fallback.
-    std::optional<VekStatus> status(const std::optional<std::string> &recordID) const
+    std::optional<VekStatus> status(std::optional<std::string> recordID) &&
     {
-        const auto parsedState = programStateFromRaw(state);
+        const auto parsedState = programStateFromRaw(*state.value);
         if (!parsedState)
             return std::nullopt;
         VekStatus s;
-        s.recordID = recordID ? *recordID : id.value_or("");
+        s.recordID = recordID ? std::move(*recordID) : std::move(id.value).value_or("");
         s.state = *parsedState;
-        s.app = effectiveApp ? effectiveApp : app;
-        if (title)
-            s.title = DisplayText::sanitize(*title);
-        s.kind = kind;
-        if (msg)
-            s.message = DisplayText::sanitize(*msg);
+        s.app = effectiveApp.value ? std::move(effectiveApp.value) : std::move(app.value);
+        if (title.value)
+            s.title = DisplayText::sanitize(*title.value);
+        s.kind = std::move(kind.value);
+        if (msg.value)
+            s.message = DisplayText::sanitize(*msg.value);
         const bool showsProgress = s.state == ProgramState::working || s.state == ProgramState::blocked;
-        if (showsProgress && progress && *progress >= 0 && *progress <= 100)
-            s.progress = progress;
-        s.ownerPID = ownerPID;
-        if (updatedAt)
-            s.updatedAt = parseDate(*updatedAt);
+        if (showsProgress && progress.value && *progress.value >= 0 && *progress.value <= 100)
+            s.progress = progress.value;
+        if (owner.value)
+            s.ownerPID = owner.value->pid.value;
+        if (updatedAt.value)
+            s.updatedAt = parseDate(*updatedAt.value);
         return s;
     }
 };
 
 struct StatusPayload {
-    std::optional<std::string> id;
-    std::optional<WireRecord> record;
-    std::optional<std::vector<std::string>> ids;
+    Field<std::string> id;
+    Field<WireRecord> record;
+    Field<std::vector<std::string>> ids;
 
-    static StatusPayload read(const Json &o)
+    void readMember(Reader &r, std::string_view key)
     {
-        StatusPayload p;
-        p.id = optionalString(o, "id");
-        p.record = optionalMember<WireRecord>(o, "record");
-        if (const Json *ids = optionalArray(o, "ids")) {
-            p.ids.emplace();
-            for (const Json &id : *ids)
-                p.ids->push_back(asString(id, "ids"));
-        }
-        return p;
+        r.readMember(key, Keyed{"id", id}, Keyed{"record", record}, Keyed{"ids", ids});
     }
+    bool complete() const { return id.optionalOK() && record.optionalOK() && ids.optionalOK(); }
 };
 
 struct BlockEventPayload {
-    std::optional<std::string> blockID;
-    std::optional<std::string> creatorName;
-    std::optional<std::string> name;
-    std::optional<StatusPayload> payload;
+    Field<std::string> blockID;
+    Field<std::string> creatorName;
+    Field<std::string> name;
+    Field<StatusPayload> payload;
 
-    static BlockEventPayload read(const Json &o)
+    void readMember(Reader &r, std::string_view key)
     {
-        return {optionalString(o, "block_id"), optionalString(o, "creator_name"), optionalString(o, "name"),
-                optionalMember<StatusPayload>(o, "payload")};
+        r.readMember(key, Keyed{"block_id", blockID}, Keyed{"creator_name", creatorName}, Keyed{"name", name},
+                     Keyed{"payload", payload});
+    }
+    bool complete() const
+    {
+        return blockID.optionalOK() && creatorName.optionalOK() && name.optionalOK() && payload.optionalOK();
     }
 };
 
 struct SessionEvent {
-    std::string type;
-    std::optional<BlockEventPayload> payload;
+    Field<std::string> type;
+    Field<BlockEventPayload> payload;
 
-    static SessionEvent read(const Json &o)
+    void readMember(Reader &r, std::string_view key)
     {
-        return {requiredString(o, "type"), optionalMember<BlockEventPayload>(o, "payload")};
+        r.readMember(key, Keyed{"type", type}, Keyed{"payload", payload});
     }
+    bool complete() const { return type.requiredOK() && payload.optionalOK(); }
 };
 
 struct SessionRef {
-    std::string sessionID;
+    Field<std::string> sessionID;
 
-    static SessionRef read(const Json &o) { return {requiredString(o, "session_id")}; }
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"session_id", sessionID}); }
+    bool complete() const { return sessionID.requiredOK(); }
 };
 
 struct Payload {
-    std::optional<std::string> sessionID;
-    std::optional<SessionRef> session;
-    std::optional<SessionEvent> event;
+    Field<std::string> sessionID;
+    Field<SessionRef> session;
+    Field<SessionEvent> event;
 
-    static Payload read(const Json &o)
+    void readMember(Reader &r, std::string_view key)
     {
-        return {optionalString(o, "session_id"), optionalMember<SessionRef>(o, "session"),
-                optionalMember<SessionEvent>(o, "event")};
+        r.readMember(key, Keyed{"session_id", sessionID}, Keyed{"session", session}, Keyed{"event", event});
     }
+    bool complete() const { return sessionID.optionalOK() && session.optionalOK() && event.optionalOK(); }
 };
 
 struct Envelope {
-    std::string type;
-    std::optional<Payload> payload;
+    Field<std::string> type;
+    Field<Payload> payload;
 
-    static Envelope read(const Json &o)
+    void readMember(Reader &r, std::string_view key)
     {
-        return {requiredString(o, "type"), optionalMember<Payload>(o, "payload")};
+        r.readMember(key, Keyed{"type", type}, Keyed{"payload", payload});
     }
+    bool complete() const { return type.requiredOK() && payload.optionalOK(); }
 };
 
 struct ClientList {
-    struct Client {
-        std::string clientID;
-        std::optional<std::string> kind;
-        std::optional<int32_t> pid;
+    struct Info {
+        Field<std::string> kind;
 
-        static Client read(const Json &o)
-        {
-            Client c;
-            c.clientID = requiredString(o, "client_id");
-            if (const Json *info = optionalObject(o, "info"))
-                c.kind = optionalString(*info, "kind");
-            if (const Json *principal = optionalObject(o, "principal"))
-                c.pid = optionalInt32(*principal, "pid");
-            return c;
-        }
+        void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"kind", kind}); }
+        bool complete() const { return kind.optionalOK(); }
     };
-    std::vector<Client> clients;
+    struct Principal {
+        Field<int32_t> pid;
 
-    static ClientList read(const Json &o) { return {requiredList<Client>(o, "clients")}; }
+        void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"pid", pid}); }
+        bool complete() const { return pid.optionalOK(); }
+    };
+    struct Client {
+        Field<std::string> clientID;
+        Field<Info> info;
+        Field<Principal> principal;
+
+        void readMember(Reader &r, std::string_view key)
+        {
+            r.readMember(key, Keyed{"client_id", clientID}, Keyed{"info", info}, Keyed{"principal", principal});
+        }
+        bool complete() const { return clientID.requiredOK() && info.optionalOK() && principal.optionalOK(); }
+    };
+    Field<std::vector<Client>> clients;
+
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"clients", clients}); }
+    bool complete() const { return clients.requiredOK(); }
 };
 
 struct SnapshotResult {
-    std::vector<WireRecord> records;
-    static SnapshotResult read(const Json &o) { return {requiredList<WireRecord>(o, "records")}; }
+    Field<std::vector<WireRecord>> records;
+
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"records", records}); }
+    bool complete() const { return records.requiredOK(); }
 };
 
 struct SessionList {
-    std::vector<SessionRef> sessions;
-    static SessionList read(const Json &o) { return {requiredList<SessionRef>(o, "sessions")}; }
+    Field<std::vector<SessionRef>> sessions;
+
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"sessions", sessions}); }
+    bool complete() const { return sessions.requiredOK(); }
 };
 
 struct BlockList {
     struct Block {
-        std::string blockID;
-        std::string creatorName;
-        static Block read(const Json &o) { return {requiredString(o, "block_id"), requiredString(o, "creator_name")}; }
+        Field<std::string> blockID;
+        Field<std::string> creatorName;
+
+        void readMember(Reader &r, std::string_view key)
+        {
+            r.readMember(key, Keyed{"block_id", blockID}, Keyed{"creator_name", creatorName});
+        }
+        bool complete() const { return blockID.requiredOK() && creatorName.requiredOK(); }
     };
-    std::vector<Block> blocks;
-    static BlockList read(const Json &o) { return {requiredList<Block>(o, "blocks")}; }
+    Field<std::vector<Block>> blocks;
+
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"blocks", blocks}); }
+    bool complete() const { return blocks.requiredOK(); }
 };
 
-// A whole document of the given shape, or none when any of it fails to read.
-template<class T>
-std::optional<T> readDocument(std::string_view text)
+std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
 {
-    try {
-        return T::read(requireObject(StrictJson::parse(text), "document"));
-    } catch (const StrictJson::Error &) {
+    if (!event.payload.value || !event.payload.value->blockID.value)
         return std::nullopt;
-    }
-}
-
-std::optional<VekEvent> sessionEvent(const SessionEvent &event, const std::string &sessionID)
-{
-    if (!event.payload || !event.payload->blockID)
+    BlockEventPayload &block = *event.payload.value;
+    std::string &blockID = *block.blockID.value;
+    const std::string &type = *event.type.value;
+    if (type == "block_closed")
+        return VekEvent::blockClosed(std::move(sessionID), std::move(blockID));
+    if (type != "block_event")
         return std::nullopt;
-    const BlockEventPayload &block = *event.payload;
-    const std::string &blockID = *block.blockID;
-    if (event.type == "block_closed")
-        return VekEvent::blockClosed(sessionID, blockID);
-    if (event.type != "block_event")
+    if (block.creatorName.value != terminalCreator || !block.payload.value || !block.name.value)
         return std::nullopt;
-    if (block.creatorName != terminalCreator || !block.payload || !block.name)
-        return std::nullopt;
-    const StatusPayload &data = *block.payload;
-    if (*block.name == "program_status_changed") {
-        if (!data.record)
+    StatusPayload &data = *block.payload.value;
+    if (*block.name.value == "program_status_changed") {
+        if (!data.record.value)
             return std::nullopt;
-        auto status = data.record->status(data.id);
+        auto status = std::move(*data.record.value).status(std::move(data.id.value));
         if (!status)
             return std::nullopt;
-        return VekEvent::statusChanged(sessionID, blockID, std::move(*status));
+        return VekEvent::statusChanged(std::move(sessionID), std::move(blockID), std::move(*status));
     }
-    if (*block.name == "program_status_removed")
-        return VekEvent::statusRemoved(sessionID, blockID, data.ids.value_or(std::vector<std::string>{}));
+    if (*block.name.value == "program_status_removed")
+        return VekEvent::statusRemoved(std::move(sessionID), std::move(blockID),
+                                       std::move(data.ids.value).value_or(std::vector<std::string>{}));
     return std::nullopt;
 }
 
@@ -243,40 +245,44 @@ std::optional<VekEvent> event(std::string_view line)
         repaired = Unicode::repairUtf8(line);
         line = repaired;
     }
-    const auto envelope = readDocument<Envelope>(line);
+    auto envelope = StrictJson::readDocument<Envelope>(line);
     if (!envelope)
         return std::nullopt;
-    if (envelope->type == "tamb_ready")
+    const std::string &type = *envelope->type.value;
+    if (type == "tamb_ready")
         return VekEvent::ready();
-    if (!envelope->payload)
+    if (!envelope->payload.value)
         return std::nullopt;
-    const Payload &payload = *envelope->payload;
-    if (envelope->type == "session_created") {
-        if (!payload.session)
+    Payload &payload = *envelope->payload.value;
+    if (type == "session_created") {
+        if (!payload.session.value)
             return std::nullopt;
-        return VekEvent::sessionCreated(payload.session->sessionID);
+        return VekEvent::sessionCreated(std::move(*payload.session.value->sessionID.value));
     }
-    if (envelope->type == "session_destroyed") {
-        if (!payload.sessionID)
+    if (type == "session_destroyed") {
+        if (!payload.sessionID.value)
             return std::nullopt;
-        return VekEvent::sessionDestroyed(*payload.sessionID);
+        return VekEvent::sessionDestroyed(std::move(*payload.sessionID.value));
     }
-    if (envelope->type == "session_event") {
-        if (!payload.sessionID || !payload.event)
+    if (type == "session_event") {
+        if (!payload.sessionID.value || !payload.event.value)
             return std::nullopt;
-        return sessionEvent(*payload.event, *payload.sessionID);
+        return sessionEvent(*payload.event.value, std::move(*payload.sessionID.value));
     }
     return std::nullopt;
 }
 
 std::optional<AppClient> appClient(std::string_view json)
 {
-    const auto list = readDocument<ClientList>(json);
+    auto list = StrictJson::readDocument<ClientList>(json);
     if (!list)
         return std::nullopt;
-    for (const auto &client : list->clients) {
-        if (client.kind == "app")
-            return AppClient{client.clientID, client.pid};
+    for (auto &client : *list->clients.value) {
+        if (client.info.value && client.info.value->kind.value == "app") {
+            const auto &principal = client.principal.value;
+            return AppClient{std::move(*client.clientID.value),
+                             principal ? principal->pid.value : std::nullopt};
+        }
     }
     return std::nullopt;
 }
@@ -325,9 +331,9 @@ std::optional<std::string> versionSummary(std::string_view output)
 std::vector<VekStatus> snapshot(std::string_view json)
 {
     std::vector<VekStatus> statuses;
-    if (const auto result = readDocument<SnapshotResult>(json)) {
-        for (const auto &record : result->records) {
-            if (auto status = record.status(std::nullopt))
+    if (auto result = StrictJson::readDocument<SnapshotResult>(json)) {
+        for (auto &record : *result->records.value) {
+            if (auto status = std::move(record).status(std::nullopt))
                 statuses.push_back(std::move(*status));
         }
     }
@@ -337,9 +343,9 @@ std::vector<VekStatus> snapshot(std::string_view json)
 std::vector<std::string> sessionIDs(std::string_view json)
 {
     std::vector<std::string> ids;
-    if (const auto list = readDocument<SessionList>(json)) {
-        for (const auto &session : list->sessions)
-            ids.push_back(session.sessionID);
+    if (auto list = StrictJson::readDocument<SessionList>(json)) {
+        for (auto &session : *list->sessions.value)
+            ids.push_back(std::move(*session.sessionID.value));
     }
     return ids;
 }
@@ -347,10 +353,10 @@ std::vector<std::string> sessionIDs(std::string_view json)
 std::vector<std::string> terminalBlockIDs(std::string_view json)
 {
     std::vector<std::string> ids;
-    if (const auto list = readDocument<BlockList>(json)) {
-        for (const auto &block : list->blocks) {
-            if (block.creatorName == terminalCreator)
-                ids.push_back(block.blockID);
+    if (auto list = StrictJson::readDocument<BlockList>(json)) {
+        for (auto &block : *list->blocks.value) {
+            if (block.creatorName.value == terminalCreator)
+                ids.push_back(std::move(*block.blockID.value));
         }
     }
     return ids;

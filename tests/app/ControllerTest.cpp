@@ -579,6 +579,28 @@ TEST(Controller, ClosedLidSetupAndRemoval)
     }
 }
 
+TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
+{
+    ControllerRig rig;
+    rig.installRule();
+    Controller &c = *rig.controller;
+    c.setLidModeEnabled(true);
+    c.holdManually(3600);
+    ASSERT_TRUE(c.lid().isArmed());
+
+    c.installLidSupport();
+    const size_t lines = c.log().size();
+    c.installLidSupport();
+    c.uninstallLidSupport();
+    EXPECT_EQ(c.log().size(), lines);
+    EXPECT_TRUE(c.lid().isArmed()); // the ignored removal did not disarm
+
+    EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
+    test::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(countMessages(rig, "lid: install"), 2u); // "installing" and "install succeeded"
+    EXPECT_FALSE(rig.loggedPrefix("lid: uninstall "));
+}
+
 TEST(Controller, PassesAreNeverNested)
 {
     ControllerRig rig;

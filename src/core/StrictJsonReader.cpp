@@ -1,0 +1,340 @@
+#include "StrictJsonReader.h"
+
+#include "Unicode.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+
+namespace tamb::StrictJson {
+
+namespace {
+
+// Bytes that a string holds as they are: all but the quote, the backslash, the controls and the
+// bytes of multi-byte sequences, which are checked one sequence at a time.
+constexpr std::array<bool, 256> plainStringBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0x20; byte < 0x80; ++byte)
+        plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+}();
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+double parseDouble(std::string_view token)
+{
+    // Always the point as the decimal separator, whatever locale the application has set.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const std::string terminated(token);
+    return strtod_l(terminated.c_str(), nullptr, cLocale);
+}
+
+} // namespace
+
+void Reader::read(Field<std::string> &field)
+{
+    field = {};
+    if (readNull())
+        return;
+    if (peek() == '"')
+        field.value.emplace(readString());
+    else
+        skipWrong(field);
+}
+
+void Reader::skip()
+{
+    // Its own stack of open brackets rather than recursion: a line of a few million brackets must not
+    // exhaust the thread's stack.
+    nesting_.clear();
+    for (;;) {
+        switch (peek()) {
+        case '{':
+        case '[': {
+            const char closing = text_[pos_++] == '{' ? '}' : ']';
+            if (peek() == closing) {
+                ++pos_;
+                break;
+            }
+            nesting_.push_back(closing);
+            if (closing == '}')
+                readKey();
+            continue;
+        }
+        case '"':
+            readString();
+            break;
+        case 't':
+            expectLiteral("true");
+            break;
+        case 'f':
+            expectLiteral("false");
+            break;
+        case 'n':
+            expectLiteral("null");
+            break;
+        default:
+            readNumber();
+            break;
+        }
+        // A value has ended: close the brackets that end with it, then go on to the next member or
+        // element.
+        for (;;) {
+            if (nesting_.empty())
+                return;
+            if (continues(nesting_.back())) {
+                if (nesting_.back() == '}')
+                    readKey();
+                break;
+            }
+            nesting_.pop_back();
+        }
+    }
+}
+
+char Reader::peek()
+{
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return c;
+        ++pos_;
+    }
+    return '\0';
+}
+
+void Reader::fail(const char *problem) const
+{
+    throw Error(std::string("not valid JSON: ") + problem + " at byte " + std::to_string(pos_));
+}
+
+void Reader::skipByteOrderMark()
+{
+    if (text_.starts_with('\xEF')) {
+        if (!text_.starts_with("\xEF\xBB\xBF"))
+            fail("broken byte order mark");
+        pos_ = 3;
+    }
+}
+
+bool Reader::readNull()
+{
+    if (peek() != 'n')
+        return false;
+    expectLiteral("null");
+    return true;
+}
+
+void Reader::expectLiteral(std::string_view literal)
+{
+    if (text_.substr(pos_, literal.size()) != literal)
+        fail("invalid literal");
+    pos_ += literal.size();
+}
+
+void Reader::skipPlainStringBytes()
+{
+    while (pos_ < text_.size() && plainStringBytes[static_cast<unsigned char>(text_[pos_])])
+        ++pos_;
+}
+
+std::string_view Reader::readString()
+{
+    const size_t start = ++pos_;
+    for (;;) {
+        skipPlainStringBytes();
+        if (pos_ == text_.size())
+            fail("unterminated string");
+        const auto byte = static_cast<unsigned char>(text_[pos_]);
+        if (byte == '"')
+            return text_.substr(start, pos_++ - start);
+        if (byte == '\\')
+            return readEscapedString(start);
+        if (byte < 0x20)
+            fail("control character in a string");
+        checkUtf8Sequence();
+    }
+}
+
+std::string_view Reader::readEscapedString(size_t start)
+{
+    unescaped_.assign(text_.substr(start, pos_ - start));
+    for (;;) {
+        const size_t run = pos_;
+        skipPlainStringBytes();
+        unescaped_.append(text_.substr(run, pos_ - run));
+        if (pos_ == text_.size())
+            fail("unterminated string");
+        const auto byte = static_cast<unsigned char>(text_[pos_]);
+        if (byte == '"') {
+            ++pos_;
+            return unescaped_;
+        }
+        if (byte == '\\') {
+            readEscape();
+        } else if (byte < 0x20) {
+            fail("control character in a string");
+        } else {
+            const size_t sequence = pos_;
+            checkUtf8Sequence();
+            unescaped_.append(text_.substr(sequence, pos_ - sequence));
+        }
+    }
+}
+
+void Reader::readEscape()
+{
+    ++pos_;
+    if (pos_ == text_.size())
+        fail("unterminated string");
+    switch (text_[pos_++]) {
+    case '"':
+        unescaped_ += '"';
+        return;
+    case '\\':
+        unescaped_ += '\\';
+        return;
+    case '/':
+        unescaped_ += '/';
+        return;
+    case 'b':
+        unescaped_ += '\b';
+        return;
+    case 'f':
+        unescaped_ += '\f';
+        return;
+    case 'n':
+        unescaped_ += '\n';
+        return;
+    case 'r':
+        unescaped_ += '\r';
+        return;
+    case 't':
+        unescaped_ += '\t';
+        return;
+    case 'u':
+        break;
+    default:
+        fail("invalid escape");
+    }
+    char32_t scalar = readHex4();
+    if (scalar >= 0xDC00 && scalar <= 0xDFFF)
+        fail("low surrogate without a high one");
+    if (scalar >= 0xD800 && scalar <= 0xDBFF) {
+        if (text_.substr(pos_, 2) != "\\u")
+            fail("high surrogate without a low one");
+        pos_ += 2;
+        const uint32_t low = readHex4();
+        if (low < 0xDC00 || low > 0xDFFF)
+            fail("high surrogate without a low one");
+        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+    }
+    Unicode::appendUtf8(unescaped_, scalar);
+}
+
+uint32_t Reader::readHex4()
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i, ++pos_) {
+        const char c = pos_ < text_.size() ? text_[pos_] : '\0';
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            fail("short unicode escape");
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
+void Reader::checkUtf8Sequence()
+{
+    const Unicode::Decoded d = Unicode::decodeFirst(text_.substr(pos_));
+    if (!d.wellFormed)
+        fail("text is not UTF-8");
+    pos_ += d.length;
+}
+
+std::string_view Reader::readKey()
+{
+    if (peek() != '"')
+        fail("expected a key");
+    const std::string_view key = readString();
+    if (peek() != ':')
+        fail("expected a colon");
+    ++pos_;
+    return key;
+}
+
+bool Reader::continues(char bracket)
+{
+    const char c = peek();
+    if (c == ',' || c == bracket) {
+        ++pos_;
+        return c == ',';
+    }
+    fail("expected a comma or a closing bracket");
+}
+
+Number Reader::readNumber()
+{
+    const size_t start = pos_;
+    auto at = [&](char c) { return pos_ < text_.size() && text_[pos_] == c; };
+    auto digits = [&] {
+        const size_t first = pos_;
+        while (pos_ < text_.size() && isDigit(text_[pos_]))
+            ++pos_;
+        return pos_ > first;
+    };
+    if (at('-'))
+        ++pos_;
+    if (at('0'))
+        ++pos_;
+    else if (!digits())
+        fail("invalid literal");
+    bool whole = true;
+    if (at('.')) {
+        ++pos_;
+        if (!digits())
+            fail("invalid number");
+        whole = false;
+    }
+    if (at('e') || at('E')) {
+        ++pos_;
+        if (at('+') || at('-'))
+            ++pos_;
+        if (!digits())
+            fail("invalid number");
+        whole = false;
+    }
+    const std::string_view token = text_.substr(start, pos_ - start);
+    // Whole numbers that overflow 64 bits become doubles, like fractions.
+    if (whole) {
+        const char *first = token.data(), *last = token.data() + token.size();
+        if (token.front() == '-') {
+            int64_t value;
+            if (std::from_chars(first, last, value).ec == std::errc())
+                return value;
+        } else {
+            uint64_t value;
+            if (std::from_chars(first, last, value).ec == std::errc())
+                return value;
+        }
+    }
+    const double value = parseDouble(token);
+    if (!std::isfinite(value))
+        fail("number is not finite");
+    return value;
+}
+
+} // namespace tamb::StrictJson

@@ -1,0 +1,209 @@
+#include "core/StrictJsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+using namespace tamb;
+namespace sj = tamb::StrictJson;
+
+// The one-pass reader must agree with the decoded tree of StrictJson::parse on every text: which
+// texts are JSON at all, and what each member reads as.
+namespace {
+
+struct Probe {
+    sj::Field<std::string> text;
+    sj::Field<int64_t> wide;
+    sj::Field<int32_t> narrow;
+    sj::Field<std::vector<std::string>> texts;
+
+    void readMember(sj::Reader &r, std::string_view key)
+    {
+        if (key == "text")
+            r.read(text);
+        else if (key == "wide")
+            r.read(wide);
+        else if (key == "narrow")
+            r.read(narrow);
+        else if (key == "texts")
+            r.read(texts);
+        else
+            r.skip();
+    }
+    bool complete() const { return true; }
+};
+
+bool readerAccepts(const std::string &text)
+{
+    try {
+        sj::Field<Probe> document;
+        sj::Reader(text).readDocument(document);
+        return true;
+    } catch (const sj::Error &) {
+        return false;
+    }
+}
+
+bool treeAccepts(const std::string &text)
+{
+    try {
+        sj::parse(text);
+        return true;
+    } catch (const sj::Error &) {
+        return false;
+    }
+}
+
+struct Wrong {
+    friend bool operator==(Wrong, Wrong) = default;
+};
+
+// What a member reads as: absent, a value, or wrong.
+template<class T>
+using Outcome = std::variant<std::monostate, T, Wrong>;
+
+template<class T>
+Outcome<T> outcomeOf(const sj::Field<T> &field)
+{
+    if (field.wrong)
+        return Wrong{};
+    if (field.value)
+        return *field.value;
+    return std::monostate{};
+}
+
+template<class Read>
+auto treeOutcome(Read read) -> Outcome<typename decltype(read())::value_type>
+{
+    try {
+        if (auto value = read())
+            return *value;
+        return std::monostate{};
+    } catch (const sj::Error &) {
+        return Wrong{};
+    }
+}
+
+std::optional<std::vector<std::string>> treeTexts(const sj::Json &document)
+{
+    const sj::Json *array = sj::optionalArray(document, "texts");
+    if (!array)
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (const sj::Json &element : *array)
+        texts.push_back(sj::asString(element, "texts"));
+    return texts;
+}
+
+// Texts near the seeds: every prefix, and every byte replaced by or preceded by each of a set of
+// bytes that matter to JSON, or removed.
+std::vector<std::string> mutationsOf(const std::string &seed)
+{
+    static const std::string bytes = std::string("\"\\{}[]:,.-+0123456789eEtfnu/ \t\r\n\f\x01\x7F\xC3\xA9\xEF\xFF") + '\0';
+    std::vector<std::string> texts;
+    for (size_t i = 0; i <= seed.size(); ++i) {
+        texts.push_back(seed.substr(0, i));
+        for (char b : bytes)
+            texts.push_back(seed.substr(0, i) + b + seed.substr(i));
+        if (i == seed.size())
+            break;
+        texts.push_back(seed.substr(0, i) + seed.substr(i + 1));
+        for (char b : bytes)
+            texts.push_back(seed.substr(0, i) + b + seed.substr(i + 1));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(StrictJsonReader, AcceptsExactlyTheTextsThatParseAccepts)
+{
+    const std::string seeds[] = {
+        R"({"type":"session_event","payload":{"session_id":"s-1f3a","event":{"type":"block_event","payload":)"
+        R"({"block_id":"blk-7","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
+        R"("payload":{"id":"task/2","record":{"id":"task/2","state":"working","progress":40,"owner":{"pid":4242}}}}}}})",
+        R"( [ {"a" : [true, false, null]} , -0.5e+3 , 1E-2, 0, "\u00e9\ud83d\ude00\n\"" , {} , [] ] )",
+        "\xEF\xBB\xBF{\"k\\u0041\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\",\"n\":-12}",
+        "\"just a string\"",
+        "123456789012345678901234567890",
+    };
+    int compared = 0;
+    for (const std::string &seed : seeds) {
+        for (const std::string &text : mutationsOf(seed)) {
+            ASSERT_EQ(readerAccepts(text), treeAccepts(text)) << "text: " << text;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10'000);
+}
+
+TEST(StrictJsonReader, MembersReadLikeTheTree)
+{
+    const std::string values[] = {
+        // strings and their escapes
+        R"("")", R"("plain")", R"("\"\\\/\b\f\n\r\t")", R"("\u0000")", R"("\u00E9\u00e9")", R"("\ud83d\ude00")",
+        R"("\uDBFF\uDFFF")", R"("\ud83d")", R"("\ude00")", R"("\ud83d\u0041")", R"("\x41")", R"("\u00G0")",
+        "\"caf\xC3\xA9\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"a\x7F\"", "\"a\x1F\"",
+        // numbers
+        "0", "-0", "40", "40.0", "40.5", "4e1", "4E+1", "400e-1", "1e-400", "1e-320", "1e400", "-1e400",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "2147483647.0", "9223372036854775807",
+        "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+        "18446744073709551616", "1" + std::string(308, '0'), "1" + std::string(309, '0'), "0.1e1", "01", "1.",
+        ".5", "-", "+1", "1e", "1e+", "0x10", "Infinity", "NaN",
+        // other values
+        "null", "true", "false", "nul", "True", "[]", R"(["a","b"])", R"(["a",null])", R"(["a",1])", "{}",
+        R"({"x":1})", "[[[]]]", "[1,]", "{,}",
+    };
+    for (const std::string &value : values) {
+        for (const char *key : {"text", "wide", "narrow", "texts"}) {
+            const std::string text = std::string(R"({"other":[1,{"x":"y"}],")") + key + "\":" + value + "}";
+            ASSERT_EQ(readerAccepts(text), treeAccepts(text)) << text;
+            if (!treeAccepts(text))
+                continue;
+            const sj::Json tree = sj::parse(text);
+            sj::Field<Probe> document;
+            sj::Reader(text).readDocument(document);
+            ASSERT_TRUE(document.value) << text;
+            const Probe &probe = *document.value;
+            EXPECT_EQ(outcomeOf(probe.text), treeOutcome([&] { return sj::optionalString(tree, "text"); })) << text;
+            EXPECT_EQ(outcomeOf(probe.wide), treeOutcome([&] { return sj::optionalInt64(tree, "wide"); })) << text;
+            EXPECT_EQ(outcomeOf(probe.narrow), treeOutcome([&] { return sj::optionalInt32(tree, "narrow"); }))
+                << text;
+            EXPECT_EQ(outcomeOf(probe.texts), treeOutcome([&] { return treeTexts(tree); })) << text;
+        }
+    }
+}
+
+TEST(StrictJsonReader, LastOfEqualKeysCountsLikeInTheTree)
+{
+    const char *texts[] = {
+        R"({"text":1,"text":"a"})",       R"({"text":"a","text":1})",        R"({"text":"a","text":null})",
+        R"({"te\u0078t":"a","text":"b"})", R"({"wide":"x","wide":7})",       R"({"wide":7,"wide":7.5})",
+        R"({"texts":[1],"texts":["a"]})",  R"({"texts":["a"],"texts":[1]})",
+    };
+    for (const char *text : texts) {
+        const sj::Json tree = sj::parse(text);
+        sj::Field<Probe> document;
+        sj::Reader(text).readDocument(document);
+        ASSERT_TRUE(document.value) << text;
+        EXPECT_EQ(outcomeOf(document.value->text), treeOutcome([&] { return sj::optionalString(tree, "text"); }))
+            << text;
+        EXPECT_EQ(outcomeOf(document.value->wide), treeOutcome([&] { return sj::optionalInt64(tree, "wide"); }))
+            << text;
+        EXPECT_EQ(outcomeOf(document.value->texts), treeOutcome([&] { return treeTexts(tree); })) << text;
+    }
+}
+
+TEST(StrictJsonReader, DeepNestingIsCheckedWithoutRecursion)
+{
+    const std::string open(2'000'000, '['), close(2'000'000, ']');
+    EXPECT_TRUE(readerAccepts(R"({"x":)" + open + close + "}"));
+    EXPECT_TRUE(readerAccepts(open + close));
+    EXPECT_FALSE(readerAccepts(R"({"x":)" + open + "1e999" + close + "}"));
+    EXPECT_FALSE(readerAccepts(R"({"x":)" + open + close.substr(1) + "}"));
+    std::string objects;
+    for (int i = 0; i < 500'000; ++i)
+        objects += R"({"a":)";
+    objects += "1" + std::string(500'000, '}');
+    EXPECT_TRUE(readerAccepts(R"({"x":)" + objects + "}"));
+}
