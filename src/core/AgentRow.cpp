@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 
 namespace tamb {
 
@@ -53,6 +52,27 @@ std::string groupKey(const RecordSource &source)
     if (const auto *session = source.asClaudeSession())
         return "claude:" + std::to_string(session->pid);
     return "manual";
+}
+
+// Records of one agent share a row: a block's records, or a session's, or the manual hold's.
+size_t agentHash(const RecordSource &source)
+{
+    if (const auto *vek = source.asVek())
+        return std::hash<std::string_view>()(vek->blockID);
+    if (const auto *session = source.asClaudeSession())
+        return static_cast<uint32_t>(session->pid) * size_t(0x9e3779b97f4a7c15u) >> 7;
+    return 0;
+}
+
+bool sameAgent(const RecordSource &a, const RecordSource &b)
+{
+    if (a.value.index() != b.value.index())
+        return false;
+    if (const auto *vek = a.asVek())
+        return vek->blockID == b.asVek()->blockID;
+    if (const auto *session = a.asClaudeSession())
+        return session->pid == b.asClaudeSession()->pid;
+    return true;
 }
 
 // One agent's records, in the order of the decision.
@@ -156,33 +176,41 @@ std::string AgentRow::displayName(const StatusRecord &record, const ClaudeSessio
 
 std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vector<ClaudeSession> &sessions)
 {
-    std::unordered_map<int32_t, const ClaudeSession *> sessionsByPID;
+    // The sessions by pid, for lookup by binary search; among sessions of one pid the first stays.
+    std::vector<std::pair<int32_t, uint32_t>> sessionsByPID;
     sessionsByPID.reserve(sessions.size());
-    for (const ClaudeSession &session : sessions)
-        sessionsByPID.emplace(session.pid, &session); // the first session of a pid stays
+    for (uint32_t i = 0; i < sessions.size(); ++i)
+        sessionsByPID.emplace_back(sessions[i].pid, i);
+    std::sort(sessionsByPID.begin(), sessionsByPID.end());
+    const auto sessionOf = [&](int32_t pid) -> const ClaudeSession * {
+        const auto found = std::lower_bound(sessionsByPID.begin(), sessionsByPID.end(), std::pair(pid, uint32_t(0)));
+        return found != sessionsByPID.end() && found->first == pid ? &sessions[found->second] : nullptr;
+    };
 
-    // Group the verdicts by agent, the groups in order of their first verdict. The maps point into
-    // the decision, which outlives them.
+    // Group the verdicts by agent, the groups in order of their first verdict. The table is open
+    // addressing over group numbers: a flat array instead of one allocation per agent.
     const std::vector<RecordVerdict> &verdicts = decision.verdicts;
-    std::unordered_map<std::string_view, uint32_t> blockGroups;
-    std::unordered_map<int32_t, uint32_t> sessionGroups;
-    std::optional<uint32_t> manualGroup;
+    size_t tableSize = 16;
+    while (tableSize < 2 * verdicts.size())
+        tableSize *= 2;
+    std::vector<uint32_t> table(tableSize, 0); // group number + 1; 0 is a free slot
+    std::vector<uint32_t> firstOfGroup;
     std::vector<uint32_t> groupOf;
     std::vector<uint32_t> groupSizes;
-    blockGroups.reserve(verdicts.size());
-    sessionGroups.reserve(verdicts.size());
+    firstOfGroup.reserve(verdicts.size());
+    groupSizes.reserve(verdicts.size());
     groupOf.reserve(verdicts.size());
-    for (const RecordVerdict &verdict : verdicts) {
-        const auto next = static_cast<uint32_t>(groupSizes.size());
-        uint32_t group;
-        if (const auto *vek = verdict.record.source.asVek())
-            group = blockGroups.try_emplace(vek->blockID, next).first->second;
-        else if (const auto *session = verdict.record.source.asClaudeSession())
-            group = sessionGroups.try_emplace(session->pid, next).first->second;
-        else
-            group = manualGroup ? *manualGroup : *(manualGroup = next);
-        if (group == next)
+    for (uint32_t i = 0; i < verdicts.size(); ++i) {
+        const RecordSource &source = verdicts[i].record.source;
+        size_t slot = agentHash(source) & (tableSize - 1);
+        while (table[slot] && !sameAgent(verdicts[firstOfGroup[table[slot] - 1]].record.source, source))
+            slot = (slot + 1) & (tableSize - 1);
+        if (!table[slot]) {
+            table[slot] = static_cast<uint32_t>(groupSizes.size()) + 1;
+            firstOfGroup.push_back(i);
             groupSizes.push_back(0);
+        }
+        const uint32_t group = table[slot] - 1;
         ++groupSizes[group];
         groupOf.push_back(group);
     }
@@ -213,11 +241,8 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         const Group group = groupAt(g);
         const RecordVerdict &primary = primaryOf(group);
         const ClaudeSession *session = nullptr;
-        if (const std::optional<int32_t> pid = primary.record.ownerPID) {
-            const auto found = sessionsByPID.find(*pid);
-            if (found != sessionsByPID.end())
-                session = found->second;
-        }
+        if (const std::optional<int32_t> pid = primary.record.ownerPID)
+            session = sessionOf(*pid);
         std::string name = displayName(primary.record, session);
         NameOrder::Key nameKey(name);
         const bool holds = std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });

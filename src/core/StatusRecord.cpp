@@ -3,6 +3,7 @@
 #include "StatusRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace tamb {
@@ -30,9 +31,18 @@ std::optional<ProgramState> programStateFromRaw(std::string_view text)
 
 namespace {
 
+constexpr std::array<bool, 256> escapedBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    for (const char c : {'\x7f', '\\', '"', '\''})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool needsEscape(unsigned char c)
 {
-    return c < 0x20 || c == 0x7f || c == '\\' || c == '"' || c == '\'';
+    return escapedBytes[c];
 }
 
 void appendQuoted(std::string &out, const std::string &text)
