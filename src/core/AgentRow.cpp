@@ -215,6 +215,9 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         groupOf.push_back(group);
     }
 
+    std::vector<AgentRow> rows;
+    rows.reserve(groupSizes.size());
+
     // All groups in one array, each group's verdicts in decision order.
     std::vector<uint32_t> groupStarts(groupSizes.size() + 1, 0);
     for (size_t g = 0; g < groupSizes.size(); ++g)
@@ -263,8 +266,6 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         return a < b;
     });
 
-    std::vector<AgentRow> rows;
-    rows.reserve(order.size());
     for (const uint32_t g : order) {
         Entry &entry = entries[g];
         buildRow(rows.emplace_back(), groupAt(g), *entry.primary, entry.session, std::move(entry.name));

@@ -45,10 +45,15 @@ bool needsEscape(unsigned char c)
     return escapedBytes[c];
 }
 
+bool isPlain(const std::string &text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); });
+}
+
 void appendQuoted(std::string &out, const std::string &text)
 {
     out += '"';
-    if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); })) {
+    if (isPlain(text)) {
         out += text;
         out += '"';
         return;
@@ -93,6 +98,23 @@ std::string RecordSource::text() const
 {
     if (const Vek *v = asVek()) {
         constexpr std::string_view head = "vek(blockID: ", middle = ", recordID: ";
+        // Plain ids, the usual case, are assembled on the stack and copied into the string once.
+        char buffer[160];
+        const size_t plainSize = head.size() + middle.size() + v->blockID.size() + v->recordID.size() + 5;
+        if (plainSize <= sizeof buffer && isPlain(v->blockID) && isPlain(v->recordID)) {
+            char *end = buffer;
+            const auto put = [&](std::string_view piece) { end = std::copy(piece.begin(), piece.end(), end); };
+            put(head);
+            *end++ = '"';
+            put(v->blockID);
+            *end++ = '"';
+            put(middle);
+            *end++ = '"';
+            put(v->recordID);
+            *end++ = '"';
+            *end++ = ')';
+            return std::string(buffer, end);
+        }
         std::string out;
         out.reserve(head.size() + middle.size() + v->blockID.size() + v->recordID.size() + 5);
         out += head;
