@@ -54,13 +54,45 @@ std::string groupKey(const RecordSource &source)
     return "manual";
 }
 
+// Open addressing from keys to small numbers 0, 1, 2...: one flat array instead of a node per key.
+// The caller keeps the keys and tells whether number n stands for the key being looked up.
+class FlatIndex {
+public:
+    explicit FlatIndex(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        slots_.assign(size, 0);
+    }
+
+    // The number of an equal key, or the next number, which the caller then adds.
+    template<typename IsKey>
+    std::pair<uint32_t, bool> find(size_t hash, const IsKey &isKey)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = hash & mask;
+        while (slots_[slot]) {
+            if (isKey(slots_[slot] - 1))
+                return {slots_[slot] - 1, false};
+            slot = (slot + 1) & mask;
+        }
+        slots_[slot] = ++count_;
+        return {count_ - 1, true};
+    }
+
+private:
+    std::vector<uint32_t> slots_; // number + 1; 0 is a free slot
+    uint32_t count_ = 0;
+};
+
 // Records of one agent share a row: a block's records, or a session's, or the manual hold's.
 size_t agentHash(const RecordSource &source)
 {
     if (const auto *vek = source.asVek())
         return std::hash<std::string_view>()(vek->blockID);
     if (const auto *session = source.asClaudeSession())
-        return static_cast<uint32_t>(session->pid) * size_t(0x9e3779b97f4a7c15u) >> 7;
+        return static_cast<uint32_t>(session->pid);
     return 0;
 }
 
@@ -187,13 +219,9 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         return found != sessionsByPID.end() && found->first == pid ? &sessions[found->second] : nullptr;
     };
 
-    // Group the verdicts by agent, the groups in order of their first verdict. The table is open
-    // addressing over group numbers: a flat array instead of one allocation per agent.
+    // Group the verdicts by agent, the groups in order of their first verdict.
     const std::vector<RecordVerdict> &verdicts = decision.verdicts;
-    size_t tableSize = 16;
-    while (tableSize < 2 * verdicts.size())
-        tableSize *= 2;
-    std::vector<uint32_t> table(tableSize, 0); // group number + 1; 0 is a free slot
+    FlatIndex groupIndex(verdicts.size());
     std::vector<uint32_t> firstOfGroup;
     std::vector<uint32_t> groupOf;
     std::vector<uint32_t> groupSizes;
@@ -202,15 +230,13 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     groupOf.reserve(verdicts.size());
     for (uint32_t i = 0; i < verdicts.size(); ++i) {
         const RecordSource &source = verdicts[i].record.source;
-        size_t slot = agentHash(source) & (tableSize - 1);
-        while (table[slot] && !sameAgent(verdicts[firstOfGroup[table[slot] - 1]].record.source, source))
-            slot = (slot + 1) & (tableSize - 1);
-        if (!table[slot]) {
-            table[slot] = static_cast<uint32_t>(groupSizes.size()) + 1;
+        const auto [group, isNew] = groupIndex.find(agentHash(source), [&](uint32_t g) {
+            return sameAgent(verdicts[firstOfGroup[g]].record.source, source);
+        });
+        if (isNew) {
             firstOfGroup.push_back(i);
             groupSizes.push_back(0);
         }
-        const uint32_t group = table[slot] - 1;
         ++groupSizes[group];
         groupOf.push_back(group);
     }
@@ -230,16 +256,22 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     }
     const auto groupAt = [&](size_t g) { return Group(members).subspan(groupStarts[g], groupSizes[g]); };
 
-    // What the order needs, once per row; the rows themselves are built in their final order.
+    // What the order needs, once per row; the rows themselves are built in their final order. Lists
+    // often repeat a name, so equal names share one sort key.
     struct Entry {
         const RecordVerdict *primary;
         const ClaudeSession *session;
         std::string name;
-        NameOrder::Key nameKey;
+        uint32_t key;
         bool holds;
     };
     std::vector<Entry> entries;
+    std::vector<NameOrder::Key> keys;
     entries.reserve(groupSizes.size());
+    keys.reserve(groupSizes.size());
+    std::vector<uint32_t> entryOfKey;
+    entryOfKey.reserve(groupSizes.size());
+    FlatIndex keyIndex(groupSizes.size());
     for (size_t g = 0; g < groupSizes.size(); ++g) {
         const Group group = groupAt(g);
         const RecordVerdict &primary = primaryOf(group);
@@ -247,9 +279,14 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         if (const std::optional<int32_t> pid = primary.record.ownerPID)
             session = sessionOf(*pid);
         std::string name = displayName(primary.record, session);
-        NameOrder::Key nameKey(name);
+        const auto [key, isNew] = keyIndex.find(std::hash<std::string_view>()(name),
+                                                [&](uint32_t k) { return entries[entryOfKey[k]].name == name; });
+        if (isNew) {
+            keys.emplace_back(name);
+            entryOfKey.push_back(static_cast<uint32_t>(entries.size()));
+        }
         const bool holds = std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });
-        entries.push_back({&primary, session, std::move(name), std::move(nameKey), holds});
+        entries.push_back({&primary, session, std::move(name), key, holds});
     }
 
     // Holding rows first, then by name; equal names keep the order of their groups.
@@ -261,7 +298,7 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         const Entry &y = entries[b];
         if (x.holds != y.holds)
             return x.holds;
-        if (const int c = compare(x.nameKey, y.nameKey))
+        if (const int c = x.key == y.key ? 0 : compare(keys[x.key], keys[y.key]))
             return c < 0;
         return a < b;
     });
