@@ -239,6 +239,44 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     assertion.set(false, "");
 }
 
+// A service that grants only after tamb stopped waiting: the attempt counts as failed, and the
+// inhibitor granted later is given back rather than held unseen until tamb exits.
+class LateGrant : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
+{
+    const QString which = QString::fromLatin1(GetParam());
+    constexpr int slowSeconds = 3; // past the two seconds a call may take
+    std::unique_ptr<MockService> service;
+    std::unique_ptr<SleepInhibitor> inhibitor;
+    if (which == "portal") {
+        service = startPortal(slowSeconds);
+        inhibitor = std::make_unique<PortalInhibitor>(sessionBus());
+    } else if (which == "gnome") {
+        service = startGnomeSession(slowSeconds);
+        inhibitor = std::make_unique<GnomeSessionInhibitor>(sessionBus());
+    } else {
+        service = startPowerManagement(slowSeconds);
+        inhibitor = std::make_unique<PowerManagementInhibitor>(sessionBus());
+    }
+
+    EXPECT_EQ(inhibitor->inhibit("tamb: a"), nullptr);
+
+    if (which == "portal") {
+        const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
+        EXPECT_TRUE(waitUntil([&] { return portalJournal(*service).size() == 2; }));
+        EXPECT_THAT(portalJournal(*service), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
+    } else {
+        const QString release = which == "gnome" ? "Uninhibit" : "UnInhibit";
+        const uint cookie = which == "gnome" ? 1u : 101u;
+        EXPECT_TRUE(waitUntil([&] { return !service->methodCalls(release).isEmpty(); }));
+        EXPECT_EQ(service->methodCalls(release), QList<QVariantList>{{cookie}});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm"),
+                         [](const auto &info) { return std::string(info.param); });
+
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
 {
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), missingBus());
