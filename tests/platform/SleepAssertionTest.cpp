@@ -255,9 +255,29 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
     } else if (which == "gnome") {
         service = startGnomeSession(slowSeconds);
         inhibitor = std::make_unique<GnomeSessionInhibitor>(sessionBus());
-    } else {
+    } else if (which == "pm") {
         service = startPowerManagement(slowSeconds);
         inhibitor = std::make_unique<PowerManagementInhibitor>(sessionBus());
+    } else {
+        // logind's own way of granting, only slow.
+        service = startLogind();
+        service->addMethod("Inhibit", "ssss", "h", QStringLiteral(R"(
+import os, time
+from gi.repository import GLib
+time.sleep(%1)
+self.inhibitors = getattr(self, 'inhibitors', [])
+entry = (args[0], args[1], args[2], args[3], 1000, 123456)
+self.inhibitors.append(entry)
+fd_r, fd_w = os.pipe()
+def dropped(fd, cond, owner=self, entry=entry):
+    os.close(fd)
+    owner.inhibitors.remove(entry)
+    return False
+GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)
+GLib.idle_add(os.close, fd_w)
+ret = fd_w
+)").arg(slowSeconds));
+        inhibitor = std::make_unique<LogindInhibitor>(systemBus());
     }
 
     EXPECT_EQ(inhibitor->inhibit("tamb: a"), nullptr);
@@ -266,6 +286,10 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
         const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
         EXPECT_TRUE(waitUntil([&] { return portalJournal(*service).size() == 2; }));
         EXPECT_THAT(portalJournal(*service), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
+    } else if (which == "logind") {
+        // The dropped reply takes the descriptor with it, which ends the inhibitor.
+        EXPECT_TRUE(waitUntil([&] { return !service->methodCalls("Inhibit").isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*service).empty(); }));
     } else {
         const QString release = which == "gnome" ? "Uninhibit" : "UnInhibit";
         const uint cookie = which == "gnome" ? 1u : 101u;
@@ -274,7 +298,7 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm"),
+INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm", "logind"),
                          [](const auto &info) { return std::string(info.param); });
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
