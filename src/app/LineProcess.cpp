@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tamb {
@@ -15,9 +16,11 @@ std::vector<std::string> LineSplitter::feed(std::string_view chunk)
     m_buffer.append(chunk);
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = m_buffer.find('\n', start)) != std::string::npos; start = end + 1)
+    // Bytes already searched hold no line feed: a long line arriving in many reads is scanned once.
+    for (std::size_t end; (end = m_buffer.find('\n', std::max(start, m_searched))) != std::string::npos; start = end + 1)
         lines.emplace_back(m_buffer, start, end - start);
     m_buffer.erase(0, start);
+    m_searched = m_buffer.size();
     return lines;
 }
 
@@ -66,7 +69,8 @@ void LineProcess::start()
         QMetaObject::invokeMethod(
             &m_deliveries,
             [this, status = int32_t(exitCode)] {
-                // A copy, so that the owner may release this object from inside the callback.
+                // A copy, so that the owner may release this object from inside the callback:
+                // nothing here may touch `this` once it has been called.
                 if (auto callback = onExit)
                     callback(status);
             },

@@ -36,6 +36,7 @@ public:
 
 private:
     std::string m_buffer;
+    std::size_t m_searched = 0; // how much of m_buffer is known to hold no line feed
 };
 
 // A long-running child whose standard output reaches the owner one line at a time, on the main

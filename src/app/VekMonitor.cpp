@@ -72,8 +72,10 @@ std::optional<std::string> VekMonitor::locateVek(const QProcessEnvironment &envi
         override = environment.value(QStringLiteral("TAMB_VEK")).toStdString();
     for (const std::string &candidate : VekLocator::candidates(home, override, versionNames)) {
         const QFileInfo file(qt(candidate));
+        // A relative name is checked against the current directory, but a launch would look it up
+        // in PATH: the absolute path keeps the program run the one checked here.
         if (!candidate.empty() && file.isFile() && file.isExecutable())
-            return candidate;
+            return file.isRelative() ? file.absoluteFilePath().toStdString() : candidate;
     }
     return std::nullopt;
 }
@@ -159,7 +161,9 @@ void VekMonitor::handle(const std::string &line)
 void VekMonitor::watcherExited(int32_t status)
 {
     log("vek: watcher exited (" + std::to_string(status) + ")");
-    m_watcher.reset();
+    // This runs inside the watcher's own callback: it is released once that has returned.
+    QMetaObject::invokeMethod(
+        &m_context, [finished = std::shared_ptr<LineProcess>(std::move(m_watcher))] {}, Qt::QueuedConnection);
     m_isConnected = false;
     m_sessionBlocks.clear();
     send(Update::disconnected());

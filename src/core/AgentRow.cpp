@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 
 namespace tamb {
 
@@ -53,6 +52,59 @@ std::string groupKey(const RecordSource &source)
     if (const auto *session = source.asClaudeSession())
         return "claude:" + std::to_string(session->pid);
     return "manual";
+}
+
+// Open addressing from keys to small numbers 0, 1, 2...: one flat array instead of a node per key.
+// The caller keeps the keys and tells whether number n stands for the key being looked up.
+class FlatIndex {
+public:
+    explicit FlatIndex(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        slots_.assign(size, 0);
+    }
+
+    // The number of an equal key, or the next number, which the caller then adds.
+    template<typename IsKey>
+    std::pair<uint32_t, bool> find(size_t hash, const IsKey &isKey)
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = hash & mask;
+        while (slots_[slot]) {
+            if (isKey(slots_[slot] - 1))
+                return {slots_[slot] - 1, false};
+            slot = (slot + 1) & mask;
+        }
+        slots_[slot] = ++count_;
+        return {count_ - 1, true};
+    }
+
+private:
+    std::vector<uint32_t> slots_; // number + 1; 0 is a free slot
+    uint32_t count_ = 0;
+};
+
+// Records of one agent share a row: a block's records, or a session's, or the manual hold's.
+size_t agentHash(const RecordSource &source)
+{
+    if (const auto *vek = source.asVek())
+        return std::hash<std::string_view>()(vek->blockID);
+    if (const auto *session = source.asClaudeSession())
+        return static_cast<uint32_t>(session->pid);
+    return 0;
+}
+
+bool sameAgent(const RecordSource &a, const RecordSource &b)
+{
+    if (a.value.index() != b.value.index())
+        return false;
+    if (const auto *vek = a.asVek())
+        return vek->blockID == b.asVek()->blockID;
+    if (const auto *session = a.asClaudeSession())
+        return session->pid == b.asClaudeSession()->pid;
+    return true;
 }
 
 // One agent's records, in the order of the decision.
@@ -156,36 +208,41 @@ std::string AgentRow::displayName(const StatusRecord &record, const ClaudeSessio
 
 std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vector<ClaudeSession> &sessions)
 {
-    std::unordered_map<int32_t, const ClaudeSession *> sessionsByPID;
+    // The sessions by pid, for lookup by binary search; among sessions of one pid the first stays.
+    std::vector<std::pair<int32_t, uint32_t>> sessionsByPID;
     sessionsByPID.reserve(sessions.size());
-    for (const ClaudeSession &session : sessions)
-        sessionsByPID.emplace(session.pid, &session); // the first session of a pid stays
+    for (uint32_t i = 0; i < sessions.size(); ++i)
+        sessionsByPID.emplace_back(sessions[i].pid, i);
+    std::sort(sessionsByPID.begin(), sessionsByPID.end());
+    const auto sessionOf = [&](int32_t pid) -> const ClaudeSession * {
+        const auto found = std::lower_bound(sessionsByPID.begin(), sessionsByPID.end(), std::pair(pid, uint32_t(0)));
+        return found != sessionsByPID.end() && found->first == pid ? &sessions[found->second] : nullptr;
+    };
 
-    // Group the verdicts by agent, the groups in order of their first verdict. The maps point into
-    // the decision, which outlives them.
+    // Group the verdicts by agent, the groups in order of their first verdict.
     const std::vector<RecordVerdict> &verdicts = decision.verdicts;
-    std::unordered_map<std::string_view, uint32_t> blockGroups;
-    std::unordered_map<int32_t, uint32_t> sessionGroups;
-    std::optional<uint32_t> manualGroup;
+    FlatIndex groupIndex(verdicts.size());
+    std::vector<uint32_t> firstOfGroup;
     std::vector<uint32_t> groupOf;
     std::vector<uint32_t> groupSizes;
-    blockGroups.reserve(verdicts.size());
-    sessionGroups.reserve(verdicts.size());
+    firstOfGroup.reserve(verdicts.size());
+    groupSizes.reserve(verdicts.size());
     groupOf.reserve(verdicts.size());
-    for (const RecordVerdict &verdict : verdicts) {
-        const auto next = static_cast<uint32_t>(groupSizes.size());
-        uint32_t group;
-        if (const auto *vek = verdict.record.source.asVek())
-            group = blockGroups.try_emplace(vek->blockID, next).first->second;
-        else if (const auto *session = verdict.record.source.asClaudeSession())
-            group = sessionGroups.try_emplace(session->pid, next).first->second;
-        else
-            group = manualGroup ? *manualGroup : *(manualGroup = next);
-        if (group == next)
+    for (uint32_t i = 0; i < verdicts.size(); ++i) {
+        const RecordSource &source = verdicts[i].record.source;
+        const auto [group, isNew] = groupIndex.find(agentHash(source), [&](uint32_t g) {
+            return sameAgent(verdicts[firstOfGroup[g]].record.source, source);
+        });
+        if (isNew) {
+            firstOfGroup.push_back(i);
             groupSizes.push_back(0);
+        }
         ++groupSizes[group];
         groupOf.push_back(group);
     }
+
+    std::vector<AgentRow> rows;
+    rows.reserve(groupSizes.size());
 
     // All groups in one array, each group's verdicts in decision order.
     std::vector<uint32_t> groupStarts(groupSizes.size() + 1, 0);
@@ -199,29 +256,37 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     }
     const auto groupAt = [&](size_t g) { return Group(members).subspan(groupStarts[g], groupSizes[g]); };
 
-    // What the order needs, once per row; the rows themselves are built in their final order.
+    // What the order needs, once per row; the rows themselves are built in their final order. Lists
+    // often repeat a name, so equal names share one sort key.
     struct Entry {
         const RecordVerdict *primary;
         const ClaudeSession *session;
         std::string name;
-        NameOrder::Key nameKey;
+        uint32_t key;
         bool holds;
     };
     std::vector<Entry> entries;
+    std::vector<NameOrder::Key> keys;
     entries.reserve(groupSizes.size());
+    keys.reserve(groupSizes.size());
+    std::vector<uint32_t> entryOfKey;
+    entryOfKey.reserve(groupSizes.size());
+    FlatIndex keyIndex(groupSizes.size());
     for (size_t g = 0; g < groupSizes.size(); ++g) {
         const Group group = groupAt(g);
         const RecordVerdict &primary = primaryOf(group);
         const ClaudeSession *session = nullptr;
-        if (const std::optional<int32_t> pid = primary.record.ownerPID) {
-            const auto found = sessionsByPID.find(*pid);
-            if (found != sessionsByPID.end())
-                session = found->second;
-        }
+        if (const std::optional<int32_t> pid = primary.record.ownerPID)
+            session = sessionOf(*pid);
         std::string name = displayName(primary.record, session);
-        NameOrder::Key nameKey(name);
+        const auto [key, isNew] = keyIndex.find(std::hash<std::string_view>()(name),
+                                                [&](uint32_t k) { return entries[entryOfKey[k]].name == name; });
+        if (isNew) {
+            keys.emplace_back(name);
+            entryOfKey.push_back(static_cast<uint32_t>(entries.size()));
+        }
         const bool holds = std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });
-        entries.push_back({&primary, session, std::move(name), std::move(nameKey), holds});
+        entries.push_back({&primary, session, std::move(name), key, holds});
     }
 
     // Holding rows first, then by name; equal names keep the order of their groups.
@@ -233,13 +298,11 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
         const Entry &y = entries[b];
         if (x.holds != y.holds)
             return x.holds;
-        if (const int c = compare(x.nameKey, y.nameKey))
+        if (const int c = x.key == y.key ? 0 : compare(keys[x.key], keys[y.key]))
             return c < 0;
         return a < b;
     });
 
-    std::vector<AgentRow> rows;
-    rows.reserve(order.size());
     for (const uint32_t g : order) {
         Entry &entry = entries[g];
         buildRow(rows.emplace_back(), groupAt(g), *entry.primary, entry.session, std::move(entry.name));

@@ -1,5 +1,7 @@
 #include "Policy.h"
 
+#include <string_view>
+
 namespace tamb {
 
 namespace {
@@ -86,6 +88,8 @@ void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts 
 
     const Duration r = v.isRemote ? t.remote : 0;
     Duration hold = 0;
+    // Each reason with its expired form, so that the text is written once.
+    std::string_view reason, expired;
     switch (record.state) {
     case ProgramState::idle:
         if (!v.isRemote) {
@@ -93,31 +97,42 @@ void Policy::verdict(RecordVerdict &v, const PolicyInput &input, const Timeouts 
             return;
         }
         hold = t.remote;
-        v.reason = "idle, remote";
+        reason = "idle, remote", expired = "idle, remote, expired";
         break;
     case ProgramState::working:
         hold = t.workingCap;
-        v.reason = "working";
+        reason = "working", expired = "working, expired";
         break;
     case ProgramState::blocked:
         hold = atLeast(t.blocked, r);
-        v.reason = v.isRemote ? "blocked, remote" : "blocked";
+        if (v.isRemote)
+            reason = "blocked, remote", expired = "blocked, remote, expired";
+        else
+            reason = "blocked", expired = "blocked, expired";
         break;
     case ProgramState::done:
         hold = atLeast(t.finished, r);
-        v.reason = v.isRemote ? "done, remote" : "done";
+        if (v.isRemote)
+            reason = "done, remote", expired = "done, remote, expired";
+        else
+            reason = "done", expired = "done, expired";
         break;
     case ProgramState::error:
         hold = atLeast(t.finished, r);
-        v.reason = v.isRemote ? "error, remote" : "error";
+        if (v.isRemote)
+            reason = "error, remote", expired = "error, remote, expired";
+        else
+            reason = "error", expired = "error, expired";
         break;
     }
 
     const Date deadline = record.stateSince + hold;
-    if (deadline > input.now)
+    if (deadline > input.now) {
         v.holdUntil = deadline;
-    else
-        v.reason += ", expired";
+        v.reason = reason;
+    } else {
+        v.reason = expired;
+    }
 }
 
 } // namespace tamb

@@ -61,6 +61,7 @@ void RecordStore::removeVekRecord(const std::string &blockID, const std::string 
 std::vector<StatusRecord> RecordStore::merged() const
 {
     std::vector<int32_t> ownedByBlocks;
+    ownedByBlocks.reserve(m_records.size());
     for (const auto &[source, record] : m_records) {
         if (source.asVek() && record.ownerPID)
             ownedByBlocks.push_back(*record.ownerPID);

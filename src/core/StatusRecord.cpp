@@ -3,6 +3,7 @@
 #include "StatusRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace tamb {
@@ -30,15 +31,29 @@ std::optional<ProgramState> programStateFromRaw(std::string_view text)
 
 namespace {
 
+constexpr std::array<bool, 256> escapedBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = true;
+    for (const char c : {'\x7f', '\\', '"', '\''})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool needsEscape(unsigned char c)
 {
-    return c < 0x20 || c == 0x7f || c == '\\' || c == '"' || c == '\'';
+    return escapedBytes[c];
+}
+
+bool isPlain(const std::string &text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); });
 }
 
 void appendQuoted(std::string &out, const std::string &text)
 {
     out += '"';
-    if (std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); })) {
+    if (isPlain(text)) {
         out += text;
         out += '"';
         return;
@@ -83,6 +98,23 @@ std::string RecordSource::text() const
 {
     if (const Vek *v = asVek()) {
         constexpr std::string_view head = "vek(blockID: ", middle = ", recordID: ";
+        // Plain ids, the usual case, are assembled on the stack and copied into the string once.
+        char buffer[160];
+        const size_t plainSize = head.size() + middle.size() + v->blockID.size() + v->recordID.size() + 5;
+        if (plainSize <= sizeof buffer && isPlain(v->blockID) && isPlain(v->recordID)) {
+            char *end = buffer;
+            const auto put = [&](std::string_view piece) { end = std::copy(piece.begin(), piece.end(), end); };
+            put(head);
+            *end++ = '"';
+            put(v->blockID);
+            *end++ = '"';
+            put(middle);
+            *end++ = '"';
+            put(v->recordID);
+            *end++ = '"';
+            *end++ = ')';
+            return std::string(buffer, end);
+        }
         std::string out;
         out.reserve(head.size() + middle.size() + v->blockID.size() + v->recordID.size() + 5);
         out += head;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -55,6 +56,27 @@ TEST(LineSplitter, CutsOnLineFeedsAcrossChunks)
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(splitter.pending(), c.pending);
     }
+}
+
+TEST(LineSplitter, LongLineInSmallChunksIsScannedOnce)
+{
+    // 16 MiB in 32-byte reads: rescanning the pending bytes on every read would take minutes.
+    const std::string line(std::size_t(16) << 20, 'x');
+    const std::size_t chunkSize = 32;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    LineSplitter splitter;
+    std::vector<std::string> lines = splitter.feed("first\nse");
+    for (std::size_t at = 0; at < line.size(); at += chunkSize) {
+        for (std::string &l : splitter.feed(std::string_view(line).substr(at, chunkSize)))
+            lines.push_back(std::move(l));
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "stuck at byte " << at;
+    }
+    for (std::string &l : splitter.feed("\nlast"))
+        lines.push_back(std::move(l));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "first");
+    EXPECT_TRUE(lines[1] == "se" + line) << "the long line came out changed";
+    EXPECT_EQ(splitter.pending(), "last");
 }
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
@@ -186,27 +208,41 @@ TEST(LineProcess, ReleasingItLeavesTheChildRunningAndSilent)
 
 TEST(LineProcess, TerminateEndsTheChildWithTheSignalAsStatus)
 {
-    LineProcess process = shell("echo started; exec sleep 30");
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    LineProcess process = shell(R"(echo $$ > "$1"; echo started; exec sleep 30)", {pidFile});
     Recorder recorder;
     recorder.attach(process);
     process.start();
+    ChildGuard child;
+    const std::optional<pid_t> pid = waitForPid(pidFile);
+    ASSERT_TRUE(pid);
+    child.pid = *pid;
     ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
     EXPECT_TRUE(process.isRunning());
     process.terminate();
     ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
+    child.pid = 0; // reaped: the number may belong to another process now
     EXPECT_THAT(recorder.events, ElementsAre("line:started", "exit:" + std::to_string(SIGTERM)));
 }
 
 TEST(LineProcess, ClearedExitCallbackDropsTheStatus)
 {
-    LineProcess process = shell("echo started; exec sleep 30");
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    LineProcess process = shell(R"(echo $$ > "$1"; echo started; exec sleep 30)", {pidFile});
     Recorder recorder;
     recorder.attach(process);
     process.start();
+    ChildGuard child;
+    const std::optional<pid_t> pid = waitForPid(pidFile);
+    ASSERT_TRUE(pid);
+    child.pid = *pid;
     ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
     process.onExit = nullptr;
     process.terminate();
     ASSERT_TRUE(waitFor([&] { return !process.isRunning(); }));
+    child.pid = 0; // reaped: the number may belong to another process now
     processEventsFor(100ms);
     EXPECT_THAT(recorder.events, ElementsAre("line:started"));
 }

@@ -656,5 +656,31 @@ TEST(VekMonitorLocate, FirstExecutableCandidateWins)
     EXPECT_EQ(VekMonitor::locateVek(environment), home.filePath(".local/bin/vek").toStdString());
 }
 
+TEST(VekMonitorLocate, RelativeOverrideBecomesTheAbsolutePathChecked)
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath("bin/vek");
+    writeFile(tool, "#!/bin/sh\n");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dir.filePath("vek"), "#!/bin/sh\n");
+    QFile(dir.filePath("vek")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct WorkingDirectory {
+        const QString saved = QDir::currentPath();
+        ~WorkingDirectory() { QDir::setCurrent(saved); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    QProcessEnvironment environment;
+    environment.insert("HOME", dir.filePath("home"));
+    // A bare name would otherwise be looked up in PATH when launched, not in this directory.
+    for (const char *relative : {"vek", "./bin/vek", "bin/../vek"}) {
+        SCOPED_TRACE(relative);
+        environment.insert("TAMB_VEK", relative);
+        const QString expected = QDir::cleanPath(QDir::currentPath() + "/" + relative);
+        EXPECT_EQ(VekMonitor::locateVek(environment), expected.toStdString());
+    }
+}
+
 } // namespace
 } // namespace tamb

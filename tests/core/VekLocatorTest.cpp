@@ -53,7 +53,7 @@ TEST(VekLocator, Candidates)
         {"names that are not numbers are passed over",
          "/Users/me",
          std::nullopt,
-         {"12a", "1.2", " 5", "+", "-", "", "current", "99999999999999999999"},
+         {"12a", "1.2", " 5", "+", "-", "+-5", "-+5", "--5", "", "current", "99999999999999999999"},
          fixedPaths("/Users/me")},
         {"home with a trailing slash keeps the double slash",
          "/Users/me/",
