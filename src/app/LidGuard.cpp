@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace tamb {
@@ -35,17 +36,37 @@ void prepare(QProcess &process, const Command &command)
     process.setStandardErrorFile(QProcess::nullDevice());
 }
 
-// Waits without an event loop; kills the child when it outlives the timeout.
-bool finish(QProcess &process)
+// After a kill, how long to wait for the child to go. A child running as root (`sudo`, or pkexec once
+// the administrator has answered) refuses the kill; the main thread must not wait out a second
+// timeout for it.
+constexpr int killWaitMs = 1500;
+
+// Leaves a child to run to its end without anyone waiting for it; its QProcess deletes itself then.
+void detach(QProcess *process)
 {
-    if (!process.waitForStarted(switchTimeoutMs))
-        return false;
-    if (!process.waitForFinished(switchTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(switchTimeoutMs);
-        return false;
+    process->disconnect();
+    process->setParent(nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
     }
-    return true;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+}
+
+// Waits without an event loop; kills the child when it outlives the timeout. A child that survives
+// the kill is detached, since destroying its QProcess would wait for it once more.
+bool finish(std::unique_ptr<QProcess> &process)
+{
+    if (process->waitForStarted(switchTimeoutMs) && process->waitForFinished(switchTimeoutMs))
+        return true;
+    process->kill();
+    if (!process->waitForFinished(killWaitMs) && process->state() != QProcess::NotRunning)
+        detach(process.release());
+    return false;
 }
 
 } // namespace
@@ -60,12 +81,14 @@ LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidComma
 }
 
 // The override and the marker stay as they are: disarming at quit is the owner's job. A prompt
-// still open is ended with the guard, and its completion is never called.
+// still open is asked to end, which dismisses one the administrator has not answered yet; once
+// answered, pkexec runs the script as root and refuses the signal, so it is left to finish rather
+// than waited for. Either way its completion is never called.
 LidGuard::~LidGuard()
 {
     if (m_privileged) {
-        m_privileged->disconnect(this);
-        delete m_privileged;
+        m_privileged->terminate();
+        detach(m_privileged);
     }
 }
 
@@ -135,12 +158,12 @@ void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
 
 bool LidGuard::run(const std::string &program, const std::vector<std::string> &arguments)
 {
-    QProcess process;
-    prepare(process, Command{program, arguments});
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    return finish(process) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    auto process = std::make_unique<QProcess>();
+    prepare(*process, Command{program, arguments});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    return finish(process) && process->exitStatus() == QProcess::NormalExit &&
+           process->exitCode() == 0;
 }
 
 bool LidGuard::runPmset(bool on) const
@@ -151,13 +174,13 @@ bool LidGuard::runPmset(bool on) const
 
 std::optional<std::string> LidGuard::readPmsetSettings() const
 {
-    QProcess process;
-    prepare(process, m_commands->settingsCommand());
-    process.start();
+    auto process = std::make_unique<QProcess>();
+    prepare(*process, m_commands->settingsCommand());
+    process->start();
     // waitForFinished drains the pipe while it waits, so a long text never stalls the child.
     if (!finish(process))
         return std::nullopt;
-    const QByteArray output = process.readAllStandardOutput();
+    const QByteArray output = process->readAllStandardOutput();
     return Unicode::repairUtf8(
         std::string_view(output.constData(), static_cast<size_t>(output.size())));
 }

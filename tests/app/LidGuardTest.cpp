@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -452,6 +455,33 @@ TEST(LidGuard, PromptLeavesTheEventLoopFreeAndRunsOneAtATime)
     ASSERT_TRUE(waitFor([&] { return after.arrived(); }));
     EXPECT_EQ(after.result, true);
     EXPECT_EQ(rig.fakes.calls("pkexec").size(), 2u);
+}
+
+// Once the administrator has answered, pkexec runs as root and shrugs off the guard's signals; the
+// fake notes the request to end and carries on the same way. Quitting must not wait for it.
+TEST(LidGuard, DestroyedWhilePromptRunsLeavesItToFinishWithoutWaiting)
+{
+    Rig rig;
+    const std::string pidFile = rig.fakes.path("pkexec.pid");
+    const std::string termFile = rig.fakes.path("pkexec.term");
+    rig.fakes.addScript("pkexec", "trap \"echo term >> '" + termFile + "'\" TERM\necho $$ > '" + pidFile +
+                                      "'\ni=0\nwhile [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done");
+    Outcome outcome;
+    ASSERT_TRUE(rig.guard->install(outcome.completion()));
+    ASSERT_TRUE(waitFor([&] { return !tamb::test::readFile(pidFile).empty(); }));
+    const pid_t pid = std::stoi(tamb::test::readFile(pidFile));
+
+    QElapsedTimer clock;
+    clock.start();
+    rig.guard.reset();
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    EXPECT_TRUE(waitFor([&] { return fileExists(termFile); }));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the prompt was forced to end";
+    ::kill(pid, SIGKILL);
+    // The detached process is still watched: it is reaped once it ends.
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    EXPECT_FALSE(outcome.arrived());
 }
 
 TEST(LidGuard, UnsupportedUserNameIsRefusedBeforeAnyPrompt)

@@ -4,45 +4,55 @@
 
 namespace tamb::testing {
 
-std::unique_ptr<MockService> startPortal()
+namespace {
+
+// Python that keeps the service busy before it answers, as a slow service does.
+QString answeringAfter(int seconds, const QString &code)
+{
+    return seconds > 0 ? QStringLiteral("import time\ntime.sleep(%1)\n").arg(seconds) + code : code;
+}
+
+} // namespace
+
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds)
 {
     auto portal = MockService::plain(Bus::Session, QStringLiteral("org.freedesktop.portal.Desktop"),
                                      QStringLiteral("/org/freedesktop/portal/desktop"),
                                      QStringLiteral("org.freedesktop.portal.Inhibit"));
-    portal->addMethod(QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"), QStringLiteral(R"(
+    portal->addMethod(QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.journal = getattr(self, 'journal', [])
 self.requests = getattr(self, 'requests', 0) + 1
 ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/1_1/tamb%d' % self.requests)
 self.journal.append('inhibit %d %s %s' % (args[1], args[2]['reason'], ret))
 self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
     'objects["/org/freedesktop/portal/desktop"].journal.append("close " + self.path)')])
-)"));
+)")));
     portal->addMethod(QStringLiteral("Journal"), QString(), QStringLiteral("as"),
                       QStringLiteral("ret = getattr(self, 'journal', [])"));
     return portal;
 }
 
-std::unique_ptr<MockService> startGnomeSession()
+std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds)
 {
     auto gnome = MockService::plain(Bus::Session, QStringLiteral("org.gnome.SessionManager"),
                                     QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("org.gnome.SessionManager"));
-    gnome->addMethod(QStringLiteral("Inhibit"), QStringLiteral("susu"), QStringLiteral("u"), QStringLiteral(R"(
+    gnome->addMethod(QStringLiteral("Inhibit"), QStringLiteral("susu"), QStringLiteral("u"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.cookies = getattr(self, 'cookies', 0) + 1
 ret = dbus.UInt32(self.cookies)
-)"));
+)")));
     gnome->addMethod(QStringLiteral("Uninhibit"), QStringLiteral("u"), QString(), QString());
     return gnome;
 }
 
-std::unique_ptr<MockService> startPowerManagement()
+std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds)
 {
     auto manager = MockService::plain(Bus::Session, QStringLiteral("org.freedesktop.PowerManagement"),
                                       QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
                                       QStringLiteral("org.freedesktop.PowerManagement.Inhibit"));
-    manager->addMethod(QStringLiteral("Inhibit"), QStringLiteral("ss"), QStringLiteral("u"), QStringLiteral(R"(
+    manager->addMethod(QStringLiteral("Inhibit"), QStringLiteral("ss"), QStringLiteral("u"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.cookies = getattr(self, 'cookies', 100) + 1
 ret = dbus.UInt32(self.cookies)
-)"));
+)")));
     manager->addMethod(QStringLiteral("UnInhibit"), QStringLiteral("u"), QString(), QString());
     return manager;
 }

@@ -8,10 +8,11 @@
 
 namespace tamb::testing {
 
-// The inhibiting services of a desktop, mocked the way each one answers.
-std::unique_ptr<MockService> startPortal();
-std::unique_ptr<MockService> startGnomeSession();
-std::unique_ptr<MockService> startPowerManagement();
+// The inhibiting services of a desktop, mocked the way each one answers; a slow one grants an
+// inhibitor only after answerAfterSeconds.
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds = 0);
+std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds = 0);
+std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds = 0);
 std::unique_ptr<MockService> startLogind();
 std::unique_ptr<MockService> startUPower();
 

@@ -239,6 +239,68 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     assertion.set(false, "");
 }
 
+// A service that grants only after tamb stopped waiting: the attempt counts as failed, and the
+// inhibitor granted later is given back rather than held unseen until tamb exits.
+class LateGrant : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
+{
+    const QString which = QString::fromLatin1(GetParam());
+    constexpr int slowSeconds = 3; // past the two seconds a call may take
+    std::unique_ptr<MockService> service;
+    std::unique_ptr<SleepInhibitor> inhibitor;
+    if (which == "portal") {
+        service = startPortal(slowSeconds);
+        inhibitor = std::make_unique<PortalInhibitor>(sessionBus());
+    } else if (which == "gnome") {
+        service = startGnomeSession(slowSeconds);
+        inhibitor = std::make_unique<GnomeSessionInhibitor>(sessionBus());
+    } else if (which == "pm") {
+        service = startPowerManagement(slowSeconds);
+        inhibitor = std::make_unique<PowerManagementInhibitor>(sessionBus());
+    } else {
+        // logind's own way of granting, only slow.
+        service = startLogind();
+        service->addMethod("Inhibit", "ssss", "h", QStringLiteral(R"(
+import os, time
+from gi.repository import GLib
+time.sleep(%1)
+self.inhibitors = getattr(self, 'inhibitors', [])
+entry = (args[0], args[1], args[2], args[3], 1000, 123456)
+self.inhibitors.append(entry)
+fd_r, fd_w = os.pipe()
+def dropped(fd, cond, owner=self, entry=entry):
+    os.close(fd)
+    owner.inhibitors.remove(entry)
+    return False
+GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)
+GLib.idle_add(os.close, fd_w)
+ret = fd_w
+)").arg(slowSeconds));
+        inhibitor = std::make_unique<LogindInhibitor>(systemBus());
+    }
+
+    EXPECT_EQ(inhibitor->inhibit("tamb: a"), nullptr);
+
+    if (which == "portal") {
+        const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
+        EXPECT_TRUE(waitUntil([&] { return portalJournal(*service).size() == 2; }));
+        EXPECT_THAT(portalJournal(*service), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
+    } else if (which == "logind") {
+        // The dropped reply takes the descriptor with it, which ends the inhibitor.
+        EXPECT_TRUE(waitUntil([&] { return !service->methodCalls("Inhibit").isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*service).empty(); }));
+    } else {
+        const QString release = which == "gnome" ? "Uninhibit" : "UnInhibit";
+        const uint cookie = which == "gnome" ? 1u : 101u;
+        EXPECT_TRUE(waitUntil([&] { return !service->methodCalls(release).isEmpty(); }));
+        EXPECT_EQ(service->methodCalls(release), QList<QVariantList>{{cookie}});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm", "logind"),
+                         [](const auto &info) { return std::string(info.param); });
+
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
 {
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), missingBus());

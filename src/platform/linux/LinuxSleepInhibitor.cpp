@@ -7,6 +7,10 @@
 #include "power_management_inhibit_proxy.h"
 #include "gnome_session_manager_proxy.h"
 
+#include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +63,42 @@ private:
     int fd_;
 };
 
+// A service may grant an inhibitor after tamb has stopped waiting for it. The call itself stays open
+// this long so that such a grant is seen and given back: a reply to a call that D-Bus has already
+// timed out is dropped unseen, and its inhibitor would keep the machine awake until tamb exits.
+constexpr int kLateGrantTimeoutMs = 5 * 60 * 1000;
+
+// Waits for the reply without an event loop, at most kBusTimeoutMs. The reply is taken in by the
+// connection's own thread, so it shows up here while the main thread waits.
+bool answeredInTime(const QDBusPendingCall &call)
+{
+    const QDeadlineTimer deadline(kBusTimeoutMs);
+    while (!call.isFinished()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// `hold` turns a granted reply into the inhibition that releases it. A reply too late to count is
+// turned into one all the same and dropped at once, which gives the inhibitor back; the inhibition
+// counts as failed, so the next service is asked.
+template <typename T, typename Hold>
+std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, Hold hold)
+{
+    if (answeredInTime(reply))
+        return reply.isValid() ? hold(reply.value()) : nullptr;
+    auto *watcher = new QDBusPendingCallWatcher(reply);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hold](QDBusPendingCallWatcher *late) {
+        const QDBusPendingReply<T> answer = *late;
+        if (answer.isValid())
+            hold(answer.value());
+        late->deleteLater();
+    });
+    return nullptr;
+}
+
 const QString kGnomeService = QStringLiteral("org.gnome.SessionManager");
 const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
 const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
@@ -72,13 +112,10 @@ std::unique_ptr<Inhibition> PortalInhibitor::inhibit(const std::string &name)
 {
     PortalInhibitProxy portal(QStringLiteral("org.freedesktop.portal.Desktop"),
                               QStringLiteral("/org/freedesktop/portal/desktop"), bus_);
-    portal.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<QDBusObjectPath> reply =
-        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}});
-    reply.waitForFinished();
-    if (!reply.isValid())
-        return nullptr;
-    return std::make_unique<PortalInhibition>(bus_, reply.value());
+    portal.setTimeout(kLateGrantTimeoutMs);
+    return holdWhenGranted(
+        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}),
+        [bus = bus_](const QDBusObjectPath &request) { return std::make_unique<PortalInhibition>(bus, request); });
 }
 
 GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
@@ -86,16 +123,15 @@ GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus) : bus_(
 std::unique_ptr<Inhibition> GnomeSessionInhibitor::inhibit(const std::string &name)
 {
     GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus_);
-    manager.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<uint> reply = manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag);
-    reply.waitForFinished();
-    if (!reply.isValid())
-        return nullptr;
-    return std::make_unique<CookieInhibition>(reply.value(), [bus = bus_](uint cookie) {
-        GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus);
-        manager.setTimeout(kBusTimeoutMs);
-        manager.Uninhibit(cookie);
-    });
+    manager.setTimeout(kLateGrantTimeoutMs);
+    return holdWhenGranted(
+        manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), [bus = bus_](uint cookie) {
+            return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
+                GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus);
+                manager.setTimeout(kBusTimeoutMs);
+                manager.Uninhibit(granted);
+            });
+        });
 }
 
 PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
@@ -103,15 +139,13 @@ PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus) :
 std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string &name)
 {
     PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus_);
-    inhibitor.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<uint> reply = inhibitor.Inhibit(kApplication, QString::fromStdString(name));
-    reply.waitForFinished();
-    if (!reply.isValid())
-        return nullptr;
-    return std::make_unique<CookieInhibition>(reply.value(), [bus = bus_](uint cookie) {
-        PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus);
-        inhibitor.setTimeout(kBusTimeoutMs);
-        inhibitor.UnInhibit(cookie);
+    inhibitor.setTimeout(kLateGrantTimeoutMs);
+    return holdWhenGranted(inhibitor.Inhibit(kApplication, QString::fromStdString(name)), [bus = bus_](uint cookie) {
+        return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
+            PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus);
+            inhibitor.setTimeout(kBusTimeoutMs);
+            inhibitor.UnInhibit(granted);
+        });
     });
 }
 
@@ -123,6 +157,8 @@ std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
     {
         Login1ManagerProxy manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                    bus_);
+        // A reply that comes after this timeout is dropped by D-Bus with its descriptor, which
+        // closes it and ends the late inhibitor: nothing to give back by hand.
         manager.setTimeout(kBusTimeoutMs);
         QDBusPendingReply<QDBusUnixFileDescriptor> reply =
             manager.Inhibit(QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name),
