@@ -9,7 +9,6 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libx11-dev libxss-dev
   lua5.4 lua-dkjson
-  xvfb
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
 )
