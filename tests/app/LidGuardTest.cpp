@@ -1,10 +1,10 @@
 #include "app/LidGuard.h"
 #include "fakes/FakeExecutables.h"
+#include "support/WaitFor.h"
 #include "platform/linux/LinuxCommandProfile.h"
 #include "platform/mac/MacCommandProfile.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
@@ -24,33 +24,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "tamb_lidguard_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Runs the event loop until the condition holds or a generous timeout passes.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+// The guard's children are real processes on a possibly loaded machine: wait generously.
+bool waitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return tamb::test::waitFor(condition, std::chrono::seconds(30));
 }
 
 enum class Profile { linux_, mac };

@@ -124,12 +124,17 @@ struct Recorder {
     }
 };
 
-LineProcess shell(const QString &script, QStringList arguments = {})
+QStringList shellArguments(const QString &script, QStringList arguments)
 {
     arguments.prepend("sh");
     arguments.prepend(script);
     arguments.prepend("-c");
-    return LineProcess("/bin/sh", arguments);
+    return arguments;
+}
+
+LineProcess shell(const QString &script, QStringList arguments = {})
+{
+    return LineProcess("/bin/sh", shellArguments(script, std::move(arguments)));
 }
 
 TEST(LineProcess, DeliversRepairedLinesInOrderThenTheStatus)
@@ -206,42 +211,42 @@ TEST(LineProcess, ReleasingItLeavesTheChildRunningAndSilent)
     child.pid = 0;
 }
 
-TEST(LineProcess, TerminateEndsTheChildWithTheSignalAsStatus)
+// A shell child that has printed its first line and then sleeps, with its pid under guard.
+class SleepingChildTest : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        const QString pidFile = dir.filePath("pid");
+        process.emplace("/bin/sh", shellArguments(R"(echo $$ > "$1"; echo started; exec sleep 30)", {pidFile}));
+        recorder.attach(*process);
+        process->start();
+        const std::optional<pid_t> pid = waitForPid(pidFile);
+        ASSERT_TRUE(pid);
+        child.pid = *pid;
+        ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    }
+
     QTemporaryDir dir;
-    const QString pidFile = dir.filePath("pid");
-    LineProcess process = shell(R"(echo $$ > "$1"; echo started; exec sleep 30)", {pidFile});
+    std::optional<LineProcess> process;
     Recorder recorder;
-    recorder.attach(process);
-    process.start();
     ChildGuard child;
-    const std::optional<pid_t> pid = waitForPid(pidFile);
-    ASSERT_TRUE(pid);
-    child.pid = *pid;
-    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
-    EXPECT_TRUE(process.isRunning());
-    process.terminate();
+};
+
+TEST_F(SleepingChildTest, TerminateEndsTheChildWithTheSignalAsStatus)
+{
+    EXPECT_TRUE(process->isRunning());
+    process->terminate();
     ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
     child.pid = 0; // reaped: the number may belong to another process now
     EXPECT_THAT(recorder.events, ElementsAre("line:started", "exit:" + std::to_string(SIGTERM)));
 }
 
-TEST(LineProcess, ClearedExitCallbackDropsTheStatus)
+TEST_F(SleepingChildTest, ClearedExitCallbackDropsTheStatus)
 {
-    QTemporaryDir dir;
-    const QString pidFile = dir.filePath("pid");
-    LineProcess process = shell(R"(echo $$ > "$1"; echo started; exec sleep 30)", {pidFile});
-    Recorder recorder;
-    recorder.attach(process);
-    process.start();
-    ChildGuard child;
-    const std::optional<pid_t> pid = waitForPid(pidFile);
-    ASSERT_TRUE(pid);
-    child.pid = *pid;
-    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
-    process.onExit = nullptr;
-    process.terminate();
-    ASSERT_TRUE(waitFor([&] { return !process.isRunning(); }));
+    process->onExit = nullptr;
+    process->terminate();
+    ASSERT_TRUE(waitFor([&] { return !process->isRunning(); }));
     child.pid = 0; // reaped: the number may belong to another process now
     processEventsFor(100ms);
     EXPECT_THAT(recorder.events, ElementsAre("line:started"));
