@@ -11,6 +11,7 @@ packages=(
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
+  fonts-inter
 )
 
 missing=()
