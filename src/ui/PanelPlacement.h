@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+namespace tamb {
+
+// Where the floating panel goes, in Qt's screen coordinates (y down).
+//
+// The panel hangs 6 px under the tray icon with its left edge at the icon's left edge, kept 8 px
+// inside the available area on the right; the left margin wins when both cannot hold. A tray at
+// the bottom of the screen would push the panel off the area, so there it sits 6 px above the
+// icon instead. Trays that report no icon geometry (StatusNotifierItem hosts) get a small
+// rectangle around the pointer at the click in its place.
+struct PanelPlacementInput {
+    QSizeF panelSize;              // the content's fitting size
+    std::optional<QRectF> icon;    // the tray icon's geometry, when the tray reports one
+    QPointF pointer;               // the pointer at the click
+    QRectF available;              // the screen's available area; empty when there is no screen
+};
+
+// The rectangle that stands for the icon: its geometry, or the pointer's small rectangle.
+QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer);
+
+// The panel's frame, or none when the content has no height (a closed panel's empty content).
+std::optional<QRectF> panelFrame(const PanelPlacementInput &input);
+
+// True when the point lies in the icon's rectangle grown by 2 px on every side; the left and top
+// edges belong to it, the right and bottom ones do not.
+bool iconFrameContains(const QRectF &icon, QPointF point);
+
+// "(x, y)" and "(x, y, width, height)" with every number in its shortest exact decimal form with at
+// least one fractional digit (512 is "512.0", 12.5 stays "12.5"), for the panel's log lines.
+QString pointText(QPointF point);
+QString rectText(const QRectF &rect);
+
+} // namespace tamb
