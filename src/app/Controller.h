@@ -134,8 +134,10 @@ public:
     void extendManualHold(Duration by);
     void cancelManualHold();
     void save(const PolicyConfig &config);
-    void installLidSupport();
-    void uninstallLidSupport();
+    // Both run behind the administrator prompt without blocking; `done`, when given, is called once
+    // afterwards on the main thread, whatever the outcome (also when the request was ignored).
+    void installLidSupport(std::function<void()> done = {});
+    void uninstallLidSupport(std::function<void()> done = {});
 
     void note(const std::string &message);
     std::string stateDescription() const;
@@ -170,6 +172,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void finishLater(std::function<void()> done);
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
