@@ -81,3 +81,23 @@ std::vector<TextRun> inlineCodeRuns(std::string_view text)
 }
 
 } // namespace tamb
+
+namespace tamb {
+
+std::vector<std::string> powerSettingsCommand(std::string_view currentDesktop)
+{
+    while (!currentDesktop.empty()) {
+        const std::size_t colon = currentDesktop.find(':');
+        const std::string_view name = currentDesktop.substr(0, colon);
+        currentDesktop = colon == std::string_view::npos ? std::string_view() : currentDesktop.substr(colon + 1);
+        if (name == "GNOME" || name == "Unity" || name == "Budgie")
+            return {"gnome-control-center", "power"};
+        if (name == "KDE")
+            return {"systemsettings", "kcm_powerdevilprofilesconfig"};
+        if (name == "XFCE")
+            return {"xfce4-power-manager-settings"};
+    }
+    return {};
+}
+
+} // namespace tamb

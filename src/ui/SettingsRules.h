@@ -44,3 +44,12 @@ struct TextRun {
 std::vector<TextRun> inlineCodeRuns(std::string_view text);
 
 } // namespace tamb
+
+namespace tamb {
+
+// The command that opens the desktop's power settings, by the desktop's name as
+// XDG_CURRENT_DESKTOP gives it (a colon-separated list); empty when none is known, and then the
+// never-sleep warning has no button.
+std::vector<std::string> powerSettingsCommand(std::string_view currentDesktop);
+
+} // namespace tamb

@@ -70,3 +70,20 @@ INSTANTIATE_TEST_SUITE_P(Texts, InlineCode, testing::ValuesIn(runsCases),
 
 } // namespace
 } // namespace tamb
+
+namespace tamb {
+namespace {
+
+TEST(SettingsRules, PowerSettingsOfTheDesktop)
+{
+    using Command = std::vector<std::string>;
+    EXPECT_EQ(powerSettingsCommand("GNOME"), (Command{"gnome-control-center", "power"}));
+    EXPECT_EQ(powerSettingsCommand("ubuntu:GNOME"), (Command{"gnome-control-center", "power"}));
+    EXPECT_EQ(powerSettingsCommand("KDE"), (Command{"systemsettings", "kcm_powerdevilprofilesconfig"}));
+    EXPECT_EQ(powerSettingsCommand("XFCE"), (Command{"xfce4-power-manager-settings"}));
+    EXPECT_EQ(powerSettingsCommand("i3"), Command{});
+    EXPECT_EQ(powerSettingsCommand(""), Command{});
+}
+
+} // namespace
+} // namespace tamb
