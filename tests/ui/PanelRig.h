@@ -5,11 +5,15 @@
 
 #include "app/ControllerRig.h"
 #include "app/VekMonitor.h"
+#include "support/WaitFor.h"
 #include "ui/PanelNavigation.h"
+#include "ui/PanelView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
+#include <memory>
 #include <string>
 
 namespace tamb::test {
@@ -18,11 +22,22 @@ struct PanelRig {
     ControllerRig rig;
     PanelNavigation navigation;
 
-    PanelRig() { rig.controller->start(); }
+    // With `withVek`, the companion tool is the tests' stand-in, whose watcher only says it is ready:
+    // the companion counts as connected and reports nothing by itself.
+    explicit PanelRig(bool withVek = false)
+    {
+        if (withVek) {
+            QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek")));
+            writeFile(rig.path("watch.lines"), "{\"type\":\"tamb_ready\"}\n");
+        }
+        rig.controller->start();
+    }
+    ~PanelRig() { rig.controller->stop(); }
 
     Controller &controller() { return *rig.controller; }
 
-    void connectVek() { controller().vek().onUpdate(VekUpdate::connected()); }
+    // Waits for the stand-in's watcher to be ready.
+    bool connected() { return waitFor([this] { return controller().vekConnected(); }, std::chrono::seconds(30)); }
 
     // One record of a companion block; an empty record id is the block's own record.
     void report(const std::string &block, const std::string &record, ProgramState state,
@@ -57,6 +72,15 @@ struct PanelRig {
         return nullptr;
     }
 };
+
+// A panel as the tray shows it, without putting a window on any screen.
+inline std::unique_ptr<PanelView> openPanel(PanelRig &rig, bool allowsScrolling = true)
+{
+    auto panel = std::make_unique<PanelView>(rig.controller(), rig.navigation, allowsScrolling);
+    panel->setAttribute(Qt::WA_DontShowOnScreen);
+    panel->show();
+    return panel;
+}
 
 // Where the rendered panels go, for a person to look at after the tests.
 inline QString uiImagePath(const QString &name)
