@@ -1,7 +1,8 @@
 // What the panel costs: building it and rendering it into an image with 10 and 100 agents, and
 // the resident memory of a process with the interface loaded once the panel is closed again.
 //
-//   ./bench/tamb_bench_ui          offscreen; the panel with 10 and 100 agents, then the memory
+//   ./bench/tamb_bench_ui          offscreen; the memory with the panel closed, then the panel
+//                                  built and rendered with 10 and 100 agents
 #include "ControllerRig.h"
 
 #include "ui/PanelNavigation.h"
@@ -52,20 +53,6 @@ void fill(ControllerRig &rig, int agents)
     }
 }
 
-void BM_BuildAndRenderPanel(benchmark::State &state)
-{
-    ControllerRig rig;
-    rig.controller->start();
-    fill(rig, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        PanelNavigation navigation;
-        const QImage image = renderPanelImage(*rig.controller, navigation);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["rows"] = static_cast<double>(rig.controller->rows().size());
-}
-BENCHMARK(BM_BuildAndRenderPanel)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-
 // Resident set size of this process in kB, from /proc.
 long residentKilobytes()
 {
@@ -79,7 +66,9 @@ long residentKilobytes()
 }
 
 // The interface loaded (a QApplication with fonts), an engine with 10 agents, and one panel shown
-// and closed again: what stays resident while the panel is closed.
+// and closed again: what stays resident while the panel is closed. It runs first, before the
+// rendering benchmarks leave their allocations behind; the process also holds the benchmark
+// library and the engine's fakes, so the tamb executable itself is a little smaller.
 void BM_ResidentWithPanelClosed(benchmark::State &state)
 {
     ControllerRig rig;
@@ -99,6 +88,20 @@ void BM_ResidentWithPanelClosed(benchmark::State &state)
     state.counters["rss_MB"] = static_cast<double>(residentKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_ResidentWithPanelClosed)->Iterations(1);
+
+void BM_BuildAndRenderPanel(benchmark::State &state)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    fill(rig, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PanelNavigation navigation;
+        const QImage image = renderPanelImage(*rig.controller, navigation);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["rows"] = static_cast<double>(rig.controller->rows().size());
+}
+BENCHMARK(BM_BuildAndRenderPanel)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
