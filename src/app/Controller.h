@@ -107,6 +107,8 @@ public:
     void setLidModeEnabled(bool enabled);
     const Policy &policy() const { return m_policy; }
     std::optional<ManualHoldSpan> manualHold() const;
+    // The controller's clock, so the interface's time texts agree with its decisions.
+    Date now() const;
 
     // The parts, for the interface.
     PowerMonitor &power() const { return *m_parts.power; }
