@@ -5,12 +5,16 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "ui/Snapshot.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,11 +34,33 @@ std::optional<double> snapshotHoldMinutes()
     return minutes;
 }
 
+// Qt can show widgets when a display is named, or when a platform (offscreen, for images) is given.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The interface needs a QApplication; without a display tamb is the engine alone.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool withInterface)
+{
+    if (withInterface) {
+        auto app = std::make_unique<QApplication>(argc, argv);
+        // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
+        QApplication::setQuitOnLastWindowClosed(false);
+        return app;
+    }
+    std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n",
+               stderr);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const bool withInterface = displayAvailable();
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, withInterface);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
 
@@ -50,13 +76,21 @@ int main(int argc, char *argv[])
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
     tamb::TerminationSignals termination;
-    QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, app.get(), &QCoreApplication::quit);
 
     controller.start();
     if (const std::optional<double> minutes = snapshotHoldMinutes())
         controller.holdManually(*minutes * 60.0);
 
-    app.exec();
+    if (qEnvironmentVariableIsSet("TAMB_SNAPSHOT")) {
+        const QString path = qEnvironmentVariable("TAMB_SNAPSHOT");
+        if (withInterface)
+            QTimer::singleShot(4000, &controller, [&controller, path] { tamb::renderSnapshot(controller, path); });
+        else
+            std::fputs("tamb: TAMB_SNAPSHOT needs a display or QT_QPA_PLATFORM=offscreen; no images written\n", stderr);
+    }
+
+    app->exec();
     controller.stop();
     return 0;
 }

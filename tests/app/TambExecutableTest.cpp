@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -149,4 +151,36 @@ TEST(TambExecutable, SnapshotHoldStartsAManualHold)
     TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
     tamb.start();
     EXPECT_TRUE(waitUntil([&] { return holds(*logind, "tamb: manual manual hold"); }));
+}
+
+TEST(TambExecutable, SnapshotWritesThePanelImagesAfterLaunchWithoutADesktop)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("p.png"));
+    TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT"), path}});
+    QElapsedTimer clock;
+    clock.start();
+    tamb.start();
+    const QStringList files = {out.filePath(QStringLiteral("p.light.png")), out.filePath(QStringLiteral("p.dark.png")),
+                               out.filePath(QStringLiteral("p.glyphs.png"))};
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
+    }));
+    // Written 4 s after launch, not at once.
+    EXPECT_GE(clock.elapsed(), 3900);
+}
+
+TEST(TambExecutable, WithoutADisplayRunsTheEngineAloneAndSaysSoOnce)
+{
+    auto logind = startLogind();
+    // An empty platform name gives none, like an unset one.
+    TambProcess tamb({{QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
+    ASSERT_TRUE(tamb.process().waitForFinished(30000));
+    EXPECT_EQ(tamb.process().readAllStandardError().toStdString(),
+              "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
 }
