@@ -314,6 +314,22 @@ const Builder *builder(const QString &name)
     return found == table.end() ? nullptr : &found->second;
 }
 
+// The lines and areas of a symbol as one area, made once per symbol and weight.
+QPainterPath ink(const QString &name, QFont::Weight weight, const Shape &shape, const QPen &pen)
+{
+    static std::map<std::pair<QString, int>, QPainterPath> cache;
+    const auto key = std::make_pair(name, int(weight));
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    QPainterPathStroker stroker(pen);
+    const QPainterPath lines = stroker.createStroke(shape.stroke);
+    QPainterPath area = combined(lines, shape.fill, true);
+    area.setFillRule(Qt::WindingFill);
+    cache.emplace(key, area);
+    return area;
+}
+
 } // namespace
 
 const QStringList &names()
@@ -356,15 +372,14 @@ void draw(QPainter &painter, const QRectF &rect, const QString &name, double pix
     painter.translate(rect.center().x() - outer.width() / 2 + lw / 2 * pixelSize,
                       rect.center().y() - outer.height() / 2 + lw / 2 * pixelSize);
     painter.scale(pixelSize, pixelSize);
-    if (!shape.fill.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawPath(shape.fill);
-    }
-    if (!shape.stroke.isEmpty()) {
-        painter.setPen(QPen(colour, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape.stroke);
+    const QPen pen(colour, lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!shape.fill.isEmpty() && !shape.stroke.isEmpty()) {
+        // Where lines and areas overlap, a translucent colour must not be laid on twice.
+        painter.fillPath(ink(name, weight, shape, pen), colour);
+    } else if (!shape.fill.isEmpty()) {
+        painter.fillPath(shape.fill, colour);
+    } else {
+        painter.strokePath(shape.stroke, pen);
     }
     painter.restore();
 }

@@ -90,6 +90,13 @@ QFont font(double pixelSize, QFont::Weight weight)
     return result;
 }
 
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
 namespace {
 
 // Whole units toward zero, held in range: only absurd hand-edited values reach the limits.

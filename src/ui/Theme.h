@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QString>
 
@@ -54,6 +55,9 @@ inline constexpr double panelWidth = 340;
 // The desktop's general interface font (or the family the application set, as the tests and the
 // snapshot renderer do) at a pixel size and weight.
 QFont font(double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The ease-out curve of the interface's animations (the standard cubic 0, 0, 0.58, 1).
+QEasingCurve easeOut();
 
 // The small views' measures.
 namespace Metrics {

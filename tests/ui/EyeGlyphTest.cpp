@@ -2,6 +2,8 @@
 #include "ui/IconMood.h"
 #include "ui/Theme.h"
 
+#include "Pixels.h"
+
 #include "core/AgentRow.h"
 #include "core/Policy.h"
 
@@ -91,16 +93,10 @@ TEST(EyeGlyphTest, FitsTheBoxByTheSmallerScaleAndCentres)
 {
     // 80 x 16: the height limits (scale 1), so the eye is 20 wide in the middle of the frame.
     const QImage image = render(Mood::awake, QSize(80, 16));
-    int left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).alpha() > 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
     // The outline spans x 1.5 … 18.5 plus half the 1.5 line: 0.75 … 19.25 from the eye's left, 30.
-    EXPECT_EQ(left, 30);
-    EXPECT_EQ(right, 49);
+    const QRect ink = test::inkBounds(image);
+    EXPECT_EQ(ink.left(), 30);
+    EXPECT_EQ(ink.right(), 49);
 }
 
 TEST(EyeGlyphTest, TrayImageIsLightAtAnyScale)

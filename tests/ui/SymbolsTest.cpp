@@ -1,6 +1,8 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include "Pixels.h"
+
 #include <QDir>
 #include <QPainter>
 
@@ -16,14 +18,7 @@ const char *const usedNames[] = {
     "eye",                  "gearshape",         "laptopcomputer", "moon.zzz",          "powerplug.portrait",
     "terminal",             "thermometer.medium", "xmark",        "zzz"};
 
-int inkedPixels(const QImage &image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
-    return count;
-}
+using test::inkedPixels;
 
 TEST(SymbolsTest, EveryUsedNameDrawsInsideItsSize)
 {
