@@ -6,6 +6,7 @@
 #include "SolidButton.h"
 #include "StepSlider.h"
 #include "Theme.h"
+#include "Timeline.h"
 #include "app/Clock.h"
 #include "app/Controller.h"
 #include "app/UserDefaults.h"
@@ -57,8 +58,7 @@ KeepAwakeDrawer::KeepAwakeDrawer(Controller &controller, PanelNavigation &naviga
     connect(m_start, &QAbstractButton::clicked, this, &KeepAwakeDrawer::start);
     connect(&controller, &Controller::onACChanged, this, &KeepAwakeDrawer::refresh);
 
-    m_timeline.setInterval(Theme::Metrics::timelineMs);
-    connect(&m_timeline, &QTimer::timeout, this, &KeepAwakeDrawer::refresh);
+    new Timeline(this, [this] { refresh(); });
     refresh();
 }
 
@@ -115,19 +115,6 @@ void KeepAwakeDrawer::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::wash());
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-}
-
-void KeepAwakeDrawer::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    refresh();
-    m_timeline.start();
-}
-
-void KeepAwakeDrawer::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timeline.stop();
 }
 
 } // namespace tamb

@@ -2,7 +2,6 @@
 
 #include "KeepAwakeRules.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -49,8 +48,6 @@ public Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void store(int index);
@@ -66,7 +63,6 @@ private:
     QAbstractButton *m_cancel = nullptr;
     QAbstractButton *m_start = nullptr;
     std::optional<Duration> m_shownStop;
-    QTimer m_timeline;
 };
 
 } // namespace tamb
