@@ -5,7 +5,12 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "app/Scheduler.h"
+#include "ui/AppWindow.h"
+#include "ui/PanelCycle.h"
+#include "ui/SettingsView.h"
 #include "ui/Snapshot.h"
+#include "ui/StatusItemController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,10 +46,20 @@ bool displayAvailable()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// A Wayland client cannot place its own windows, so the panel could not hang under the icon; where
+// XWayland runs too, tamb is an X11 client unless the user chose a platform.
+void preferX11UnderWayland()
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 // The interface needs a QApplication; without a display tamb is the engine alone.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool withInterface)
 {
     if (withInterface) {
+        preferX11UnderWayland();
         auto app = std::make_unique<QApplication>(argc, argv);
         // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -78,7 +93,38 @@ int main(int argc, char *argv[])
     tamb::TerminationSignals termination;
     QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, app.get(), &QCoreApplication::quit);
 
+    // Preview: the settings window and the snapshot images, and nothing of the engine started.
+    std::unique_ptr<tamb::AppWindow> preview;
+    if (qEnvironmentVariableIsSet("TAMB_PREVIEW")) {
+        if (!withInterface) {
+            std::fputs("tamb: TAMB_PREVIEW needs a display or QT_QPA_PLATFORM=offscreen\n", stderr);
+            return 1;
+        }
+        controller.refreshPmset();
+        controller.evaluate();
+        controller.reloadConfig();
+        preview = std::make_unique<tamb::AppWindow>(QStringLiteral("tamb Settings"), [&controller] {
+            return new tamb::SettingsView(controller, tamb::desktopSettingsPorts(), false);
+        });
+        preview->show();
+        tamb::renderSnapshot(controller, qEnvironmentVariable("TAMB_PREVIEW"));
+        return app->exec();
+    }
+
+    // The status item comes after the engine's first evaluation, so the icon starts in its mood.
     controller.start();
+    std::unique_ptr<tamb::StatusItemController> statusItem;
+    if (withInterface)
+        statusItem = std::make_unique<tamb::StatusItemController>(controller);
+
+    tamb::QtScheduler scheduler;
+    if (qEnvironmentVariableIsSet("TAMB_DEBUG_PANEL_CYCLE")) {
+        if (statusItem)
+            tamb::debugPanelCycle(*statusItem, controller, scheduler);
+        else
+            std::fputs("tamb: TAMB_DEBUG_PANEL_CYCLE needs a display; no panel to cycle\n", stderr);
+    }
+
     if (const std::optional<double> minutes = snapshotHoldMinutes())
         controller.holdManually(*minutes * 60.0);
 
@@ -91,6 +137,7 @@ int main(int argc, char *argv[])
     }
 
     app->exec();
+    statusItem.reset();
     controller.stop();
     return 0;
 }

@@ -73,6 +73,13 @@ QColor panelShade()
     return colour;
 }
 
+QColor panelWindowFill(bool translucent)
+{
+    QColor colour = panelBackground();
+    colour.setAlphaF(translucent ? 0.88f : 1.0f);
+    return colour;
+}
+
 QFont font(double pixelSize, QFont::Weight weight)
 {
     // The application font is the desktop's general font unless the application pinned a family

@@ -49,6 +49,8 @@ QColor black(double opacity);
 // compositor runs, and the black shade the panel's stack lays over it.
 QColor panelBackground();
 QColor panelShade();
+// The panel window's own fill under its content: see-through where a compositor blends it.
+QColor panelWindowFill(bool translucent);
 inline constexpr double panelCornerRadius = 12;
 inline constexpr double panelWidth = 340;
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tamb {
+
+// The floating window that drops from the tray icon: frameless, rounded, dark. Where a compositor
+// runs it is translucent with a dark fill; where none does it is opaque (an ARGB window without a
+// compositor shows black corners). On X11 it is a popup: the pointer and keyboard grab give it
+// every click, so a click outside it reaches it first and nothing else sees that press.
+//
+// Usage:
+//     auto *panel = new TambPanel;
+//     panel->prepareToShow();  // picks the fill for the compositor of the moment
+//     panel->setGeometry(frame);
+//     panel->show();
+class TambPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TambPanel(QWidget *parent = nullptr);
+
+    // Translucent when a compositor runs right now; rebuilds the native window when that changed.
+    void prepareToShow();
+    bool translucent() const { return m_translucent; }
+
+Q_SIGNALS:
+    // A press outside the panel's rectangle, in screen coordinates.
+    void pressedOutside(QPointF globalPosition);
+    // The panel went away, also when the window system or Qt took it away.
+    void hidden();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setTranslucent(bool translucent);
+
+    bool m_popup = true;
+    bool m_translucent = false;
+};
+
+// True when a compositing manager runs on the display (Wayland always composites).
+bool compositorRuns();
+
+} // namespace tamb

@@ -1,0 +1,293 @@
+// The status item on a real X screen with a tray that speaks StatusNotifierItem: the item
+// registers, the tray's Activate toggles the panel, Escape and outside clicks close it, the gear
+// opens the settings window, and the panel follows its content's size. Screens are saved under
+// the build's ui-images folder for a person to look at.
+
+#include "TrayDesktop.h"
+#include "app/ControllerRig.h"
+#include "support/WaitFor.h"
+#include "ui/AppWindow.h"
+#include "ui/PanelView.h"
+#include "ui/StatusItemController.h"
+#include "ui/TambPanel.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tamb;
+using namespace tamb::test;
+
+namespace {
+
+constexpr auto patience = std::chrono::seconds(30);
+
+// A panel content of a chosen height, painted so that it shows on the screenshots.
+class StandIn : public QWidget
+{
+public:
+    explicit StandIn(int height)
+    {
+        setFixedSize(340, height);
+    }
+    void grow(int height) { setFixedHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("stand-in %1").arg(height()));
+    }
+};
+
+QDBusConnection tester()
+{
+    return QDBusConnection::connectToBus(trayDesktop().sessionBus(), QStringLiteral("tray-tester"));
+}
+
+// The services that registered an item with the watcher, oldest first.
+QStringList registeredItems()
+{
+    QDBusMessage calls = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                        QStringLiteral("/StatusNotifierWatcher"),
+                                                        QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                        QStringLiteral("GetMethodCalls"));
+    calls << QStringLiteral("RegisterStatusNotifierItem");
+    const QDBusMessage reply = tester().call(calls, QDBus::Block, 5000);
+    QStringList items;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return items;
+    // a(tav): the time of each call and its arguments.
+    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong time = 0;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant argument;
+            list >> argument;
+            arguments << argument.variant();
+        }
+        list.endArray();
+        list.endStructure();
+        if (!arguments.isEmpty())
+            items << arguments.front().toString();
+    }
+    list.endArray();
+    return items;
+}
+
+// What a tray host does on a click: Activate on the item, without waiting for the answer.
+void activate(const QString &item, QPoint at)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    call << at.x() << at.y();
+    tester().send(call);
+}
+
+bool logged(const Controller &controller, const std::string &text)
+{
+    return std::any_of(controller.log().begin(), controller.log().end(),
+                       [&](const std::string &line) { return line.find(text) != std::string::npos; });
+}
+
+int countLogged(const Controller &controller, const std::string &text)
+{
+    return static_cast<int>(std::count_if(controller.log().begin(), controller.log().end(),
+                                          [&](const std::string &line) { return line.find(text) != std::string::npos; }));
+}
+
+void saveScreen(const QString &name)
+{
+    const QString directory = QStringLiteral(TAMB_UI_IMAGES_DIR);
+    QDir().mkpath(directory);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(directory + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Moves the pointer where a tray at the top right of the screen would have the icon.
+void pointAtTray(QPoint at)
+{
+    QCursor::setPos(at);
+    ASSERT_TRUE(waitFor([&] { return QCursor::pos() == at; }, patience));
+}
+
+class TrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        itemsBefore = registeredItems().size();
+        rig.controller->start();
+    }
+    void TearDown() override { rig.controller->stop(); }
+
+    std::unique_ptr<StatusItemController> makeItem(int height = 240)
+    {
+        return std::make_unique<StatusItemController>(
+            *rig.controller,
+            [this, height](Controller &, PanelNavigation &) {
+                content = new StandIn(height);
+                return content;
+            },
+            [](Controller &) { return new QLabel(QStringLiteral("settings stand-in")); });
+    }
+
+    // The item this test's status item registered with the watcher: Qt's tray registers each icon
+    // from a connection of its own, under that connection's unique name, at /StatusNotifierItem.
+    QString ourItem()
+    {
+        waitFor([&] { return registeredItems().size() > itemsBefore; }, patience);
+        const QStringList items = registeredItems();
+        return items.size() > itemsBefore ? items.back() : QString();
+    }
+
+    ControllerRig rig;
+    QPointer<StandIn> content;
+    qsizetype itemsBefore = 0;
+};
+
+TEST_F(TrayTest, TheTraysActivateTogglesThePanelUnderTheIconAndEscapeClosesIt)
+{
+    auto item = makeItem();
+    const QString registered = ourItem();
+    ASSERT_FALSE(registered.isEmpty()) << "no item registered with the watcher";
+
+    const QPoint icon(1200, 12);
+    pointAtTray(icon);
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    EXPECT_TRUE(logged(*rig.controller, "panel: icon clicked, opening"));
+    // The pointer's rectangle stands for the icon: 8 px around it. The panel hangs 6 px under it,
+    // kept 8 px inside the screen's right edge.
+    ASSERT_TRUE(waitFor([&] { return item->panel().geometry() == QRect(1280 - 340 - 8, 12 + 8 + 6, 340, 240); }, patience))
+        << item->panel().geometry().x() << "," << item->panel().geometry().y();
+    processEventsFor(std::chrono::milliseconds(300));
+    saveScreen(QStringLiteral("tray-panel-open"));
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &item->panel(), Qt::Key_Escape);
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_FALSE(item->panelOpen());
+
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return !item->panel().isVisible(); }, patience));
+    EXPECT_TRUE(logged(*rig.controller, "panel: icon clicked, closing"));
+    // A second click closed it, and nothing opened it again.
+    processEventsFor(std::chrono::milliseconds(600));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, opening"), 2);
+    saveScreen(QStringLiteral("tray-panel-closed"));
+}
+
+TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
+{
+    auto item = makeItem();
+    const QString registered = ourItem();
+    ASSERT_FALSE(registered.isEmpty());
+    const QPoint icon(1200, 12);
+    pointAtTray(icon);
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+
+    // Far from the icon: the panel closes.
+    QTest::mousePress(&item->panel(), Qt::LeftButton, {}, item->panel().mapFromGlobal(QPoint(100, 500)));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_TRUE(logged(*rig.controller, "panel: outside click at (100.0, 500.0) icon=(1192.0, 4.0, 16.0, 16.0) closing"));
+
+    // On the icon, under the panel's grab: the icon's click, which closes it once; the tray's own
+    // report of that click right after does not open it again.
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    QTest::mousePress(&item->panel(), Qt::LeftButton, {}, item->panel().mapFromGlobal(icon));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_TRUE(logged(*rig.controller, "icon=(1192.0, 4.0, 16.0, 16.0) ignored (icon)"));
+    activate(registered, icon);
+    processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, closing"), 1);
+}
+
+TEST_F(TrayTest, TheGearClosesThePanelAndOpensTheSettingsWindowAfreshEachTime)
+{
+    auto item = makeItem();
+    item->openPanel();
+    ASSERT_TRUE(item->panel().isVisible());
+    item->navigation().setKeepAwakeOpen(true);
+
+    item->navigation().openSettings();
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_FALSE(item->navigation().keepAwakeOpen());
+    ASSERT_NE(item->settings().window(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return item->settings().window()->isVisible(); }, patience));
+    saveScreen(QStringLiteral("tray-settings-open"));
+
+    QPointer<QWidget> first = item->settings().window();
+    first->close();
+    ASSERT_TRUE(waitFor([&] { return first.isNull() && item->settings().window() == nullptr; }, patience));
+    item->navigation().openSettings();
+    ASSERT_NE(item->settings().window(), nullptr);
+    item->settings().window()->close();
+}
+
+TEST_F(TrayTest, AContentThatGrowsRefitsThePanelOnceKeepingItsTopEdge)
+{
+    auto item = makeItem(200);
+    pointAtTray(QPoint(600, 12));
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible() && item->panel().height() == 200; }, patience));
+    processEventsFor(std::chrono::milliseconds(200));
+    const int top = item->panel().y();
+
+    int resizes = 0;
+    struct Counter : QObject {
+        int &count;
+        explicit Counter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                ++count;
+            return false;
+        }
+    } counter(resizes);
+    item->panel().installEventFilter(&counter);
+    content->grow(360);
+    ASSERT_TRUE(waitFor([&] { return item->panel().height() == 360; }, patience));
+    processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(item->panel().y(), top);
+    item->panel().removeEventFilter(&counter);
+    item->closePanel();
+}
+
+TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
+{
+    StatusItemController item(*rig.controller);
+    pointAtTray(QPoint(1200, 12));
+    item.openPanel();
+    ASSERT_TRUE(waitFor([&] { return item.panel().isVisible(); }, patience));
+    EXPECT_NE(dynamic_cast<PanelView *>(item.panelContent()), nullptr);
+    processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(item.panel().width(), 340);
+    EXPECT_EQ(item.panel().height(), item.panelContent()->sizeHint().height());
+    saveScreen(QStringLiteral("tray-real-panel"));
+    item.closePanel();
+}
+
+} // namespace
