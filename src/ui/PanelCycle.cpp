@@ -8,20 +8,41 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tamb {
 
 void debugPanelCycle(StatusItemController &statusItem, Controller &controller, Scheduler &scheduler)
 {
     const QPointer<StatusItemController> item(&statusItem);
-    const auto step = [&scheduler, &controller, item](Duration delay, const char *name, std::function<void()> action) {
-        scheduler.schedule(delay, [&scheduler, &controller, item, name, action = std::move(action)] {
+    struct Step {
+        Duration at;
+        const char *name;
+        std::function<void()> action;
+    };
+    const std::vector<Step> steps{
+        {3.0, "open", [item] { item->openPanel(); }},
+        {5.0, "detail",
+         [item, &controller] {
+             const std::vector<AgentRow> &rows = controller.rows();
+             item->navigation().setSelected(rows.empty() ? std::nullopt : std::optional<std::string>(rows.front().id));
+         }},
+        {7.0, "back", [item] { item->navigation().setSelected(std::nullopt); }},
+        {9.0, "close", [item] { item->closePanel(); }},
+        {10.0, "reopen", [item] { item->openPanel(); }},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        // A line is written 1 s after its step, once the window has settled, but before the next
+        // step: "close" and "reopen" are 1 s apart, and a tie would report the reopened panel.
+        const Duration lineDelay = i + 1 < steps.size() ? std::min(1.0, steps[i + 1].at - steps[i].at - 0.1) : 1.0;
+        scheduler.schedule(steps[i].at, [&scheduler, &controller, item, step = steps[i], lineDelay] {
             if (!item)
                 return;
-            action();
-            scheduler.schedule(1.0, [&controller, item, name] {
+            step.action();
+            scheduler.schedule(lineDelay, [&controller, item, name = step.name] {
                 if (!item)
                     return;
                 const TambPanel &panel = item->panel();
@@ -29,15 +50,7 @@ void debugPanelCycle(StatusItemController &statusItem, Controller &controller, S
                                 + " open=" + (panel.isVisible() ? "true" : "false"));
             });
         });
-    };
-    step(3.0, "open", [item] { item->openPanel(); });
-    step(5.0, "detail", [item, &controller] {
-        const std::vector<AgentRow> &rows = controller.rows();
-        item->navigation().setSelected(rows.empty() ? std::nullopt : std::optional<std::string>(rows.front().id));
-    });
-    step(7.0, "back", [item] { item->navigation().setSelected(std::nullopt); });
-    step(9.0, "close", [item] { item->closePanel(); });
-    step(10.0, "reopen", [item] { item->openPanel(); });
+    }
 }
 
 } // namespace tamb
