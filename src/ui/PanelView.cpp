@@ -3,7 +3,9 @@
 #include "AgentDetailPage.h"
 #include "AgentList.h"
 #include "HeaderView.h"
+#include "PageSlide.h"
 #include "PanelNavigation.h"
+#include "RendersStatically.h"
 #include "Theme.h"
 #include "app/Controller.h"
 
@@ -137,29 +139,42 @@ void PanelView::refreshMiddle()
 {
     const Date now = m_controller.now();
     const std::optional<AgentRow> selected = selectedRow();
+    QWidget *section = m_middle->parentWidget();
+    // Only a panel on screen slides; snapshots and the first build show the page at once.
+    const bool slides = isVisible() && !rendersStatically(this) && (m_list || m_detail);
+    QWidget *leaving = nullptr;
     if (selected) {
         if (m_detail && m_detail->row().id == selected->id) {
             m_detail->setRow(*selected, now);
-        } else {
-            retire(m_list);
-            m_list = nullptr;
-            retire(m_detail);
-            m_detail = new AgentDetailPage(*selected, m_controller, now, m_middle->parentWidget());
-            connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
-            m_middle->addWidget(m_detail);
-            m_detail->show();
+            fitHeight();
+            return;
         }
-    } else if (m_list) {
-        m_list->refresh(now);
+        leaving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
+        m_list = nullptr;
+        m_detail = new AgentDetailPage(*selected, m_controller, now, section);
+        connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
     } else {
-        retire(m_detail);
+        if (m_list) {
+            m_list->refresh(now);
+            fitHeight();
+            return;
+        }
+        leaving = m_detail;
         m_detail = nullptr;
-        m_list = new AgentList(m_controller, m_allowsScrolling, m_middle->parentWidget());
+        m_list = new AgentList(m_controller, m_allowsScrolling, section);
         connect(m_list, &AgentList::open, this, [this](const std::string &id) { navigate(id); });
-        m_middle->addWidget(m_list);
-        m_list->show();
     }
+
+    const QPixmap before = slides ? PageSlide::picture(leaving) : QPixmap();
+    const QPoint beforeAt = leaving ? leaving->pos() : QPoint();
+    retire(leaving);
+    QWidget *arriving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
+    m_middle->addWidget(arriving);
+    arriving->show();
     fitHeight();
+    if (slides && !before.isNull())
+        new PageSlide(section, before, beforeAt, arriving,
+                      m_detail ? PageSlide::Direction::forward : PageSlide::Direction::back);
 }
 
 void PanelView::refreshControls()

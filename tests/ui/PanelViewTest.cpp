@@ -8,6 +8,7 @@
 #include "ui/AgentRowView.h"
 #include "ui/HeaderView.h"
 #include "ui/LinkButton.h"
+#include "ui/PageSlide.h"
 #include "ui/PanelView.h"
 #include "ui/SystemGlyphs.h"
 
@@ -84,6 +85,10 @@ TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
     EXPECT_EQ(panel->list(), nullptr);
     EXPECT_EQ(panel->detailPage()->row().name, "web");
     EXPECT_EQ(rig.navigation.selected(), web->row().id);
+    // On screen, the page slides in over a moment and then is itself again.
+    EXPECT_NE(panel->findChild<PageSlide *>(), nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return panel->findChild<PageSlide *>() == nullptr; }));
+    EXPECT_EQ(panel->detailPage()->graphicsEffect(), nullptr);
 
     // The page follows its row in place.
     rig.report("B2", "", ProgramState::error, "web");
