@@ -1,8 +1,11 @@
 #include "PanelView.h"
 
+#include "ActiveHoldStrip.h"
 #include "AgentDetailPage.h"
 #include "AgentList.h"
 #include "HeaderView.h"
+#include "KeepAwakeDrawer.h"
+#include "LidRow.h"
 #include "PageSlide.h"
 #include "PanelNavigation.h"
 #include "RendersStatically.h"
@@ -34,11 +37,19 @@ protected:
     }
 };
 
-// The keep-awake controls, the closed-lid row and the footer are built by their own views; until
-// they are part of the panel these make nothing and the sections stay empty.
-QWidget *makeActiveHoldStrip(Controller &, QWidget *) { return nullptr; }
-QWidget *makeKeepAwakeDrawer(Controller &, PanelNavigation &, QWidget *) { return nullptr; }
-QWidget *makeLidRow(Controller &, QWidget *) { return nullptr; }
+QWidget *makeActiveHoldStrip(Controller &controller, QWidget *parent)
+{
+    return new ActiveHoldStrip(controller, parent);
+}
+QWidget *makeKeepAwakeDrawer(Controller &controller, PanelNavigation &navigation, QWidget *parent)
+{
+    return new KeepAwakeDrawer(controller, navigation, parent);
+}
+QWidget *makeLidRow(Controller &controller, PanelNavigation &navigation, QWidget *parent)
+{
+    return new LidRow(controller, navigation, parent);
+}
+// The footer is built by its own view; until it is part of the panel its section stays empty.
 QWidget *makeFooter(Controller &, PanelNavigation &, QWidget *) { return nullptr; }
 
 // Pages are replaced from inside their own signals (a click on "All agents", "Let it sleep"), so
@@ -90,7 +101,7 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     m_controls->setContentsMargins(16, 12, 16, 12);
     m_controls->setSpacing(10);
     stack->addWidget(controls);
-    m_lidRow = makeLidRow(controller, controls);
+    m_lidRow = makeLidRow(controller, navigation, controls);
     if (m_lidRow)
         m_controls->addWidget(m_lidRow);
     stack->addWidget(new Hairline(this));
@@ -217,6 +228,13 @@ QSize PanelView::sizeHint() const
 
 void PanelView::fitHeight()
 {
+    // The sections' own layouts tell the panel's only through posted events; ask them now.
+    for (QLayout *section : {static_cast<QLayout *>(m_middle), static_cast<QLayout *>(m_controls)}) {
+        section->invalidate();
+        section->activate();
+        section->parentWidget()->updateGeometry();
+    }
+    layout()->invalidate();
     layout()->activate();
     const int height = sizeHint().height();
     if (height == this->height() && minimumHeight() == height)

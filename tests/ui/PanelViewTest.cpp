@@ -3,10 +3,12 @@
 
 #include "PanelRig.h"
 #include "support/WaitFor.h"
+#include "ui/ActiveHoldStrip.h"
 #include "ui/AgentDetailPage.h"
 #include "ui/AgentList.h"
 #include "ui/AgentRowView.h"
 #include "ui/HeaderView.h"
+#include "ui/KeepAwakeDrawer.h"
 #include "ui/LinkButton.h"
 #include "ui/PageSlide.h"
 #include "ui/PanelView.h"
@@ -148,6 +150,7 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
     panel->show();
     EXPECT_TRUE(panel->timeline().isActive());
     EXPECT_EQ(panel->timeline().interval(), 15000);
+    EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
 
     // The hold runs out between two ticks: the next tick shows the panel without it.
     rig.rig.clock->current = rig.rig.clock->current + 601;
@@ -157,6 +160,27 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
 
     panel->hide();
     EXPECT_FALSE(panel->timeline().isActive());
+}
+
+TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
+{
+    PanelRig rig;
+    auto panel = test::openPanel(rig);
+    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    const int closedHeight = panel->height();
+
+    rig.navigation.setKeepAwakeOpen(true);
+    EXPECT_NE(qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget()), nullptr);
+    EXPECT_GT(panel->height(), closedHeight);
+
+    // A running hold shows its strip whatever the drawer flag says.
+    rig.controller().holdManually(1800);
+    EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
+    rig.controller().cancelManualHold();
+    EXPECT_NE(qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget()), nullptr);
+    rig.navigation.setKeepAwakeOpen(false);
+    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    EXPECT_EQ(panel->height(), closedHeight);
 }
 
 TEST(AgentDetailPage, LetItSleepDismissesTheAgentAndKeepsThePage)
