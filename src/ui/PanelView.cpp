@@ -214,11 +214,9 @@ void PanelView::tick()
 {
     m_header->refresh();
     refreshMiddle();
+    // The strip, the drawer and the footer keep their own times; a hold that ran out changes
+    // which of them the panel shows.
     refreshControls();
-    if (m_keepAwake)
-        m_keepAwake->update();
-    if (m_footer)
-        m_footer->update();
 }
 
 QSize PanelView::sizeHint() const
