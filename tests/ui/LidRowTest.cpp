@@ -5,6 +5,7 @@
 #include "ui/InkSwitch.h"
 #include "ui/LinkButton.h"
 #include "ui/PanelNavigation.h"
+#include "ui/RendersStatically.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,9 @@ TEST_F(LidRowTest, LowBatteryIsAmber)
     rig.powerSource->batteryPercent = 12;
     rig.powerSource->notify();
     LidRow row(controller, navigation);
+    setRendersStatically(&row, true);
+    row.refresh();
+    EXPECT_EQ(row.lidSwitch()->position(), 1) << "the switch is drawn on";
     EXPECT_EQ(row.status(), (LidRowStatus{"Paused: battery below 25%", LidTone::caution}));
     EXPECT_EQ(row.iconColour(), Theme::amber());
     EXPECT_EQ(row.statusColour(), Theme::amber());
