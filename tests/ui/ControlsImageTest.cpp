@@ -1,6 +1,6 @@
 // Writes the panel's lower section (keep-awake drawer or strip, closed-lid row, footer) on the
 // panel's dark colour at scale 2, in several states, for people to look at.
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "ui/ActiveHoldStrip.h"
 #include "ui/FooterView.h"
 #include "ui/KeepAwakeDrawer.h"
@@ -67,15 +67,8 @@ void write(QWidget &view, const QString &name)
     EXPECT_TRUE(image.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/") + name + QStringLiteral(".png")));
 }
 
-class ControlsImageTest : public testing::Test {
+class ControlsImageTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
-    PanelNavigation navigation;
-
-    void SetUp() override { controller.start(); }
-    void TearDown() override { controller.stop(); }
-
     void shoot(const QString &name)
     {
         LowerSection section(controller, navigation);
@@ -101,7 +94,7 @@ TEST_F(ControlsImageTest, HoldRunning)
     rig.installRule();
     controller.setLidModeEnabled(true);
     controller.holdManually(90 * 60);
-    rig.clock->current = rig.clock->current + 30 * 60;
+    pass(30 * 60);
     shoot(QStringLiteral("controls-hold"));
     controller.holdManually(std::nullopt);
     rig.rootDomain->flags["AppleClamshellState"] = true;

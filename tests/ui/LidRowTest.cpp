@@ -1,6 +1,6 @@
 #include "ui/LidRow.h"
 
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "support/WaitFor.h"
 #include "ui/InkSwitch.h"
 #include "ui/LinkButton.h"
@@ -13,15 +13,8 @@
 namespace tamb {
 namespace {
 
-class LidRowTest : public testing::Test {
+class LidRowTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
-    PanelNavigation navigation;
-
-    void SetUp() override { controller.start(); }
-    void TearDown() override { controller.stop(); }
-
     void install()
     {
         rig.installRule();
