@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -116,7 +117,7 @@ TEST(InotifyDirectoryWatch, FileBeingWrittenIsToldOnceClosed)
 TEST(InotifyDirectoryWatch, UnwantedNamesAreNeitherToldNorDelayOthers)
 {
     QTemporaryDir dir;
-    InotifyDirectoryWatch watch(400ms); // a long gap, to show that no unwanted change opens it
+    InotifyDirectoryWatch watch(1000ms); // a long gap, to show that no unwanted change opens it
     watch.wants = [](std::string_view name) { return name.ends_with(".json"); };
     ASSERT_TRUE(watch.watch(dir.path().toStdString()));
     Counter counter;
@@ -164,6 +165,33 @@ TEST(InotifyDirectoryWatch, GathersStormsIntoAtMostOneReportPerGap)
         EXPECT_GE(gap, 90) << "reports closer than the gap";
     EXPECT_GT(written, 50);
     EXPECT_EQ(counter.namesSince(0), (Names{"s0.json", "s1.json", "s2.json", "s3.json", "s4.json"}));
+}
+
+TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch(10ms);
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    counter.attach(watch);
+    const auto count = std::move(watch.onChange);
+    watch.onChange = [&](const DirectoryChange &change) {
+        count(change);
+        std::this_thread::sleep_for(30ms); // an owner busy with each report, as with a large rescan
+    };
+
+    QElapsedTimer storm;
+    storm.start();
+    int written = 0;
+    while (storm.elapsed() < 1000) {
+        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
+        ++written;
+        test::processEventsFor(2ms);
+    }
+    test::processEventsFor(300ms);
+    EXPECT_GE(counter.changes, 2);
+    for (qint64 gap : counter.gaps)
+        EXPECT_GE(gap, 110) << "the owner would spend more than a quarter of the time on reports";
 }
 
 TEST(InotifyDirectoryWatch, ChangeAfterAnEarlierOneWaitsNoLongerThanTheGap)

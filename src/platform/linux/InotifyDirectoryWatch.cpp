@@ -112,14 +112,14 @@ void InotifyDirectoryWatch::reportOrWait()
 {
     if (!m_pending.everything && m_pending.names.empty())
         return;
-    const auto sinceLast = std::chrono::steady_clock::now() - m_lastReport;
-    if (sinceLast >= m_gapLength) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_earliestReport) {
         report();
         return;
     }
     // A storm: until the gap ends, the kernel queues what follows, and it is told in one report.
     m_notifier->setEnabled(false);
-    m_gap.start(std::chrono::ceil<std::chrono::milliseconds>(m_gapLength - sinceLast));
+    m_gap.start(std::chrono::ceil<std::chrono::milliseconds>(m_earliestReport - now));
 }
 
 void InotifyDirectoryWatch::report()
@@ -134,9 +134,13 @@ void InotifyDirectoryWatch::report()
         std::sort(change.names.begin(), change.names.end());
         change.names.erase(std::unique(change.names.begin(), change.names.end()), change.names.end());
     }
-    m_lastReport = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     if (onChange)
         onChange(change);
+    // An owner that takes long over each report (a rescan of thousands of files) is told less
+    // often in a storm, so that it never spends more than a quarter of the time on it.
+    const auto end = std::chrono::steady_clock::now();
+    m_earliestReport = std::max(start + m_gapLength, end + 3 * (end - start));
 }
 
 } // namespace tamb

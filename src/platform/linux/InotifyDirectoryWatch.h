@@ -16,7 +16,8 @@ namespace tamb {
 class InotifyDirectoryWatch : public DirectoryWatch
 {
 public:
-    // gap: the least time between two reports while changes keep coming.
+    // gap: the least time between two reports while changes keep coming; longer after a report the
+    // owner took long over.
     explicit InotifyDirectoryWatch(std::chrono::milliseconds gap = std::chrono::milliseconds(10));
     ~InotifyDirectoryWatch() override;
 
@@ -42,7 +43,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::chrono::milliseconds m_gapLength;
     QTimer m_gap;
-    std::chrono::steady_clock::time_point m_lastReport;
+    std::chrono::steady_clock::time_point m_earliestReport;
     DirectoryChange m_pending;
 };
 
