@@ -55,6 +55,21 @@ struct Counter {
 
 using Names = std::vector<std::string>;
 
+// Keeps rewriting five files for a while, processing events in between like a busy main thread
+// would; how many writes that made.
+int storm(const QTemporaryDir &dir, std::chrono::milliseconds duration)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int written = 0;
+    while (elapsed.elapsed() < duration.count()) {
+        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
+        ++written;
+        test::processEventsFor(2ms);
+    }
+    return written;
+}
+
 } // namespace
 
 TEST(InotifyDirectoryWatch, ReportsEachKindOfChange)
@@ -148,15 +163,7 @@ TEST(InotifyDirectoryWatch, GathersStormsIntoAtMostOneReportPerGap)
     Counter counter;
     counter.attach(watch);
 
-    QElapsedTimer storm;
-    storm.start();
-    int written = 0;
-    // Keep writing for 1.2 s, processing events in between like a busy main thread would.
-    while (storm.elapsed() < 1200) {
-        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
-        ++written;
-        test::processEventsFor(2ms);
-    }
+    const int written = storm(dir, 1200ms);
     // The trailing report of the last gap follows after at most the gap.
     test::processEventsFor(300ms);
     EXPECT_GE(counter.changes, 2);
@@ -180,14 +187,7 @@ TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
         std::this_thread::sleep_for(30ms); // an owner busy with each report, as with a large rescan
     };
 
-    QElapsedTimer storm;
-    storm.start();
-    int written = 0;
-    while (storm.elapsed() < 1000) {
-        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
-        ++written;
-        test::processEventsFor(2ms);
-    }
+    storm(dir, 1000ms);
     test::processEventsFor(300ms);
     EXPECT_GE(counter.changes, 2);
     for (qint64 gap : counter.gaps)
