@@ -3,6 +3,7 @@
 #include "ActiveHoldStrip.h"
 #include "AgentDetailPage.h"
 #include "AgentList.h"
+#include "FooterView.h"
 #include "HeaderView.h"
 #include "KeepAwakeDrawer.h"
 #include "LidRow.h"
@@ -36,21 +37,6 @@ protected:
         QPainter(this).fillRect(rect(), Theme::hairline());
     }
 };
-
-QWidget *makeActiveHoldStrip(Controller &controller, QWidget *parent)
-{
-    return new ActiveHoldStrip(controller, parent);
-}
-QWidget *makeKeepAwakeDrawer(Controller &controller, PanelNavigation &navigation, QWidget *parent)
-{
-    return new KeepAwakeDrawer(controller, navigation, parent);
-}
-QWidget *makeLidRow(Controller &controller, PanelNavigation &navigation, QWidget *parent)
-{
-    return new LidRow(controller, navigation, parent);
-}
-// The footer is built by its own view; until it is part of the panel its section stays empty.
-QWidget *makeFooter(Controller &, PanelNavigation &, QWidget *) { return nullptr; }
 
 // Pages are replaced from inside their own signals (a click on "All agents", "Let it sleep"), so
 // the old one goes once the event that got here has finished.
@@ -101,17 +87,15 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     m_controls->setContentsMargins(16, 12, 16, 12);
     m_controls->setSpacing(10);
     stack->addWidget(controls);
-    m_lidRow = makeLidRow(controller, navigation, controls);
-    if (m_lidRow)
-        m_controls->addWidget(m_lidRow);
+    m_lidRow = new LidRow(controller, navigation, controls);
+    m_controls->addWidget(m_lidRow);
     stack->addWidget(new Hairline(this));
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(10, 7, 10, 7);
-    m_footer = makeFooter(controller, navigation, footer);
-    if (m_footer)
-        footerLayout->addWidget(m_footer);
+    m_footer = new FooterView(controller, navigation, footer);
+    footerLayout->addWidget(m_footer);
     stack->addWidget(footer);
 
     connect(&controller, &Controller::rowsChanged, this, &PanelView::refreshMiddle);
@@ -200,9 +184,9 @@ void PanelView::refreshControls()
     m_keepAwake = nullptr;
     QWidget *section = m_controls->parentWidget();
     if (wanted == KeepAwake::strip)
-        m_keepAwake = makeActiveHoldStrip(m_controller, section);
+        m_keepAwake = new ActiveHoldStrip(m_controller, section);
     else if (wanted == KeepAwake::drawer)
-        m_keepAwake = makeKeepAwakeDrawer(m_controller, m_navigation, section);
+        m_keepAwake = new KeepAwakeDrawer(m_controller, m_navigation, section);
     if (m_keepAwake) {
         m_controls->insertWidget(0, m_keepAwake);
         m_keepAwake->show();
@@ -214,9 +198,9 @@ void PanelView::tick()
 {
     m_header->refresh();
     refreshMiddle();
-    // The strip, the drawer and the footer keep their own times; a hold that ran out changes
-    // which of them the panel shows.
+    // A hold that ran out changes what the controls section and the footer offer.
     refreshControls();
+    m_footer->refresh();
 }
 
 QSize PanelView::sizeHint() const

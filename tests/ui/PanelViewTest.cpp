@@ -7,6 +7,8 @@
 #include "ui/AgentDetailPage.h"
 #include "ui/AgentList.h"
 #include "ui/AgentRowView.h"
+#include "ui/FooterButton.h"
+#include "ui/FooterView.h"
 #include "ui/HeaderView.h"
 #include "ui/KeepAwakeDrawer.h"
 #include "ui/LinkButton.h"
@@ -152,11 +154,14 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
     EXPECT_EQ(panel->timeline().interval(), 15000);
     EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
 
-    // The hold runs out between two ticks: the next tick shows the panel without it.
+    EXPECT_FALSE(panel->footer()->keepAwakeButton()->isVisibleTo(panel.get()));
+
+    // The hold runs out between two ticks: the next tick gives way to "Keep awake…" again.
     rig.rig.clock->current = rig.rig.clock->current + 601;
     panel->tick();
     EXPECT_EQ(panel->header()->subtitle(), "Sleep works as usual");
     EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    EXPECT_TRUE(panel->footer()->keepAwakeButton()->isVisibleTo(panel.get()));
 
     panel->hide();
     EXPECT_FALSE(panel->timeline().isActive());
@@ -169,18 +174,30 @@ TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
     EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
     const int closedHeight = panel->height();
 
-    rig.navigation.setKeepAwakeOpen(true);
-    EXPECT_NE(qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget()), nullptr);
+    // "Keep awake…" in the footer opens the drawer; "Start" there starts the hold and its strip.
+    click(panel->footer()->keepAwakeButton());
+    auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
+    ASSERT_NE(drawer, nullptr);
     EXPECT_GT(panel->height(), closedHeight);
+    click(drawer->startButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.controller().manualHold());
+    auto *strip = qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget());
+    ASSERT_NE(strip, nullptr);
+
+    // "Stop" ends it; the drawer closed when the hold started, so the section empties.
+    click(strip->stopButton());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.controller().manualHold());
+    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    EXPECT_EQ(panel->height(), closedHeight);
 
     // A running hold shows its strip whatever the drawer flag says.
+    rig.navigation.setKeepAwakeOpen(true);
     rig.controller().holdManually(1800);
     EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
     rig.controller().cancelManualHold();
     EXPECT_NE(qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget()), nullptr);
-    rig.navigation.setKeepAwakeOpen(false);
-    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
-    EXPECT_EQ(panel->height(), closedHeight);
 }
 
 TEST(AgentDetailPage, LetItSleepDismissesTheAgentAndKeepsThePage)
