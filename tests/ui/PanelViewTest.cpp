@@ -305,3 +305,24 @@ TEST(AgentDetailPage, ShowInVekShowsEachOutcome)
 
 } // namespace
 } // namespace tamb
+
+namespace tamb {
+namespace {
+
+TEST(AgentDetailPage, TicksRebuildOnlyWhenATextChanges)
+{
+    ApiPage api;
+    ASSERT_TRUE(api.open());
+    QLabel *before = api.page->findChild<QLabel *>();
+    ASSERT_NE(before, nullptr);
+    api.panel->tick();
+    EXPECT_EQ(api.page->findChild<QLabel *>(), before);
+
+    api.rig.rig.clock->current = api.rig.rig.clock->current + 120;
+    api.panel->tick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(labelTexts(api.page).contains("Working for 2m"));
+}
+
+} // namespace
+} // namespace tamb
