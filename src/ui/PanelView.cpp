@@ -232,7 +232,10 @@ void PanelView::paintEvent(QPaintEvent *)
 
 void PanelView::showEvent(QShowEvent *)
 {
-    tick();
+    // Built just now, the panel is current; shown again after a while, it catches up first.
+    if (m_shownBefore)
+        tick();
+    m_shownBefore = true;
     m_timeline.start();
 }
 
