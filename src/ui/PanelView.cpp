@@ -192,6 +192,8 @@ void PanelView::refreshControls()
         m_keepAwake->show();
     }
     fitHeight();
+    if (m_keepAwake && isVisible() && !rendersStatically(this))
+        new PageSlide(section, QPixmap(), QPoint(), m_keepAwake, PageSlide::Direction::rise);
 }
 
 void PanelView::tick()

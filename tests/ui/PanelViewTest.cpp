@@ -179,6 +179,10 @@ TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
     auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
     ASSERT_NE(drawer, nullptr);
     EXPECT_GT(panel->height(), closedHeight);
+    // It rises into place on screen.
+    EXPECT_NE(panel->findChild<PageSlide *>(), nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return panel->findChild<PageSlide *>() == nullptr; }));
+    EXPECT_EQ(drawer->graphicsEffect(), nullptr);
     click(drawer->startButton());
     QCoreApplication::processEvents();
     ASSERT_TRUE(rig.controller().manualHold());
