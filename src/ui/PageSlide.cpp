@@ -9,7 +9,15 @@ namespace tamb {
 
 QPixmap PageSlide::picture(QWidget *page)
 {
-    return page ? page->grab() : QPixmap();
+    if (!page)
+        return {};
+    // Only what the page draws itself: the panel's shade shows through around it, as it does live.
+    const qreal ratio = page->devicePixelRatioF();
+    QPixmap picture(page->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 PageSlide::PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidget *to, Direction direction)
