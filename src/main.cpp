@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cmath>
 #include <cstdio>
@@ -39,14 +40,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
 
     const tamb::Paths paths;
-    const tamb::SingleInstance instance(paths.debugDirectory() + "/tamb.lock");
-    if (!instance.acquired()) {
-        if (instance.error().empty())
-            std::fputs("tamb is already running\n", stderr);
-        else
-            std::fprintf(stderr, "tamb: %s\n", instance.error().c_str());
+    // Best effort: tamb runs without its debug files where the cache can't be written.
+    QDir().mkpath(QString::fromStdString(paths.debugDirectory()));
+    const tamb::SingleInstance instance(tamb::singleInstanceLockPaths(paths.runtimeDirectory(), paths.debugDirectory()));
+    if (instance.heldElsewhere()) {
+        std::fputs("tamb is already running\n", stderr);
         return 1;
     }
+    // Keeping the machine awake matters more than keeping a second tamb out.
+    if (!instance.acquired())
+        std::fprintf(stderr, "tamb: %s; running without the single-instance lock\n", instance.error().c_str());
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
     tamb::TerminationSignals termination;

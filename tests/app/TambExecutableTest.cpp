@@ -34,6 +34,9 @@ public:
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        // The single-instance lock lives here: one per test, not the machine's.
+        QDir().mkpath(m_home.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -57,6 +60,9 @@ public:
         writeFile(home() + "/.claude/sessions/agent.json",
                   "{\"pid\": " + std::to_string(::getpid()) + ", \"status\": \"" + status + "\", \"cwd\": \"/src/x\"}");
     }
+
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    void removeEnvironment(const QString &name) { m_environment.remove(name); }
 
     void start(QProcess &process)
     {
@@ -149,4 +155,41 @@ TEST(TambExecutable, SnapshotHoldStartsAManualHold)
     TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
     tamb.start();
     EXPECT_TRUE(waitUntil([&] { return holds(*logind, "tamb: manual manual hold"); }));
+}
+
+// The debug files are best effort: with a cache directory that can't be written (here a path under a
+// regular file, which holds for root too) tamb still runs, and the lock in the runtime directory
+// still keeps a second one out.
+TEST(TambExecutable, RunsWithoutAWritableCache)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    writeFile(tamb.home() + "/not-a-directory", "");
+    tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+
+    QProcess second;
+    tamb.start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), "tamb is already running\n");
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
+// No lock anywhere: tamb says so and keeps the machine awake all the same.
+TEST(TambExecutable, RunsWithoutAnyLock)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    writeFile(tamb.home() + "/not-a-directory", "");
+    tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    const std::string error = tamb.process().readAllStandardError().toStdString();
+    EXPECT_NE(error.find("cannot open " + tamb.home() + "/not-a-directory/tamb/tamb.lock"), std::string::npos) << error;
+    EXPECT_NE(error.find("running without the single-instance lock"), std::string::npos) << error;
 }
