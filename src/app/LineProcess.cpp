@@ -13,13 +13,30 @@ namespace tamb {
 
 std::vector<std::string> LineSplitter::feed(std::string_view chunk)
 {
-    m_buffer.append(chunk);
     std::vector<std::string> lines;
+    if (m_discarding) {
+        const std::size_t end = chunk.find('\n');
+        if (end == std::string_view::npos)
+            return lines;
+        chunk.remove_prefix(end + 1);
+        m_discarding = false;
+    }
+    m_buffer.append(chunk);
     std::size_t start = 0;
     // Bytes already searched hold no line feed: a long line arriving in many reads is scanned once.
-    for (std::size_t end; (end = m_buffer.find('\n', std::max(start, m_searched))) != std::string::npos; start = end + 1)
-        lines.emplace_back(m_buffer, start, end - start);
+    for (std::size_t end; (end = m_buffer.find('\n', std::max(start, m_searched))) != std::string::npos;
+         start = end + 1) {
+        if (end - start > m_maxLine)
+            ++m_dropped;
+        else
+            lines.emplace_back(m_buffer, start, end - start);
+    }
     m_buffer.erase(0, start);
+    if (m_buffer.size() > m_maxLine) {
+        std::string().swap(m_buffer);
+        m_discarding = true;
+        ++m_dropped;
+    }
     m_searched = m_buffer.size();
     return lines;
 }
@@ -101,7 +118,19 @@ void LineProcess::terminate()
 void LineProcess::readAvailable()
 {
     const QByteArray chunk = m_process->readAllStandardOutput();
-    for (const std::string &bytes : m_splitter.feed(std::string_view(chunk.constData(), chunk.size()))) {
+    const std::size_t droppedBefore = m_splitter.droppedLines();
+    const std::vector<std::string> lines = m_splitter.feed(std::string_view(chunk.constData(), chunk.size()));
+    // Told before this chunk's lines: that it is told matters, not its place among them.
+    for (std::size_t dropped = droppedBefore; dropped < m_splitter.droppedLines(); ++dropped) {
+        QMetaObject::invokeMethod(
+            &m_deliveries,
+            [this] {
+                if (auto callback = onLineDropped)
+                    callback();
+            },
+            Qt::QueuedConnection);
+    }
+    for (const std::string &bytes : lines) {
         QMetaObject::invokeMethod(
             &m_deliveries,
             [this, line = Unicode::repairUtf8(bytes)] {
