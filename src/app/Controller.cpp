@@ -80,6 +80,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
+        m_parts.power->refresh();
         evaluate();
         refreshPmset();
     });

@@ -39,6 +39,9 @@ public:
 
     // The complete lines that the chunk finishes, without their line feeds; the rest waits.
     std::vector<std::string> feed(std::string_view chunk);
+    // The same, told in order: each line, and each line dropped as it is dropped.
+    void feed(std::string_view chunk, const std::function<void(std::string line)> &line,
+              const std::function<void()> &dropped);
     // Bytes after the last line feed: never a line of their own.
     const std::string &pending() const { return m_buffer; }
     // How many lines were too long and dropped so far.
@@ -101,6 +104,13 @@ struct ProcessResult {
     std::string output;
     friend bool operator==(const ProcessResult &, const ProcessResult &) = default;
 };
+
+// Makes the child end with tamb, however tamb ends (SIGKILL included): the kernel sends it SIGTERM,
+// the signal tamb ends it with itself, when tamb's main thread goes. Set before start(); children
+// are started from the main thread only, which the kernel ties the signal to. A set-user-ID
+// program (sudo, pkexec) drops the signal when it starts, which is right for them: a privileged
+// command half done is worse than one run to its end.
+void endWithTamb(QProcess &process);
 
 // How long a short command may run before it is killed and counted as failed.
 inline constexpr std::chrono::milliseconds commandTimeLimit{10000};

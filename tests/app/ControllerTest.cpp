@@ -253,6 +253,18 @@ TEST(Controller, SwitchingToBatteryCapsAnOpenEndedManualHoldOnce)
     EXPECT_EQ(c.manualHold()->until, start + 200 + 3600);
 }
 
+// Without a power service nothing announces a switch to battery: the heartbeat reads the facts again.
+TEST(Controller, HeartbeatSeesASwitchToBatteryThatNothingAnnounced)
+{
+    ControllerRig rig;
+    rig.powerSource->announces = false;
+    rig.controller->start();
+    rig.powerSource->onAC = false;
+    fire(rig.controller->heartbeatTimer());
+    EXPECT_TRUE(rig.logged("power: battery"));
+    EXPECT_FALSE(rig.controller->onAC());
+}
+
 TEST(Controller, SleepCheckAfterTheGuardLetsGo)
 {
     const struct {
