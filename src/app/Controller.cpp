@@ -298,6 +298,7 @@ void Controller::evaluate()
         assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
 
         m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
+        noteInhibitorRefusal();
 
         LidContext context;
         context.enabled = m_lidModeEnabled && m_lidInstalled;
@@ -315,6 +316,17 @@ void Controller::evaluate()
         writeDebugState();
     } while (m_evaluateAgain);
     m_evaluating = false;
+}
+
+void Controller::noteInhibitorRefusal()
+{
+    // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
+    const std::string &refusal = m_parts.assertion->refusal();
+    if (!refusal.empty() && !m_inhibitorRefused)
+        note("inhibitor refused: " + refusal);
+    else if (m_inhibitorRefused && m_parts.assertion->isHeld())
+        note("inhibitor granted");
+    m_inhibitorRefused = !refusal.empty();
 }
 
 void Controller::refreshPmset()

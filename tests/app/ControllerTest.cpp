@@ -86,6 +86,56 @@ TEST(Controller, FirstPassThatHoldsLogsOnceAndTakesTheNamedInhibitor)
     EXPECT_TRUE(rig.inhibitor->held.empty());
 }
 
+// A hold the system refuses is told once with the service's error, in the log and the state file,
+// and again once it is granted; the passes between ask again without telling it again.
+TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
+{
+    ControllerRig rig;
+    rig.inhibitor->fails = true;
+    rig.inhibitor->refusalText = "Permission denied\nby policy";
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+
+    EXPECT_TRUE(rig.logged("holding: claude-code working"));
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 1u);
+    EXPECT_TRUE(rig.logged("inhibitor refused: Permission denied\\nby policy"));
+    const std::string refused = readFile(rig.debugDirectory() + "/state.txt");
+    EXPECT_NE(refused.find("\nholding: true  assertion: claude-code working\n"
+                           "inhibitor: refused: Permission denied\\nby policy\nonAC: true"),
+              std::string::npos)
+        << refused;
+
+    rig.inhibitor->fails = false;
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+    EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt").find("inhibitor:"), std::string::npos);
+
+    // Refused again for a later hold: told again.
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "idle"})");
+    rig.sessionsChanged();
+    rig.inhibitor->fails = true;
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.sessionsChanged();
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 2u);
+}
+
+// A hold of 1e300 minutes passes the finite check; its end reads as the distant future does.
+TEST(Controller, AbsurdHoldPrintsTheDistantFuture)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    rig.controller->holdManually(1e300 * 60);
+    EXPECT_TRUE(rig.logged("manual hold until " + TimeText::shortTime(Date::distantFuture())));
+    const std::string state = readFile(rig.debugDirectory() + "/state.txt");
+    EXPECT_NE(state.find(" hold=4001-01-01 00:00:00 +0000 reason=manual hold"), std::string::npos) << state;
+    EXPECT_NE(state.find("nextDeadline: 4001-01-01 00:00:00 +0000"), std::string::npos) << state;
+}
+
 TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
 {
     ControllerRig rig;
