@@ -31,6 +31,24 @@ std::optional<double> snapshotHoldMinutes()
     return minutes;
 }
 
+// The closed-lid guard's tools. The fault tests build this program a second time with
+// TAMB_TEST_LID_TOOLS, to run it against stand-ins of sudo and systemctl in a directory that the
+// environment names; tamb itself always uses the system's own.
+tamb::LinuxPaths lidTools()
+{
+#ifdef TAMB_TEST_LID_TOOLS
+    const std::string dir = qEnvironmentVariable("TAMB_TEST_LID_TOOLS").toStdString();
+    tamb::LinuxPaths paths;
+    paths.sudoersPath = dir + "/sudoers.d/tamb";
+    paths.sudoPath = dir + "/sudo";
+    paths.systemctlPath = dir + "/systemctl";
+    paths.pkexecPath = dir + "/pkexec";
+    return paths;
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,7 +69,7 @@ int main(int argc, char *argv[])
     if (!instance.acquired())
         std::fprintf(stderr, "tamb: %s; running without the single-instance lock\n", instance.error().c_str());
 
-    tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
+    tamb::Controller controller(tamb::makeLinuxControllerParts(paths, lidTools()));
     tamb::TerminationSignals termination;
     QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 

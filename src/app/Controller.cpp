@@ -18,6 +18,7 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
+#include "platform/linux/RegularFile.h"
 
 #include "core/ConfigFile.h"
 
@@ -43,15 +44,15 @@ QString qpath(const std::string &path)
     return QString::fromStdString(path);
 }
 
-std::string readWholeFile(const std::string &path)
+// Far above any real timeouts file; a file linked to /dev/zero or grown without end is turned down.
+constexpr size_t maxConfigSize = 1024 * 1024;
+
+std::string readConfigFile(const std::string &path)
 {
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    return bytes.toStdString();
+    RegularFileRead read = readRegularFile(path, maxConfigSize);
+    if (!read.bytes)
+        throw std::runtime_error(read.error);
+    return std::move(*read.bytes);
 }
 
 } // namespace
@@ -184,7 +185,7 @@ void Controller::reloadConfig()
     }
 
     try {
-        const ConfigFile file = ConfigFile::parse(readWholeFile(m_parts.configPath));
+        const ConfigFile file = ConfigFile::parse(readConfigFile(m_parts.configPath));
         m_policy.config = file.policy();
         Q_EMIT policyChanged();
         note("config loaded from " + m_parts.configPath);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace tamb {
@@ -31,11 +30,17 @@ bool SingleInstance::tryLock(const std::string &lockPath)
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return failed("cannot open " + lockPath);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A record lock belongs to the process alone: unlike flock(), a child forked to run a helper
+    // does not share it, so a child still starting when tamb is killed can't keep the next tamb
+    // out.
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &whole) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
-        if (error == EWOULDBLOCK) {
+        if (error == EACCES || error == EAGAIN) {
             m_heldElsewhere = true;
             return true;
         }

@@ -6,7 +6,8 @@
 namespace tamb {
 
 // One tamb per user: an exclusive lock on a file. The kernel drops the lock when the process ends,
-// however it ends, so a crash never leaves a stale lock behind.
+// however it ends, so a crash never leaves a stale lock behind. The lock file must not be opened
+// anywhere else in the process: closing any descriptor of it gives the lock up.
 class SingleInstance
 {
 public:

@@ -141,6 +141,9 @@ private:
     void checkUtf8Sequence();
     std::string_view readKey();
     Number readNumber();
+    void skipNumber();
+    // At a number: its text, and whether it is whole (no fraction, no exponent).
+    std::pair<std::string_view, bool> scanNumber();
 
     template<class Integer>
     void readInteger(Field<Integer> &field)
@@ -183,15 +186,21 @@ private:
     template<class Item>
     void readItems(char closing, Item &&item)
     {
+        enter();
         ++pos_;
         if (peek() == closing) {
             ++pos_;
+            --depth_;
             return;
         }
         do
             item();
         while (continues(closing));
+        --depth_;
     }
+
+    // One bracket deeper; a failure past maxNesting, as in parse().
+    void enter();
 
     // After a member or element: true at a comma, false at the closing bracket, a failure otherwise.
     bool continues(char bracket);
@@ -200,6 +209,7 @@ private:
     size_t pos_ = 0;
     std::string unescaped_;
     std::string nesting_;
+    size_t depth_ = 0; // brackets open around the read position
 };
 
 // The whole text as a T; none when it is not JSON, not an object, or any of it fails to read.

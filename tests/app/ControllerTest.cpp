@@ -5,12 +5,19 @@
 #include "support/WaitFor.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QMetaObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamb;
 using tamb::test::ControllerRig;
@@ -134,6 +141,36 @@ TEST(Controller, AbsurdHoldPrintsTheDistantFuture)
     const std::string state = readFile(rig.debugDirectory() + "/state.txt");
     EXPECT_NE(state.find(" hold=4001-01-01 00:00:00 +0000 reason=manual hold"), std::string::npos) << state;
     EXPECT_NE(state.find("nextDeadline: 4001-01-01 00:00:00 +0000"), std::string::npos) << state;
+}
+
+// A timeouts file that is a pipe, an endless device or megabytes of brackets is turned down at once:
+// start never blocks and memory stays bounded, and the defaults stay in force.
+TEST(Controller, HostileTimeoutsFileIsTurnedDownAtOnce)
+{
+    const struct {
+        const char *name;
+        std::function<void(const std::string &path)> make;
+        std::string error;
+    } cases[] = {
+        {"pipe", [](const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"endless device", [](const std::string &path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "not a regular file"},
+        {"ten megabytes of brackets", [](const std::string &path) { writeFile(path, std::string(10 << 20, '[')); },
+         "larger than 1048576 bytes"},
+        {"deep brackets within the bound", [](const std::string &path) { writeFile(path, std::string(1 << 20, '[')); },
+         "not valid JSON: nested too deeply"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        QDir().mkpath(QFileInfo(QString::fromStdString(rig.configPath())).absolutePath());
+        c.make(rig.configPath());
+        const auto start = std::chrono::steady_clock::now();
+        rig.controller->start();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(rig.logged("config error, keeping previous: " + c.error));
+        EXPECT_EQ(rig.controller->policy().config, PolicyConfig::defaults());
+    }
 }
 
 TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
