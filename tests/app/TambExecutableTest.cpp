@@ -197,7 +197,11 @@ TEST(TambExecutable, RunsWithoutAnyLock)
     tamb.writeSession("busy");
     tamb.start();
     ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
-    const std::string error = tamb.process().readAllStandardError().toStdString();
+    std::string error;
+    waitUntil([&] {
+        error += tamb.process().readAllStandardError().toStdString();
+        return error.find("running without the single-instance lock\n") != std::string::npos;
+    });
     EXPECT_NE(error.find("cannot open " + tamb.home() + "/not-a-directory/tamb/tamb.lock"), std::string::npos) << error;
     EXPECT_NE(error.find("running without the single-instance lock"), std::string::npos) << error;
 }
