@@ -75,7 +75,7 @@ void BM_ReadSessionFile(benchmark::State &state)
 }
 BENCHMARK(BM_ReadSessionFile)->DenseRange(real, deepWithinBound)->Unit(benchmark::kMillisecond);
 
-// The timeouts file through the tree reader: read once at start, but as hostile as any other file.
+// The timeouts file: read at start and on reload, but as hostile as any other file.
 void BM_ParseTimeoutsFile(benchmark::State &state)
 {
     const auto shape = static_cast<Shape>(state.range(0));

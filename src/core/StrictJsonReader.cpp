@@ -54,6 +54,19 @@ void Reader::enter()
         fail("nested too deeply");
 }
 
+void Reader::read(Field<double> &field)
+{
+    field = {};
+    if (readNull())
+        return;
+    const char c = peek();
+    if (c != '-' && (c < '0' || c > '9')) {
+        skipWrong(field);
+        return;
+    }
+    field.value = std::visit([](auto number) { return static_cast<double>(number); }, readNumber());
+}
+
 void Reader::skip()
 {
     // Its own stack of open brackets rather than recursion: a line of a few million brackets must not

@@ -69,6 +69,8 @@ public:
     void read(Field<std::string> &field);
     void read(Field<int64_t> &field) { readInteger(field); }
     void read(Field<int32_t> &field) { readInteger(field); }
+    // Any number, as the nearest double.
+    void read(Field<double> &field);
 
     template<Readable T>
     void read(Field<T> &field)

@@ -168,7 +168,7 @@ TEST(Controller, HostileTimeoutsFileIsTurnedDownAtOnce)
         const auto start = std::chrono::steady_clock::now();
         rig.controller->start();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_TRUE(rig.logged("config error, keeping previous: " + c.error));
+        EXPECT_TRUE(rig.loggedPrefix("config error, keeping previous: " + c.error));
         EXPECT_EQ(rig.controller->policy().config, PolicyConfig::defaults());
     }
 }
