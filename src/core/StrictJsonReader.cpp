@@ -56,14 +56,8 @@ void Reader::enter()
 
 void Reader::read(Field<double> &field)
 {
-    field = {};
-    if (readNull())
+    if (!numberFollows(field))
         return;
-    const char c = peek();
-    if (c != '-' && (c < '0' || c > '9')) {
-        skipWrong(field);
-        return;
-    }
     field.value = std::visit([](auto number) { return static_cast<double>(number); }, readNumber());
 }
 

@@ -147,17 +147,27 @@ private:
     // At a number: its text, and whether it is whole (no fraction, no exponent).
     std::pair<std::string_view, bool> scanNumber();
 
-    template<class Integer>
-    void readInteger(Field<Integer> &field)
+    // Null leaves the field absent and any value but a number marks it wrong; true when a number
+    // follows.
+    template<class T>
+    bool numberFollows(Field<T> &field)
     {
         field = {};
         if (readNull())
-            return;
+            return false;
         const char c = peek();
         if (c != '-' && (c < '0' || c > '9')) {
             skipWrong(field);
-            return;
+            return false;
         }
+        return true;
+    }
+
+    template<class Integer>
+    void readInteger(Field<Integer> &field)
+    {
+        if (!numberFollows(field))
+            return;
         if (const auto integer = integerIn(readNumber(), std::numeric_limits<Integer>::min(),
                                            std::numeric_limits<Integer>::max()))
             field.value = static_cast<Integer>(*integer);
