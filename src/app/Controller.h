@@ -174,6 +174,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
@@ -215,6 +216,7 @@ private:
     QTimer m_sleepCheck;
     std::string m_lastStateText;
 
+    bool m_inhibitorRefused = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };
