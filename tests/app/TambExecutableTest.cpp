@@ -43,6 +43,9 @@ public:
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
         // The single-instance lock lives here: one per test, not the machine's.
         QDir().mkpath(m_home.filePath(QStringLiteral("run")));
+        // Private to its user like a login session's; the interface's platform warns otherwise.
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
