@@ -181,9 +181,17 @@ FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<Sle
 
 std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
 {
-    for (const std::unique_ptr<SleepInhibitor> &candidate : candidates_) {
-        if (std::unique_ptr<Inhibition> inhibition = candidate->inhibit(name))
+    if (lastGranted_ < candidates_.size()) {
+        if (std::unique_ptr<Inhibition> inhibition = candidates_[lastGranted_]->inhibit(name))
             return inhibition;
+    }
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        if (i == lastGranted_)
+            continue;
+        if (std::unique_ptr<Inhibition> inhibition = candidates_[i]->inhibit(name)) {
+            lastGranted_ = i;
+            return inhibition;
+        }
     }
     return nullptr;
 }
