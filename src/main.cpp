@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "platform/linux/MallocTuning.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +35,7 @@ std::optional<double> snapshotHoldMinutes()
 
 int main(int argc, char *argv[])
 {
+    tamb::tuneAllocatorForRepeatedPasses();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
