@@ -170,6 +170,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
@@ -189,6 +190,7 @@ private:
         bool vekConnected = false;
         std::optional<std::string> vekURL;
         std::optional<std::string> vekVersion;
+        std::string inhibitorRefusal;
 
         friend bool operator==(const StateFacts &, const StateFacts &) = default;
     };
@@ -239,6 +241,7 @@ private:
     std::string m_lastStateText;
     std::optional<StateInputs> m_lastStateInputs;
 
+    bool m_inhibitorRefused = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

@@ -7,6 +7,7 @@
 #include "LidGuard.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
+#include "platform/SleepAssertion.h"
 
 #include <QDir>
 
@@ -85,6 +86,7 @@ Controller::StateFacts Controller::stateFacts() const
     facts.vekConnected = m_vekConnected;
     facts.vekURL = m_parts.vek->vekURL();
     facts.vekVersion = m_parts.vek->versionSummary();
+    facts.inhibitorRefusal = m_parts.assertion->refusal();
     return facts;
 }
 
@@ -105,6 +107,11 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     out += word(decision.isHolding);
     out += "  assertion: ";
     out += summary(decision);
+    // Only while the system refuses the hold, so the usual text stays as it always was.
+    if (!facts.inhibitorRefusal.empty()) {
+        out += "\ninhibitor: refused: ";
+        out += TimeText::escapeControls(facts.inhibitorRefusal);
+    }
     out += "\nonAC: ";
     out += word(facts.onAC);
     out += "  battery: ";

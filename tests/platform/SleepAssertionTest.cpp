@@ -82,6 +82,7 @@ public:
     std::unique_ptr<Inhibition> inhibit(const std::string &) override
     {
         asked_.push_back(name_);
+        refusal_ = grants ? std::string() : name_ + " refused";
         return grants ? std::make_unique<Inhibition>() : nullptr;
     }
 
@@ -124,11 +125,14 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     gnome.grants = false;
     EXPECT_FALSE(ask());
     EXPECT_THAT(asked, ElementsAre("gnome", "portal", "logind"));
+    // Told in the services' own order, whatever order they were asked in.
+    EXPECT_EQ(inhibitor.refusal(), "portal refused; gnome refused; logind refused");
     portal.grants = true;
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("gnome", "portal"));
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal"));
+    EXPECT_EQ(inhibitor.refusal(), "");
 }
 
 // Which desktop services run, and which of them should hold the inhibitor.
