@@ -10,7 +10,6 @@
 
 #include <QBoxLayout>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
 
 namespace tamb {
 
@@ -70,8 +69,8 @@ LidRow::LidRow(Controller &controller, PanelNavigation &, QWidget *parent)
     layout->addWidget(m_setup, 0, Qt::AlignVCenter);
     setToolTip(QString::fromStdString(lidRowHelp()));
 
-    connect(m_switch, &QAbstractButton::toggled, this,
-            [this](bool on) { m_controller.setLidModeEnabled(on); });
+    // Only the user's flip assigns the mode; following the controller does not.
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_controller.setLidModeEnabled(on); });
     connect(m_setup, &QAbstractButton::clicked, this, &LidRow::setUp);
     for (auto changed : {&Controller::lidInstalledChanged, &Controller::lidVerdictChanged,
                          &Controller::lidClosedChanged, &Controller::externalDisplayChanged,
@@ -101,10 +100,7 @@ void LidRow::refresh()
     m_statusLine->setText(0, QString::fromStdString(m_status.text));
     m_statusLine->setColour(0, statusColour());
 
-    {
-        const QSignalBlocker quiet(m_switch);
-        m_switch->setChecked(m_controller.lidModeEnabled());
-    }
+    m_switch->setChecked(m_controller.lidModeEnabled());
     m_switch->setVisible(installed);
     m_setup->setVisible(!installed);
     m_setup->setText(m_installing ? QStringLiteral("Waiting\u2026") : QStringLiteral("Set up"));

@@ -1,7 +1,7 @@
 #include "ui/ActiveHoldStrip.h"
 
 #include "Pixels.h"
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "app/TimeText.h"
 #include "ui/Timeline.h"
 
@@ -14,16 +14,9 @@ namespace {
 
 constexpr double minute = 60;
 
-class ActiveHoldStripTest : public testing::Test {
+class ActiveHoldStripTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
     ActiveHoldStrip strip{controller};
-
-    void SetUp() override { controller.start(); }
-    void TearDown() override { controller.stop(); }
-    Date now() const { return rig.clock->current; }
-    void pass(Duration seconds) { rig.clock->current = now() + seconds; }
 };
 
 TEST_F(ActiveHoldStripTest, WithoutAHoldShowsNothing)

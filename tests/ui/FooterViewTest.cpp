@@ -1,6 +1,6 @@
 #include "ui/FooterView.h"
 
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "ui/FooterButton.h"
 #include "ui/PanelNavigation.h"
 
@@ -28,15 +28,9 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened.push_back(url); }
 };
 
-class FooterViewTest : public testing::Test {
+class FooterViewTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
-    PanelNavigation navigation;
     FooterView footer{controller, navigation};
-
-    void SetUp() override { controller.start(); }
-    void TearDown() override { controller.stop(); }
 
     QAction *action(const QString &title) const
     {
@@ -56,7 +50,7 @@ TEST_F(FooterViewTest, KeepAwakeGivesWayToARunningHold)
     EXPECT_TRUE(footer.settingsButton()->isVisibleTo(&footer));
     EXPECT_TRUE(footer.menuButton()->isVisibleTo(&footer));
 
-    rig.clock->current = rig.clock->current + 61;
+    pass(61);
     controller.evaluate(); // the hold ran out
     EXPECT_TRUE(footer.keepAwakeButton()->isVisibleTo(&footer));
 

@@ -1,6 +1,6 @@
 #include "ui/KeepAwakeDrawer.h"
 
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "app/TimeText.h"
 #include "ui/PanelNavigation.h"
 #include "ui/StepSlider.h"
@@ -14,18 +14,13 @@
 namespace tamb {
 namespace {
 
-class KeepAwakeDrawerTest : public testing::Test {
+class KeepAwakeDrawerTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
-    PanelNavigation navigation;
-
     void SetUp() override
     {
-        controller.start();
+        ControllerFixture::SetUp();
         navigation.setKeepAwakeOpen(true);
     }
-    void TearDown() override { controller.stop(); }
 
     void setOnAC(bool onAC)
     {
@@ -34,7 +29,6 @@ protected:
     }
     void store(int index) { controller.defaults().setInt(KeepAwake::manualHoldStopKey, index); }
     int stored() const { return controller.defaults().intValue(KeepAwake::manualHoldStopKey, -1000); }
-    Date now() const { return rig.clock->current; }
 
     // The drawer at the panel's inner width, laid out.
     std::unique_ptr<KeepAwakeDrawer> drawer()
@@ -101,7 +95,7 @@ TEST_F(KeepAwakeDrawerTest, SliderStoresTheChosenPosition)
 TEST_F(KeepAwakeDrawerTest, TimelineMovesTheEndText)
 {
     const auto view = drawer();
-    rig.clock->current = now() + 600;
+    pass(600);
     view->refresh(); // what the 15 s timeline does
     EXPECT_EQ(view->heading().end, "until " + TimeText::shortTime(now() + 3600));
 }

@@ -1,10 +1,11 @@
 #include "ui/LidRow.h"
 
-#include "app/ControllerRig.h"
+#include "ControllerFixture.h"
 #include "support/WaitFor.h"
 #include "ui/InkSwitch.h"
 #include "ui/LinkButton.h"
 #include "ui/PanelNavigation.h"
+#include "ui/RendersStatically.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,8 @@
 namespace tamb {
 namespace {
 
-class LidRowTest : public testing::Test {
+class LidRowTest : public test::ControllerFixture {
 protected:
-    test::ControllerRig rig;
-    Controller &controller = *rig.controller;
-    PanelNavigation navigation;
-
-    void SetUp() override { controller.start(); }
-    void TearDown() override { controller.stop(); }
-
     void install()
     {
         rig.installRule();
@@ -132,6 +126,9 @@ TEST_F(LidRowTest, LowBatteryIsAmber)
     rig.powerSource->batteryPercent = 12;
     rig.powerSource->notify();
     LidRow row(controller, navigation);
+    setRendersStatically(&row, true);
+    row.refresh();
+    EXPECT_EQ(row.lidSwitch()->position(), 1) << "the switch is drawn on";
     EXPECT_EQ(row.status(), (LidRowStatus{"Paused: battery below 25%", LidTone::caution}));
     EXPECT_EQ(row.iconColour(), Theme::amber());
     EXPECT_EQ(row.statusColour(), Theme::amber());
