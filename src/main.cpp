@@ -5,6 +5,9 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "ui/AppWindow.h"
+#include "ui/Preview.h"
+#include "ui/SettingsView.h"
 #include "ui/Snapshot.h"
 
 #include <QApplication>
@@ -77,6 +80,19 @@ int main(int argc, char *argv[])
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
     tamb::TerminationSignals termination;
     QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, app.get(), &QCoreApplication::quit);
+
+    // Preview mode: the settings window and the images, and nothing of the engine started.
+    if (qEnvironmentVariableIsSet("TAMB_PREVIEW")) {
+        if (!withInterface) {
+            std::fputs("tamb: TAMB_PREVIEW needs a display or QT_QPA_PLATFORM=offscreen\n", stderr);
+            return 1;
+        }
+        const std::unique_ptr<tamb::AppWindow> preview =
+            tamb::runPreview(controller, tamb::desktopSettingsPorts(), qEnvironmentVariable("TAMB_PREVIEW"));
+        app->exec();
+        controller.stop();
+        return 0;
+    }
 
     controller.start();
     if (const std::optional<double> minutes = snapshotHoldMinutes())

@@ -2,6 +2,8 @@
 
 #include "EyeGlyphView.h"
 #include "HoldTable.h"
+#include "InkSwitch.h"
+#include "LinkButton.h"
 #include "PlatformWords.h"
 #include "SettingsBlocks.h"
 #include "SettingsLook.h"
@@ -13,7 +15,6 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -39,13 +40,10 @@ QHBoxLayout *rowOf(int spacing)
 }
 
 // The link-style text buttons of the window ("Open", "Remove…").
-QPushButton *linkButton(const QString &title, double pixelSize, QWidget *parent)
+LinkButton *linkButton(const QString &title, double pixelSize, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
-    useSettingsLook(button);
-    button->setFlat(true);
+    auto *button = new LinkButton(title, QString(), parent);
     button->setFont(Theme::font(pixelSize, QFont::Medium));
-    button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
@@ -62,8 +60,7 @@ QPushButton *smallButton(const QString &title, QWidget *parent)
 // A switch whose label names it for accessibility only.
 QAbstractButton *switchNamed(const QString &name, QWidget *parent)
 {
-    auto *toggle = new QCheckBox(parent);
-    useSettingsLook(toggle);
+    auto *toggle = new InkSwitch(parent);
     toggle->setAccessibleName(name);
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return toggle;
@@ -131,12 +128,12 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         scroll->setWidgetResizable(true);
         scroll->setWidget(m_content);
         frame->addWidget(scroll);
-        setFixedSize(width, scrollingHeight);
+        setFixedSize(windowWidth, scrollingHeight);
     } else {
         m_content->setParent(this);
         frame->addWidget(m_content);
         // The whole content at its natural height, followed as the never-sleep warning comes and goes.
-        auto fit = [this] { setFixedSize(width, m_content->layout()->totalHeightForWidth(width)); };
+        auto fit = [this] { setFixedSize(windowWidth, m_content->layout()->totalHeightForWidth(windowWidth)); };
         fit();
         connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit);
         connect(&m_controller, &Controller::lidInstalledChanged, this, fit);

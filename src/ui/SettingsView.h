@@ -40,7 +40,7 @@ class SettingsView : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int width = 600;
+    static constexpr int windowWidth = 600;
     static constexpr int scrollingHeight = 740;
 
     // allowsScrolling: true for the settings window (740 high, scrolling), false for the preview
