@@ -5,6 +5,7 @@
 #include "Snapshot.h"
 #include "app/Controller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +18,8 @@ namespace {
 // The window's content at two pixels per logical pixel.
 QImage renderWindow(QWidget &window)
 {
+    // Layouts settle on their posted requests; an image taken before would show them half done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);

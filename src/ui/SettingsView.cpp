@@ -117,6 +117,10 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
+    refreshCallout();
+    refreshRestore();
+    refreshLid();
+
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     if (allowsScrolling) {
@@ -132,16 +136,17 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     } else {
         m_content->setParent(this);
         frame->addWidget(m_content);
-        // The whole content at its natural height, followed as the never-sleep warning comes and goes.
-        auto fit = [this] { setFixedSize(windowWidth, m_content->layout()->totalHeightForWidth(windowWidth)); };
+        // The whole content at its natural height, followed as the never-sleep warning comes and
+        // goes and the closed-lid section changes.
+        auto fit = [this] {
+            m_content->layout()->invalidate();
+            setFixedSize(windowWidth, m_content->layout()->totalHeightForWidth(windowWidth));
+        };
         fit();
-        connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit);
-        connect(&m_controller, &Controller::lidInstalledChanged, this, fit);
+        connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit, Qt::QueuedConnection);
+        connect(&m_controller, &Controller::lidInstalledChanged, this, fit, Qt::QueuedConnection);
     }
 
-    refreshCallout();
-    refreshRestore();
-    refreshLid();
     connect(&m_controller, &Controller::systemNeverSleepsChanged, this, &SettingsView::refreshCallout);
     connect(&m_controller, &Controller::onACChanged, this, &SettingsView::refreshCallout);
     connect(&m_controller, &Controller::policyChanged, this, &SettingsView::refreshRestore);

@@ -61,6 +61,8 @@ struct SettingsRig {
 
 inline QImage renderImage(QWidget &widget)
 {
+    // Layouts settle on their posted requests; an image taken before would show them half done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);

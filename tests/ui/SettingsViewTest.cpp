@@ -3,6 +3,7 @@
 #include "ui/PlatformWords.h"
 #include "ui/Preview.h"
 #include "ui/SettingsBlocks.h"
+#include "ui/TextBlock.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -221,8 +222,12 @@ TEST(SettingsView, TwoFormsBothDark)
     EXPECT_TRUE(test::saveUiImage(test::renderImage(*scrolling), QStringLiteral("settings-scrolling.png")));
     EXPECT_TRUE(test::saveUiImage(image, QStringLiteral("settings-full.png")));
 
-    // The whole content fits the full form: nothing is cut at the bottom.
-    EXPECT_GE(full->height(), full->content()->sizeHint().height() - 1);
+    // Every text of the full form has the lines it needs: none is squeezed or cut.
+    for (const TextBlock *text : full->findChildren<TextBlock *>()) {
+        if (text->isVisibleTo(full.get())) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+    }
 }
 
 TEST(AppWindow, BuildsAFreshWindowAfterEachClose)
