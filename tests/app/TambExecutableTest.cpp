@@ -184,3 +184,25 @@ TEST(TambExecutable, WithoutADisplayRunsTheEngineAloneAndSaysSoOnce)
     EXPECT_EQ(tamb.process().readAllStandardError().toStdString(),
               "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
 }
+
+TEST(TambExecutable, PreviewWritesTheImagesAtOnceAndStartsNothing)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    TambProcess tamb({{QStringLiteral("TAMB_PREVIEW"), out.filePath(QStringLiteral("s.png"))},
+                      {QStringLiteral("TAMB_SNAPSHOT"), out.filePath(QStringLiteral("later.png"))}});
+    tamb.writeSession("busy"); // would hold, if the session monitor ran
+    tamb.start();
+    const QStringList files = {out.filePath(QStringLiteral("s.settings.png")), out.filePath(QStringLiteral("s.light.png")),
+                               out.filePath(QStringLiteral("s.dark.png")), out.filePath(QStringLiteral("s.glyphs.png"))};
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
+    }));
+    // Past the time the snapshot would have been taken: it was never scheduled, and nothing holds.
+    tamb::test::processEventsFor(std::chrono::seconds(6));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("later.light.png"))));
+    EXPECT_TRUE(holdsNothing(*logind));
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+    // The timeouts file was loaded, so made with the defaults.
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(tamb.home() + "/.config/tamb/config.json")));
+}
