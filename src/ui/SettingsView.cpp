@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QUrl>
 
 namespace tamb {
@@ -66,11 +65,6 @@ QAbstractButton *switchNamed(const QString &name, QWidget *parent)
     return toggle;
 }
 
-void setCheckedQuietly(QAbstractButton *button, bool checked)
-{
-    const QSignalBlocker quiet(button);
-    button->setChecked(checked);
-}
 
 } // namespace
 
@@ -231,7 +225,7 @@ QWidget *SettingsView::makeLidSection()
     m_lidSwitch = switchNamed(QStringLiteral("Stay awake when closed"), body);
     connect(m_lidSwitch, &QAbstractButton::clicked, this, [this](bool on) {
         m_controller.setLidModeEnabled(on);
-        setCheckedQuietly(m_lidSwitch, m_controller.lidModeEnabled());
+        m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     });
     auto *top = rowOf(8);
     top->addWidget(explanation, 1);
@@ -278,7 +272,7 @@ QWidget *SettingsView::makeGeneralSection()
                    Qt::AlignVCenter);
     row->addStretch(1);
     m_launchSwitch = switchNamed(QStringLiteral("Launch at login"), body);
-    setCheckedQuietly(m_launchSwitch, m_launchAtLogin);
+    m_launchSwitch->setChecked(m_launchAtLogin);
     connect(m_launchSwitch, &QAbstractButton::clicked, this, &SettingsView::setLaunchAtLogin);
     row->addWidget(m_launchSwitch, 0, Qt::AlignVCenter);
     return new SettingsSection(QStringLiteral("General"), body, m_content);
@@ -306,7 +300,7 @@ void SettingsView::setLaunchAtLogin(bool enabled)
         m_controller.note("launch at login failed: " + error);
     // The switch ends showing what the registration really is.
     m_launchAtLogin = m_ports.loginItem.isEnabled();
-    setCheckedQuietly(m_launchSwitch, m_launchAtLogin);
+    m_launchSwitch->setChecked(m_launchAtLogin);
 }
 
 void SettingsView::refreshCallout()
@@ -328,7 +322,7 @@ void SettingsView::refreshLid()
     m_setUp->setText(QString::fromStdString(section.title));
     m_setUp->setEnabled(section.controlEnabled);
     m_lidSwitch->setVisible(toggle);
-    setCheckedQuietly(m_lidSwitch, m_controller.lidModeEnabled());
+    m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     m_lidFootnote->setMarkdown(words(section.footnote));
     m_remove->setVisible(section.showsRemove);
 }

@@ -1,5 +1,6 @@
 #include "SettingsRig.h"
 #include "ui/AppWindow.h"
+#include "ui/InkSwitch.h"
 #include "ui/PlatformWords.h"
 #include "ui/Preview.h"
 #include "ui/SettingsBlocks.h"
@@ -228,6 +229,28 @@ TEST(SettingsView, TwoFormsBothDark)
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
         }
     }
+}
+
+TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
+{
+    SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
+    s.rig.installRule();
+    s.controller().refreshPmset();
+    s.controller().evaluate();
+    s.controller().setLidModeEnabled(true);
+    bool opened = false;
+    SettingsView view(s.controller(), SettingsPorts{s.loginItem, s.opener, [&] { opened = true; }}, false);
+    view.show();
+    const QImage image = test::renderImage(view);
+    EXPECT_TRUE(test::saveUiImage(image, QStringLiteral("settings-warning-installed.png")));
+    EXPECT_TRUE(view.callout()->isVisibleTo(&view));
+    EXPECT_TRUE(view.lidSwitch()->isChecked());
+    EXPECT_EQ(static_cast<InkSwitch *>(view.lidSwitch())->position(), 1.0); // drawn on, too
+    auto *power = view.callout()->findChild<QAbstractButton *>();
+    ASSERT_TRUE(power);
+    EXPECT_EQ(power->text(), QStringLiteral("Open Power Settings"));
+    power->click();
+    EXPECT_TRUE(opened);
 }
 
 TEST(AppWindow, BuildsAFreshWindowAfterEachClose)
