@@ -13,10 +13,7 @@
 
 namespace tamb {
 
-namespace {
-
-// The window's content at two pixels per logical pixel.
-QImage renderWindow(QWidget &window)
+QImage renderWindowImage(QWidget &window)
 {
     // Layouts settle on their posted requests; an image taken before would show them half done.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -26,8 +23,6 @@ QImage renderWindow(QWidget &window)
     window.render(&image);
     return image;
 }
-
-} // namespace
 
 QString settingsImageFile(const QString &path)
 {
@@ -52,7 +47,7 @@ std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts port
     const QString settings = settingsImageFile(absolute);
     QDir().mkpath(QFileInfo(settings).absolutePath());
     // A file that cannot be written is skipped, as the snapshot skips its own.
-    renderWindow(*window->window()).save(settings, "PNG");
+    renderWindowImage(*window->window()).save(settings, "PNG");
     return window;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
+
+class QWidget;
 
 namespace tamb {
 
@@ -16,6 +19,9 @@ struct SettingsPorts;
 // sleep settings, evaluates and loads the timeouts file, and nothing else starts: no monitor, no
 // inhibitor, no tray icon. The window stays open as long as the returned object lives.
 std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts ports, const QString &path);
+
+// A window as it is now, at two pixels per logical pixel, once its layouts have settled.
+QImage renderWindowImage(QWidget &window);
 
 // The settings window's image for an output path: its last extension replaced by ".settings.png".
 QString settingsImageFile(const QString &path);

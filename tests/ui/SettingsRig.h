@@ -8,6 +8,7 @@
 #include "fakes/FakeUrlOpener.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/WaitFor.h"
+#include "ui/Preview.h"
 #include "ui/SettingsView.h"
 
 #include <QDir>
@@ -61,13 +62,7 @@ struct SettingsRig {
 
 inline QImage renderImage(QWidget &widget)
 {
-    // Layouts settle on their posted requests; an image taken before would show them half done.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
+    return renderWindowImage(widget);
 }
 
 inline bool saveUiImage(const QImage &image, const QString &name)
