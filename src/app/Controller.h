@@ -111,6 +111,8 @@ public:
     Date now() const;
 
     // The parts, for the interface.
+    const Clock &clock() const { return *m_parts.clock; }
+    UserDefaults &defaults() const { return *m_parts.defaults; }
     PowerMonitor &power() const { return *m_parts.power; }
     VekMonitor &vek() const { return *m_parts.vek; }
     ClaudeSessionMonitor &claude() const { return *m_parts.claude; }

@@ -1,9 +1,15 @@
 #include "PanelView.h"
 
+#include "ActiveHoldStrip.h"
 #include "AgentDetailPage.h"
 #include "AgentList.h"
+#include "FooterView.h"
 #include "HeaderView.h"
+#include "KeepAwakeDrawer.h"
+#include "LidRow.h"
+#include "PageSlide.h"
 #include "PanelNavigation.h"
+#include "RendersStatically.h"
 #include "Theme.h"
 #include "app/Controller.h"
 
@@ -31,13 +37,6 @@ protected:
         QPainter(this).fillRect(rect(), Theme::hairline());
     }
 };
-
-// The keep-awake controls, the closed-lid row and the footer are built by their own views; until
-// they are part of the panel these make nothing and the sections stay empty.
-QWidget *makeActiveHoldStrip(Controller &, QWidget *) { return nullptr; }
-QWidget *makeKeepAwakeDrawer(Controller &, PanelNavigation &, QWidget *) { return nullptr; }
-QWidget *makeLidRow(Controller &, QWidget *) { return nullptr; }
-QWidget *makeFooter(Controller &, PanelNavigation &, QWidget *) { return nullptr; }
 
 // Pages are replaced from inside their own signals (a click on "All agents", "Let it sleep"), so
 // the old one goes once the event that got here has finished.
@@ -88,17 +87,15 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     m_controls->setContentsMargins(16, 12, 16, 12);
     m_controls->setSpacing(10);
     stack->addWidget(controls);
-    m_lidRow = makeLidRow(controller, controls);
-    if (m_lidRow)
-        m_controls->addWidget(m_lidRow);
+    m_lidRow = new LidRow(controller, navigation, controls);
+    m_controls->addWidget(m_lidRow);
     stack->addWidget(new Hairline(this));
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(10, 7, 10, 7);
-    m_footer = makeFooter(controller, navigation, footer);
-    if (m_footer)
-        footerLayout->addWidget(m_footer);
+    m_footer = new FooterView(controller, navigation, footer);
+    footerLayout->addWidget(m_footer);
     stack->addWidget(footer);
 
     connect(&controller, &Controller::rowsChanged, this, &PanelView::refreshMiddle);
@@ -137,29 +134,42 @@ void PanelView::refreshMiddle()
 {
     const Date now = m_controller.now();
     const std::optional<AgentRow> selected = selectedRow();
+    QWidget *section = m_middle->parentWidget();
+    // Only a panel on screen slides; snapshots and the first build show the page at once.
+    const bool slides = isVisible() && !rendersStatically(this) && (m_list || m_detail);
+    QWidget *leaving = nullptr;
     if (selected) {
         if (m_detail && m_detail->row().id == selected->id) {
             m_detail->setRow(*selected, now);
-        } else {
-            retire(m_list);
-            m_list = nullptr;
-            retire(m_detail);
-            m_detail = new AgentDetailPage(*selected, m_controller, now, m_middle->parentWidget());
-            connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
-            m_middle->addWidget(m_detail);
-            m_detail->show();
+            fitHeight();
+            return;
         }
-    } else if (m_list) {
-        m_list->refresh(now);
+        leaving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
+        m_list = nullptr;
+        m_detail = new AgentDetailPage(*selected, m_controller, now, section);
+        connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
     } else {
-        retire(m_detail);
+        if (m_list) {
+            m_list->refresh(now);
+            fitHeight();
+            return;
+        }
+        leaving = m_detail;
         m_detail = nullptr;
-        m_list = new AgentList(m_controller, m_allowsScrolling, m_middle->parentWidget());
+        m_list = new AgentList(m_controller, m_allowsScrolling, section);
         connect(m_list, &AgentList::open, this, [this](const std::string &id) { navigate(id); });
-        m_middle->addWidget(m_list);
-        m_list->show();
     }
+
+    const QPixmap before = slides ? PageSlide::picture(leaving) : QPixmap();
+    const QPoint beforeAt = leaving ? leaving->pos() : QPoint();
+    retire(leaving);
+    QWidget *arriving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
+    m_middle->addWidget(arriving);
+    arriving->show();
     fitHeight();
+    if (slides && !before.isNull())
+        new PageSlide(section, before, beforeAt, arriving,
+                      m_detail ? PageSlide::Direction::forward : PageSlide::Direction::back);
 }
 
 void PanelView::refreshControls()
@@ -174,9 +184,9 @@ void PanelView::refreshControls()
     m_keepAwake = nullptr;
     QWidget *section = m_controls->parentWidget();
     if (wanted == KeepAwake::strip)
-        m_keepAwake = makeActiveHoldStrip(m_controller, section);
+        m_keepAwake = new ActiveHoldStrip(m_controller, section);
     else if (wanted == KeepAwake::drawer)
-        m_keepAwake = makeKeepAwakeDrawer(m_controller, m_navigation, section);
+        m_keepAwake = new KeepAwakeDrawer(m_controller, m_navigation, section);
     if (m_keepAwake) {
         m_controls->insertWidget(0, m_keepAwake);
         m_keepAwake->show();
@@ -188,11 +198,9 @@ void PanelView::tick()
 {
     m_header->refresh();
     refreshMiddle();
+    // A hold that ran out changes what the controls section and the footer offer.
     refreshControls();
-    if (m_keepAwake)
-        m_keepAwake->update();
-    if (m_footer)
-        m_footer->update();
+    m_footer->refresh();
 }
 
 QSize PanelView::sizeHint() const
@@ -202,6 +210,13 @@ QSize PanelView::sizeHint() const
 
 void PanelView::fitHeight()
 {
+    // The sections' own layouts tell the panel's only through posted events; ask them now.
+    for (QLayout *section : {static_cast<QLayout *>(m_middle), static_cast<QLayout *>(m_controls)}) {
+        section->invalidate();
+        section->activate();
+        section->parentWidget()->updateGeometry();
+    }
+    layout()->invalidate();
     layout()->activate();
     const int height = sizeHint().height();
     if (height == this->height() && minimumHeight() == height)

@@ -14,7 +14,9 @@ namespace tamb {
 class AgentDetailPage;
 class AgentList;
 class Controller;
+class FooterView;
 class HeaderView;
+class LidRow;
 class PanelNavigation;
 
 // The floating panel's content, 340 px wide and as tall as it needs: the header, the agent list
@@ -41,6 +43,8 @@ public:
     AgentDetailPage *detailPage() const { return m_detail; }
     // The keep-awake section's current occupant: the active-hold strip, the drawer, or none.
     QWidget *keepAwakeWidget() const { return m_keepAwake; }
+    LidRow *lidRow() const { return m_lidRow; }
+    FooterView *footer() const { return m_footer; }
     const QTimer &timeline() const { return m_timeline; }
 
     // One step of the timeline: every time text and the manual hold's presence, as of now.
@@ -77,8 +81,8 @@ private:
     QVBoxLayout *m_controls = nullptr;
     KeepAwake m_keepAwakeKind = KeepAwake::none;
     QWidget *m_keepAwake = nullptr;
-    QWidget *m_lidRow = nullptr;
-    QWidget *m_footer = nullptr;
+    LidRow *m_lidRow = nullptr;
+    FooterView *m_footer = nullptr;
 };
 
 } // namespace tamb

@@ -1,6 +1,7 @@
 #include "SystemGlyphs.h"
 
 #include "Symbols.h"
+#include "TabularDigits.h"
 #include "Theme.h"
 #include "app/Controller.h"
 
@@ -76,7 +77,7 @@ std::vector<SystemGlyphs::Placed> SystemGlyphs::place() const
         x += symbolSize.width();
         if (glyph.hasText) {
             x += textSpacing;
-            const double textWidth = metrics.horizontalAdvance(QString::fromStdString(glyph.text));
+            const double textWidth = TabularDigits::width(glyphFont(), QString::fromStdString(glyph.text));
             p.text = QRectF(x, 0, textWidth, lineHeight);
             x += textWidth;
         }
@@ -122,8 +123,6 @@ void SystemGlyphs::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.translate(0, (height() - sizeHint().height()) / 2.0);
-    const QFontMetricsF metrics(glyphFont());
-    painter.setFont(glyphFont());
     const std::vector<Placed> placed = place();
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const SystemGlyph &glyph = m_glyphs[i];
@@ -132,7 +131,8 @@ void SystemGlyphs::paintEvent(QPaintEvent *)
         Symbols::draw(painter, placed[i].symbol, QString::fromStdString(glyph.symbol), glyphSize, QFont::Medium, colour);
         if (glyph.hasText) {
             painter.setPen(colour);
-            painter.drawText(QPointF(placed[i].text.left(), metrics.ascent()), QString::fromStdString(glyph.text));
+            TabularDigits::draw(painter, placed[i].text, Qt::AlignLeft | Qt::AlignVCenter,
+                                QString::fromStdString(glyph.text), glyphFont());
         }
     }
 }

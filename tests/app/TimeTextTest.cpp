@@ -40,3 +40,11 @@ TEST(TimeText, UtcDescriptionAgreesWithQtAcrossTheYears)
         ASSERT_EQ(TimeText::utcDescription(Date(seconds)), text) << seconds;
     }
 }
+
+TEST(TimeText, ShortTimeIsHoursAndMinutes)
+{
+    const QDateTime local(QDate(2027, 1, 15), QTime(8, 7, 9), QTimeZone::systemTimeZone());
+    const std::string text = TimeText::shortTime(Date(double(local.toSecsSinceEpoch())));
+    EXPECT_NE(text.find("07"), std::string::npos) << text;
+    EXPECT_EQ(text.find("09"), std::string::npos) << text;
+}

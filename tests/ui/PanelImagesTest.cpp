@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace tamb {
@@ -30,6 +32,34 @@ void blockedWithSubagents(PanelRig &rig)
                "approval");
     rig.report("B1", "task/1", ProgramState::working, "Explore the schema", std::nullopt, std::nullopt, 40);
     rig.report("B1", "task/2", ProgramState::done, "Run the tests");
+}
+
+// Whether a column of the image (in logical pixels) holds the amber of agents that need their user.
+bool amberInColumn(const QImage &image, double x)
+{
+    const int column = static_cast<int>(x * image.devicePixelRatio());
+    const QColor amber = Theme::amber();
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(column, y);
+        if (std::abs(c.red() - amber.red()) < 12 && std::abs(c.green() - amber.green()) < 12
+            && std::abs(c.blue() - amber.blue()) < 12)
+            return true;
+    }
+    return false;
+}
+
+TEST(PanelImages, TheMessageOfABlockedAgentHasAnAmberBar)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    rig.report("B1", "", ProgramState::blocked, "deploy", "Approve the migration?");
+    rig.report("B2", "", ProgramState::working, "api", "Reading the build log");
+    // The bar lies at the message box's leading edge, 16 px in from the panel's.
+    const double bar = 16.5;
+    rig.navigation.setSelected(rig.row("deploy")->id);
+    EXPECT_TRUE(amberInColumn(renderPanelImage(rig.controller(), rig.navigation), bar));
+    rig.navigation.setSelected(rig.row("api")->id);
+    EXPECT_FALSE(amberInColumn(renderPanelImage(rig.controller(), rig.navigation), bar));
 }
 
 TEST(PanelImages, StatesAUserMeets)
@@ -77,6 +107,11 @@ TEST(PanelImages, StatesAUserMeets)
         ASSERT_TRUE(rig.connected());
         const ProgramState states[] = {ProgramState::working, ProgramState::blocked, ProgramState::done,
                                        ProgramState::idle, ProgramState::error};
+        // On battery and running warm: the header shows all three glyphs.
+        rig.rig.powerSource->onAC = false;
+        rig.rig.powerSource->batteryPercent = 42;
+        rig.rig.powerSource->notify();
+        rig.rig.thermal->change(ThermalLevel::fair);
         for (int i = 0; i < 9; ++i)
             rig.report("B" + std::to_string(i), "", states[i % 5], "agent " + std::to_string(i + 1),
                        i % 3 == 0 ? std::optional<std::string>("Reading the build log") : std::nullopt);

@@ -3,11 +3,16 @@
 
 #include "PanelRig.h"
 #include "support/WaitFor.h"
+#include "ui/ActiveHoldStrip.h"
 #include "ui/AgentDetailPage.h"
 #include "ui/AgentList.h"
 #include "ui/AgentRowView.h"
+#include "ui/FooterButton.h"
+#include "ui/FooterView.h"
 #include "ui/HeaderView.h"
+#include "ui/KeepAwakeDrawer.h"
 #include "ui/LinkButton.h"
+#include "ui/PageSlide.h"
 #include "ui/PanelView.h"
 #include "ui/SystemGlyphs.h"
 
@@ -84,6 +89,10 @@ TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
     EXPECT_EQ(panel->list(), nullptr);
     EXPECT_EQ(panel->detailPage()->row().name, "web");
     EXPECT_EQ(rig.navigation.selected(), web->row().id);
+    // On screen, the page slides in over a moment and then is itself again.
+    EXPECT_NE(panel->findChild<PageSlide *>(), nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return panel->findChild<PageSlide *>() == nullptr; }));
+    EXPECT_EQ(panel->detailPage()->graphicsEffect(), nullptr);
 
     // The page follows its row in place.
     rig.report("B2", "", ProgramState::error, "web");
@@ -143,15 +152,52 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
     panel->show();
     EXPECT_TRUE(panel->timeline().isActive());
     EXPECT_EQ(panel->timeline().interval(), 15000);
+    EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
 
-    // The hold runs out between two ticks: the next tick shows the panel without it.
+    EXPECT_FALSE(panel->footer()->keepAwakeButton()->isVisibleTo(panel.get()));
+
+    // The hold runs out between two ticks: the next tick gives way to "Keep awake…" again.
     rig.rig.clock->current = rig.rig.clock->current + 601;
     panel->tick();
     EXPECT_EQ(panel->header()->subtitle(), "Sleep works as usual");
     EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    EXPECT_TRUE(panel->footer()->keepAwakeButton()->isVisibleTo(panel.get()));
 
     panel->hide();
     EXPECT_FALSE(panel->timeline().isActive());
+}
+
+TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
+{
+    PanelRig rig;
+    auto panel = test::openPanel(rig);
+    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    const int closedHeight = panel->height();
+
+    // "Keep awake…" in the footer opens the drawer; "Start" there starts the hold and its strip.
+    click(panel->footer()->keepAwakeButton());
+    auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_GT(panel->height(), closedHeight);
+    click(drawer->startButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.controller().manualHold());
+    auto *strip = qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget());
+    ASSERT_NE(strip, nullptr);
+
+    // "Stop" ends it; the drawer closed when the hold started, so the section empties.
+    click(strip->stopButton());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.controller().manualHold());
+    EXPECT_EQ(panel->keepAwakeWidget(), nullptr);
+    EXPECT_EQ(panel->height(), closedHeight);
+
+    // A running hold shows its strip whatever the drawer flag says.
+    rig.navigation.setKeepAwakeOpen(true);
+    rig.controller().holdManually(1800);
+    EXPECT_NE(qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget()), nullptr);
+    rig.controller().cancelManualHold();
+    EXPECT_NE(qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget()), nullptr);
 }
 
 TEST(AgentDetailPage, LetItSleepDismissesTheAgentAndKeepsThePage)
