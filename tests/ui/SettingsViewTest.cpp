@@ -1,4 +1,5 @@
 #include "SettingsRig.h"
+#include "fakes/FakeLoginItem.h"
 #include "ui/AppWindow.h"
 #include "ui/InkSwitch.h"
 #include "ui/PlatformWords.h"
@@ -180,6 +181,30 @@ TEST(SettingsView, ARefusedLaunchAtLoginLogsOnceAndStaysOff)
     for (const std::string &message : s.rig.messages())
         failures += message.rfind("launch at login failed: ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(failures, 1u);
+}
+
+TEST(SettingsView, LaunchAtLoginFailuresEitherWayLogTheErrorAndShowTheRegistration)
+{
+    SettingsRig s;
+    FakeLoginItem item;
+    SettingsView view(s.controller(), SettingsPorts{item, s.opener, {}}, true);
+    QAbstractButton *toggle = view.launchAtLoginSwitch();
+
+    item.error = "not allowed";
+    toggle->click();
+    EXPECT_EQ(s.rig.messages().back(), "launch at login failed: not allowed");
+    EXPECT_FALSE(toggle->isChecked());
+
+    item.error.clear();
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+
+    // Unregistering that fails leaves it registered, and the switch says so.
+    item.error = "busy";
+    toggle->click();
+    EXPECT_EQ(s.rig.messages().back(), "launch at login failed: busy");
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(item.requests, (std::vector<bool>{true, true, false}));
 }
 
 TEST(SettingsView, NeverSleepWarningFollowsTheController)
