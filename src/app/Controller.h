@@ -177,6 +177,7 @@ private:
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
     void finishLater(std::function<void()> done);
+    void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
@@ -218,6 +219,7 @@ private:
     QTimer m_sleepCheck;
     std::string m_lastStateText;
 
+    bool m_inhibitorRefused = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

@@ -45,6 +45,19 @@ protected:
     }
 };
 
+// The menu drops from the dark panel, so it is dark too, whatever the desktop's theme.
+QString darkMenuStyle()
+{
+    auto css = [](const QColor &colour) { return colour.name(QColor::HexArgb); };
+    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
+                          "QMenu::item { padding: 4px 18px; background: transparent; }"
+                          "QMenu::item:selected { background: %4; }"
+                          "QMenu::item:disabled { color: %5; }"
+                          "QMenu::separator { height: 1px; background: %3; margin: 4px 0; }")
+        .arg(css(Theme::panelBackground()), css(Theme::primary()), css(Theme::hairline()), css(Theme::washHover()),
+             css(Theme::tertiary()));
+}
+
 } // namespace
 
 FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWidget *parent)
@@ -57,6 +70,8 @@ FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWid
     m_menuButton = new MenuLabel;
 
     m_menu = new QMenu(this);
+    m_menu->setStyleSheet(darkMenuStyle());
+    m_menu->setFont(Theme::font(13));
     for (const FooterMenuItem &item :
          footerMenuItems(controller.updater().hasController(), Updater::versionDescription())) {
         if (item.kind == FooterMenuItem::Kind::separator) {

@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -100,6 +101,14 @@ TEST_F(ControlsImageTest, HoldRunning)
     rig.rootDomain->flags["AppleClamshellState"] = true;
     controller.evaluate();
     shoot(QStringLiteral("controls-hold-until-stopped"));
+}
+
+TEST_F(ControlsImageTest, FooterMenu)
+{
+    FooterView footer(controller, navigation);
+    QMenu *menu = footer.menu();
+    menu->adjustSize();
+    write(*menu, QStringLiteral("controls-footer-menu"));
 }
 
 TEST_F(ControlsImageTest, LowBattery)
