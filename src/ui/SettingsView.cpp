@@ -215,7 +215,7 @@ QWidget *SettingsView::makeLidSection()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
 
-    auto *explanation = new Paragraph(
+    auto *explanation = m_lidExplanation = new Paragraph(
         words("With the lid closed and no display on, macOS sleeps right away, even mid-task. That includes turning "
               "off or unplugging your monitor while the lid is shut. A monitor that's only asleep or on another "
               "input still counts as on."),
@@ -228,15 +228,15 @@ QWidget *SettingsView::makeLidSection()
         m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     });
     auto *top = rowOf(8);
-    top->addWidget(explanation, 1);
+    m_lidExplanationBox = new QVBoxLayout;
+    m_lidExplanationBox->addWidget(explanation);
+    top->addLayout(m_lidExplanationBox, 1);
     top->addSpacing(24);
-    // Lined up with the explanation's first line.
-    auto *control = new QVBoxLayout;
-    control->setContentsMargins(0, 0, 0, 0);
-    control->addWidget(m_setUp, 0, Qt::AlignRight);
-    control->addWidget(m_lidSwitch, 0, Qt::AlignRight);
-    control->addStretch(1);
-    top->addLayout(control);
+    m_lidControlBox = new QVBoxLayout;
+    m_lidControlBox->addWidget(m_setUp, 0, Qt::AlignRight);
+    m_lidControlBox->addWidget(m_lidSwitch, 0, Qt::AlignRight);
+    m_lidControlBox->addStretch(1);
+    top->addLayout(m_lidControlBox);
     stack->addLayout(top);
 
     stack->addWidget(new Paragraph(words("With this on, tamb keeps the Mac awake through that while all of these are true:"), body));
@@ -325,6 +325,13 @@ void SettingsView::refreshLid()
     m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     m_lidFootnote->setMarkdown(words(section.footnote));
     m_remove->setVisible(section.showsRemove);
+
+    // The control sits on the explanation's first line, centre to centre (the two texts then share
+    // their baseline, near enough): whichever is shorter moves down by half the difference.
+    const int line = m_lidExplanation->firstLineHeight();
+    const int control = (toggle ? static_cast<QWidget *>(m_lidSwitch) : m_setUp)->sizeHint().height();
+    m_lidExplanationBox->setContentsMargins(0, std::max(0, (control - line) / 2), 0, 0);
+    m_lidControlBox->setContentsMargins(0, std::max(0, (line - control) / 2), 0, 0);
 }
 
 } // namespace tamb

@@ -14,6 +14,7 @@ namespace tamb {
 class Callout;
 class Controller;
 class Footnote;
+class TextBlock;
 class LoginItem;
 class UrlOpener;
 
@@ -87,6 +88,9 @@ private:
     QAbstractButton *m_remove = nullptr;
     QAbstractButton *m_open = nullptr;
     Footnote *m_lidFootnote = nullptr;
+    TextBlock *m_lidExplanation = nullptr;
+    QVBoxLayout *m_lidExplanationBox = nullptr;
+    QVBoxLayout *m_lidControlBox = nullptr;
     QAbstractButton *m_launchSwitch = nullptr;
 };
 
