@@ -10,7 +10,6 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 

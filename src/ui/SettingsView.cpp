@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
