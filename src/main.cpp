@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "platform/linux/MallocTuning.h"
 #include "ui/AppWindow.h"
 #include "ui/Preview.h"
 #include "ui/SettingsView.h"
@@ -71,6 +72,8 @@ tamb::LinuxPaths lidTools()
     paths.sudoPath = dir + "/sudo";
     paths.systemctlPath = dir + "/systemctl";
     paths.pkexecPath = dir + "/pkexec";
+    // The settings too come from the stand-in systemctl, not from the system's unit directories.
+    paths.unitRoot.clear();
     return paths;
 #else
     return {};
@@ -81,6 +84,7 @@ tamb::LinuxPaths lidTools()
 
 int main(int argc, char *argv[])
 {
+    tamb::tuneAllocatorForRepeatedPasses();
     const bool withInterface = displayAvailable();
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, withInterface);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
