@@ -6,10 +6,11 @@
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
 #include "app/Scheduler.h"
+#include "platform/linux/MallocTuning.h"
 #include "ui/AppWindow.h"
 #include "ui/PanelCycle.h"
+#include "ui/Preview.h"
 #include "ui/SettingsView.h"
-#include "platform/linux/MallocTuning.h"
 #include "ui/Snapshot.h"
 #include "ui/StatusItemController.h"
 
@@ -118,22 +119,17 @@ int main(int argc, char *argv[])
     tamb::TerminationSignals termination;
     QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, app.get(), &QCoreApplication::quit);
 
-    // Preview: the settings window and the snapshot images, and nothing of the engine started.
-    std::unique_ptr<tamb::AppWindow> preview;
+    // Preview mode: the settings window and the images, and nothing of the engine started.
     if (qEnvironmentVariableIsSet("TAMB_PREVIEW")) {
         if (!withInterface) {
             std::fputs("tamb: TAMB_PREVIEW needs a display or QT_QPA_PLATFORM=offscreen\n", stderr);
             return 1;
         }
-        controller.refreshPmset();
-        controller.evaluate();
-        controller.reloadConfig();
-        preview = std::make_unique<tamb::AppWindow>(QStringLiteral("tamb Settings"), [&controller] {
-            return new tamb::SettingsView(controller, tamb::desktopSettingsPorts(), false);
-        });
-        preview->show();
-        tamb::renderSnapshot(controller, qEnvironmentVariable("TAMB_PREVIEW"));
-        return app->exec();
+        const std::unique_ptr<tamb::AppWindow> preview =
+            tamb::runPreview(controller, tamb::desktopSettingsPorts(), qEnvironmentVariable("TAMB_PREVIEW"));
+        app->exec();
+        controller.stop();
+        return 0;
     }
 
     // The status item comes after the engine's first evaluation, so the icon starts in its mood.

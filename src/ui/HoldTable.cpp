@@ -2,6 +2,7 @@
 
 #include "PlatformWords.h"
 #include "SettingsLook.h"
+#include "StatusMark.h"
 #include "SymbolView.h"
 #include "TextBlock.h"
 #include "Theme.h"
@@ -37,18 +38,18 @@ QWidget *markView(HoldMark mark, QWidget *parent)
 {
     // The state glyphs of the agent rows, as they look while the agent holds.
     switch (mark) {
-    case HoldMark::working: return new SymbolView(QStringLiteral("ellipsis"), 9, QFont::Bold, Theme::primary(), parent);
-    case HoldMark::blocked: return new SymbolView(QStringLiteral("diamond.fill"), 8.5, QFont::Bold, Theme::amber(), parent);
+    case HoldMark::working: return new StatusMark(ProgramState::working, true, std::nullopt, parent);
+    case HoldMark::blocked: return new StatusMark(ProgramState::blocked, true, std::nullopt, parent);
     case HoldMark::doneAndError: {
         auto *pair = new QWidget(parent);
         auto *row = new QHBoxLayout(pair);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
-        row->addWidget(new SymbolView(QStringLiteral("checkmark"), 9, QFont::Bold, Theme::secondary(), pair));
-        row->addWidget(new SymbolView(QStringLiteral("xmark"), 8.5, QFont::Bold, Theme::red(), pair));
+        row->addWidget(new StatusMark(ProgramState::done, true, std::nullopt, pair));
+        row->addWidget(new StatusMark(ProgramState::error, true, std::nullopt, pair));
         return pair;
     }
-    case HoldMark::idle: return new SymbolView(QStringLiteral("ellipsis"), 9, QFont::Bold, Theme::tertiary(), parent);
+    case HoldMark::idle: return new StatusMark(ProgramState::idle, true, std::nullopt, parent);
     case HoldMark::remote:
         return new SymbolView(QStringLiteral("dot.radiowaves.left.and.right"), 10, QFont::Normal, Theme::secondary(), parent);
     }

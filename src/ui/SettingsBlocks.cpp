@@ -4,12 +4,12 @@
 #include "PlatformWords.h"
 #include "Symbols.h"
 #include "SymbolView.h"
+#include "TabularDigits.h"
 #include "Theme.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -161,7 +161,7 @@ MarkLine::MarkLine(const QString &detail, const QString &markText, const QString
 
 double MarkLine::markWidth() const
 {
-    double width = QFontMetricsF(Theme::font(markFont)).horizontalAdvance(m_markText);
+    double width = TabularDigits::width(Theme::font(markFont), m_markText);
     if (!m_markSymbol.isEmpty())
         width += Symbols::size(m_markSymbol, markSymbolFont, QFont::DemiBold).width() + markSymbolSpacing;
     return width;
@@ -196,10 +196,10 @@ void MarkLine::paintEvent(QPaintEvent *)
                       markSymbolFont, QFont::DemiBold, Theme::tertiary());
         x += symbol.width() + markSymbolSpacing;
     }
-    const double textWidth = mark.horizontalAdvance(m_markText);
+    const double textWidth = TabularDigits::width(markFace, m_markText);
     painter.setPen(Theme::tertiary());
-    painter.setFont(markFace);
-    painter.drawText(QPointF(x, baseline), m_markText);
+    TabularDigits::draw(painter, QRectF(x, baseline - mark.ascent(), textWidth, mark.height()),
+                        Qt::AlignLeft | Qt::AlignTop, m_markText, markFace);
     x += textWidth + markSpacing;
 
     painter.setPen(Theme::secondary());

@@ -6,9 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class QBoxLayout;
-class QVBoxLayout;
-
 namespace tamb {
 
 // The small blocks the settings window is built from, so all its sections share one look. They

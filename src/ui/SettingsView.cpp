@@ -2,6 +2,8 @@
 
 #include "EyeGlyphView.h"
 #include "HoldTable.h"
+#include "InkSwitch.h"
+#include "LinkButton.h"
 #include "PlatformWords.h"
 #include "SettingsBlocks.h"
 #include "SettingsLook.h"
@@ -13,12 +15,11 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QUrl>
 
 namespace tamb {
@@ -39,13 +40,10 @@ QHBoxLayout *rowOf(int spacing)
 }
 
 // The link-style text buttons of the window ("Open", "Remove…").
-QPushButton *linkButton(const QString &title, double pixelSize, QWidget *parent)
+LinkButton *linkButton(const QString &title, double pixelSize, QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
-    useSettingsLook(button);
-    button->setFlat(true);
+    auto *button = new LinkButton(title, QString(), parent);
     button->setFont(Theme::font(pixelSize, QFont::Medium));
-    button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
@@ -62,18 +60,12 @@ QPushButton *smallButton(const QString &title, QWidget *parent)
 // A switch whose label names it for accessibility only.
 QAbstractButton *switchNamed(const QString &name, QWidget *parent)
 {
-    auto *toggle = new QCheckBox(parent);
-    useSettingsLook(toggle);
+    auto *toggle = new InkSwitch(parent);
     toggle->setAccessibleName(name);
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return toggle;
 }
 
-void setCheckedQuietly(QAbstractButton *button, bool checked)
-{
-    const QSignalBlocker quiet(button);
-    button->setChecked(checked);
-}
 
 } // namespace
 
@@ -120,6 +112,10 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
+    refreshCallout();
+    refreshRestore();
+    refreshLid();
+
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     if (allowsScrolling) {
@@ -131,20 +127,21 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         scroll->setWidgetResizable(true);
         scroll->setWidget(m_content);
         frame->addWidget(scroll);
-        setFixedSize(width, scrollingHeight);
+        setFixedSize(windowWidth, scrollingHeight);
     } else {
         m_content->setParent(this);
         frame->addWidget(m_content);
-        // The whole content at its natural height, followed as the never-sleep warning comes and goes.
-        auto fit = [this] { setFixedSize(width, m_content->layout()->totalHeightForWidth(width)); };
+        // The whole content at its natural height, followed as the never-sleep warning comes and
+        // goes and the closed-lid section changes.
+        auto fit = [this] {
+            m_content->layout()->invalidate();
+            setFixedSize(windowWidth, m_content->layout()->totalHeightForWidth(windowWidth));
+        };
         fit();
-        connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit);
-        connect(&m_controller, &Controller::lidInstalledChanged, this, fit);
+        connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit, Qt::QueuedConnection);
+        connect(&m_controller, &Controller::lidInstalledChanged, this, fit, Qt::QueuedConnection);
     }
 
-    refreshCallout();
-    refreshRestore();
-    refreshLid();
     connect(&m_controller, &Controller::systemNeverSleepsChanged, this, &SettingsView::refreshCallout);
     connect(&m_controller, &Controller::onACChanged, this, &SettingsView::refreshCallout);
     connect(&m_controller, &Controller::policyChanged, this, &SettingsView::refreshRestore);
@@ -219,7 +216,7 @@ QWidget *SettingsView::makeLidSection()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(10);
 
-    auto *explanation = new Paragraph(
+    auto *explanation = m_lidExplanation = new Paragraph(
         words("With the lid closed and no display on, macOS sleeps right away, even mid-task. That includes turning "
               "off or unplugging your monitor while the lid is shut. A monitor that's only asleep or on another "
               "input still counts as on."),
@@ -229,18 +226,18 @@ QWidget *SettingsView::makeLidSection()
     m_lidSwitch = switchNamed(QStringLiteral("Stay awake when closed"), body);
     connect(m_lidSwitch, &QAbstractButton::clicked, this, [this](bool on) {
         m_controller.setLidModeEnabled(on);
-        setCheckedQuietly(m_lidSwitch, m_controller.lidModeEnabled());
+        m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     });
     auto *top = rowOf(8);
-    top->addWidget(explanation, 1);
+    m_lidExplanationBox = new QVBoxLayout;
+    m_lidExplanationBox->addWidget(explanation);
+    top->addLayout(m_lidExplanationBox, 1);
     top->addSpacing(24);
-    // Lined up with the explanation's first line.
-    auto *control = new QVBoxLayout;
-    control->setContentsMargins(0, 0, 0, 0);
-    control->addWidget(m_setUp, 0, Qt::AlignRight);
-    control->addWidget(m_lidSwitch, 0, Qt::AlignRight);
-    control->addStretch(1);
-    top->addLayout(control);
+    m_lidControlBox = new QVBoxLayout;
+    m_lidControlBox->addWidget(m_setUp, 0, Qt::AlignRight);
+    m_lidControlBox->addWidget(m_lidSwitch, 0, Qt::AlignRight);
+    m_lidControlBox->addStretch(1);
+    top->addLayout(m_lidControlBox);
     stack->addLayout(top);
 
     stack->addWidget(new Paragraph(words("With this on, tamb keeps the Mac awake through that while all of these are true:"), body));
@@ -276,7 +273,7 @@ QWidget *SettingsView::makeGeneralSection()
                    Qt::AlignVCenter);
     row->addStretch(1);
     m_launchSwitch = switchNamed(QStringLiteral("Launch at login"), body);
-    setCheckedQuietly(m_launchSwitch, m_launchAtLogin);
+    m_launchSwitch->setChecked(m_launchAtLogin);
     connect(m_launchSwitch, &QAbstractButton::clicked, this, &SettingsView::setLaunchAtLogin);
     row->addWidget(m_launchSwitch, 0, Qt::AlignVCenter);
     return new SettingsSection(QStringLiteral("General"), body, m_content);
@@ -304,7 +301,7 @@ void SettingsView::setLaunchAtLogin(bool enabled)
         m_controller.note("launch at login failed: " + error);
     // The switch ends showing what the registration really is.
     m_launchAtLogin = m_ports.loginItem.isEnabled();
-    setCheckedQuietly(m_launchSwitch, m_launchAtLogin);
+    m_launchSwitch->setChecked(m_launchAtLogin);
 }
 
 void SettingsView::refreshCallout()
@@ -326,9 +323,16 @@ void SettingsView::refreshLid()
     m_setUp->setText(QString::fromStdString(section.title));
     m_setUp->setEnabled(section.controlEnabled);
     m_lidSwitch->setVisible(toggle);
-    setCheckedQuietly(m_lidSwitch, m_controller.lidModeEnabled());
+    m_lidSwitch->setChecked(m_controller.lidModeEnabled());
     m_lidFootnote->setMarkdown(words(section.footnote));
     m_remove->setVisible(section.showsRemove);
+
+    // The control sits on the explanation's first line, centre to centre (the two texts then share
+    // their baseline, near enough): whichever is shorter moves down by half the difference.
+    const int line = m_lidExplanation->firstLineHeight();
+    const int control = (toggle ? static_cast<QWidget *>(m_lidSwitch) : m_setUp)->sizeHint().height();
+    m_lidExplanationBox->setContentsMargins(0, std::max(0, (control - line) / 2), 0, 0);
+    m_lidControlBox->setContentsMargins(0, std::max(0, (line - control) / 2), 0, 0);
 }
 
 } // namespace tamb

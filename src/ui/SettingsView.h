@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +13,7 @@ namespace tamb {
 class Callout;
 class Controller;
 class Footnote;
+class TextBlock;
 class LoginItem;
 class UrlOpener;
 
@@ -40,7 +40,7 @@ class SettingsView : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int width = 600;
+    static constexpr int windowWidth = 600;
     static constexpr int scrollingHeight = 740;
 
     // allowsScrolling: true for the settings window (740 high, scrolling), false for the preview
@@ -87,6 +87,9 @@ private:
     QAbstractButton *m_remove = nullptr;
     QAbstractButton *m_open = nullptr;
     Footnote *m_lidFootnote = nullptr;
+    TextBlock *m_lidExplanation = nullptr;
+    QVBoxLayout *m_lidExplanationBox = nullptr;
+    QVBoxLayout *m_lidControlBox = nullptr;
     QAbstractButton *m_launchSwitch = nullptr;
 };
 
