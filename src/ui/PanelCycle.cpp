@@ -48,6 +48,9 @@ void debugPanelCycle(StatusItemController &statusItem, Controller &controller, S
                 const TambPanel &panel = item->panel();
                 controller.note(std::string("panel ") + name + ": " + rectText(QRectF(panel.geometry())).toStdString()
                                 + " open=" + (panel.isVisible() ? "true" : "false"));
+                // The file copy of the log is otherwise rewritten only when the state changes,
+                // which an idle machine may not do for hours: these lines are for reading now.
+                controller.flushDebugLog();
             });
         });
     }

@@ -3,6 +3,7 @@
 #include "EyeGlyphView.h"
 #include "HoldTable.h"
 #include "InkSwitch.h"
+#include "InstalledExecutable.h"
 #include "LinkButton.h"
 #include "PlatformWords.h"
 #include "SettingsBlocks.h"
@@ -71,8 +72,7 @@ QAbstractButton *switchNamed(const QString &name, QWidget *parent)
 
 SettingsPorts &desktopSettingsPorts()
 {
-    static XdgAutostartLoginItem loginItem(Paths().autostartEntry(),
-                                           QCoreApplication::applicationFilePath().toStdString());
+    static XdgAutostartLoginItem loginItem(Paths().autostartEntry(), launchExecutable().toStdString());
     static DesktopUrlOpener opener;
     static SettingsPorts ports = [] {
         const std::vector<std::string> command = powerSettingsCommand(qgetenv("XDG_CURRENT_DESKTOP").toStdString());

@@ -6,6 +6,7 @@
 #include "fakes/FakeExecutables.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -166,6 +168,41 @@ TEST(TambExecutable, SnapshotHoldStartsAManualHold)
     TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
     tamb.start();
     EXPECT_TRUE(waitUntil([&] { return holds(*logind, "tamb: manual manual hold"); }));
+}
+
+// The manual record's line of the state file: its start and its end, as the file writes them.
+std::optional<std::pair<QDateTime, QDateTime>> manualSpan(const std::string &state)
+{
+    for (const QString &line : QString::fromStdString(state).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QStringLiteral("manual")))
+            continue;
+        const auto field = [&](const QString &name) {
+            const qsizetype at = line.indexOf(name + QLatin1Char('='));
+            return QDateTime::fromString(line.mid(at + name.size() + 1, 25), QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+        };
+        return std::make_pair(field(QStringLiteral("since")), field(QStringLiteral("hold")));
+    }
+    return std::nullopt;
+}
+
+TEST(TambExecutable, SnapshotHoldIsMinutesTimesSixtyAndAWordIsNothing)
+{
+    auto logind = startLogind();
+    {
+        TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
+        tamb.start();
+        ASSERT_TRUE(waitUntil([&] { return manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt")).has_value(); }));
+        const auto span = manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt"));
+        ASSERT_TRUE(span->first.isValid() && span->second.isValid());
+        EXPECT_NEAR(span->first.secsTo(span->second), 90, 1);
+    }
+    TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("soon")}});
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return readFile(tamb.home() + "/.cache/tamb/state.txt").find("holding:") != std::string::npos; }));
+    tamb::test::processEventsFor(std::chrono::seconds(1));
+    EXPECT_EQ(tamb.eventLog().find("manual hold"), std::string::npos);
+    EXPECT_FALSE(manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt")).has_value());
+    EXPECT_TRUE(holdsNothing(*logind));
 }
 
 TEST(TambExecutable, SnapshotWritesThePanelImagesAfterLaunchWithoutADesktop)

@@ -3,6 +3,7 @@
 #include "support/WaitFor.h"
 
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -76,6 +77,47 @@ TrayDesktop &trayDesktop()
 {
     return *theDesktop;
 }
+
+QDBusConnection tester()
+{
+    return QDBusConnection::connectToBus(trayDesktop().sessionBus(), QStringLiteral("tray-tester"));
+}
+
+// The services that registered an item with the watcher, oldest first.
+QStringList registeredItems()
+{
+    QDBusMessage calls = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                        QStringLiteral("/StatusNotifierWatcher"),
+                                                        QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                        QStringLiteral("GetMethodCalls"));
+    calls << QStringLiteral("RegisterStatusNotifierItem");
+    const QDBusMessage reply = tester().call(calls, QDBus::Block, 5000);
+    QStringList items;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return items;
+    // a(tav): the time of each call and its arguments.
+    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong time = 0;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant argument;
+            list >> argument;
+            arguments << argument.variant();
+        }
+        list.endArray();
+        list.endStructure();
+        if (!arguments.isEmpty())
+            items << arguments.front().toString();
+    }
+    list.endArray();
+    return items;
+}
+
 
 bool TrayDesktop::start()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -36,5 +38,10 @@ private:
 };
 
 TrayDesktop &trayDesktop();
+
+// A connection of the test's own to the desktop's bus, as a tray host has.
+QDBusConnection tester();
+// The services that registered an item with the watcher, oldest first.
+QStringList registeredItems();
 
 } // namespace tamb::test

@@ -52,46 +52,6 @@ protected:
     }
 };
 
-QDBusConnection tester()
-{
-    return QDBusConnection::connectToBus(trayDesktop().sessionBus(), QStringLiteral("tray-tester"));
-}
-
-// The services that registered an item with the watcher, oldest first.
-QStringList registeredItems()
-{
-    QDBusMessage calls = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                        QStringLiteral("/StatusNotifierWatcher"),
-                                                        QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                        QStringLiteral("GetMethodCalls"));
-    calls << QStringLiteral("RegisterStatusNotifierItem");
-    const QDBusMessage reply = tester().call(calls, QDBus::Block, 5000);
-    QStringList items;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return items;
-    // a(tav): the time of each call and its arguments.
-    const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        qulonglong time = 0;
-        QVariantList arguments;
-        list.beginStructure();
-        list >> time;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QDBusVariant argument;
-            list >> argument;
-            arguments << argument.variant();
-        }
-        list.endArray();
-        list.endStructure();
-        if (!arguments.isEmpty())
-            items << arguments.front().toString();
-    }
-    list.endArray();
-    return items;
-}
-
 // What a tray host does on a click: Activate on the item, without waiting for the answer.
 void activate(const QString &item, QPoint at)
 {
