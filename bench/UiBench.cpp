@@ -4,6 +4,7 @@
 //   ./bench/tamb_bench_ui          offscreen; the memory with the panel closed, then the panel
 //                                  built and rendered with 10 and 100 agents
 #include "ControllerRig.h"
+#include "Resident.h"
 
 #include "ui/PanelNavigation.h"
 #include "ui/PanelView.h"
@@ -51,18 +52,6 @@ void fill(ControllerRig &rig, int agents)
             }
         }
     }
-}
-
-// Resident set size of this process in kB, from /proc.
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
 }
 
 // The interface loaded (a QApplication with fonts), an engine with 10 agents, and one panel shown
