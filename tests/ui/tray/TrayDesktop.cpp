@@ -3,10 +3,12 @@
 #include "support/WaitFor.h"
 
 #include <QDBusConnection>
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFont>
 
 #include <algorithm>
 #include <csignal>
@@ -162,6 +164,14 @@ bool TrayDesktop::start()
     qputenv("XDG_CONFIG_HOME", (m_home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (m_home + QStringLiteral("/.cache")).toUtf8());
     return true;
+}
+
+void TrayDesktop::setUpApplication()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
 }
 
 bool TrayDesktop::startWatcher()

@@ -20,6 +20,9 @@ public:
     // Starts the screen and the bus and points DISPLAY, DBUS_SESSION_BUS_ADDRESS and the XDG
     // directories at them (a temporary home); false when either did not start.
     bool start();
+    // For the QApplication once made: tamb's own settings (closing a window never quits) and one
+    // packaged font family, so that text metrics are the same on every machine.
+    static void setUpApplication();
     // Starts the watcher on the bus and waits until it answers.
     bool startWatcher();
     ~TrayDesktop();

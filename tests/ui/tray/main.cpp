@@ -3,7 +3,6 @@
 #include "TrayDesktop.h"
 
 #include <QApplication>
-#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +16,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    tamb::test::TrayDesktop::setUpApplication();
     // The tray looks for its watcher once per process, when the first icon is made.
     if (!desktop.startWatcher()) {
         std::fputs("the StatusNotifierWatcher stand-in did not start (python3-dbusmock)\n", stderr);
