@@ -7,6 +7,8 @@
 #include "app/ControllerRig.h"
 #include "support/WaitFor.h"
 #include "ui/AppWindow.h"
+#include "ui/FooterButton.h"
+#include "ui/FooterView.h"
 #include "ui/PanelView.h"
 #include "ui/StatusItemController.h"
 #include "ui/TambPanel.h"
@@ -186,24 +188,36 @@ TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
 
 TEST_F(TrayTest, TheGearClosesThePanelAndOpensTheSettingsWindowAfreshEachTime)
 {
-    auto item = makeItem();
-    item->openPanel();
-    ASSERT_TRUE(item->panel().isVisible());
-    item->navigation().setKeepAwakeOpen(true);
+    StatusItemController item(*rig.controller);
+    pointAtTray(QPoint(1200, 12));
+    item.openPanel();
+    ASSERT_TRUE(item.panel().isVisible());
+    item.navigation().setKeepAwakeOpen(true);
+    auto *panel = dynamic_cast<PanelView *>(item.panelContent());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->footer(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return panel->footer()->settingsButton()->isVisible(); }, patience));
 
-    item->navigation().openSettings();
-    EXPECT_FALSE(item->panel().isVisible());
-    EXPECT_FALSE(item->navigation().keepAwakeOpen());
-    ASSERT_NE(item->settings().window(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return item->settings().window()->isVisible(); }, patience));
+    QTest::mouseClick(panel->footer()->settingsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !item.panel().isVisible(); }, patience));
+    EXPECT_FALSE(item.navigation().keepAwakeOpen());
+    ASSERT_NE(item.settings().window(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return item.settings().window()->isVisible(); }, patience));
+    processEventsFor(std::chrono::milliseconds(500));
     saveScreen(QStringLiteral("tray-settings-open"));
 
-    QPointer<QWidget> first = item->settings().window();
+    QPointer<QWidget> first = item.settings().window();
     first->close();
-    ASSERT_TRUE(waitFor([&] { return first.isNull() && item->settings().window() == nullptr; }, patience));
-    item->navigation().openSettings();
-    ASSERT_NE(item->settings().window(), nullptr);
-    item->settings().window()->close();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return first.isNull() && item.settings().window() == nullptr;
+        },
+        patience));
+    item.navigation().openSettings();
+    ASSERT_NE(item.settings().window(), nullptr);
+    EXPECT_NE(item.settings().window(), first.data());
+    item.settings().window()->close();
 }
 
 TEST_F(TrayTest, AContentThatGrowsRefitsThePanelOnceKeepingItsTopEdge)
