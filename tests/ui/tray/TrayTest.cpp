@@ -26,6 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <algorithm>
 
 using namespace tamb;
@@ -262,6 +267,65 @@ TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
     EXPECT_EQ(item.panel().height(), item.panelContent()->sizeHint().height());
     saveScreen(QStringLiteral("tray-real-panel"));
     item.closePanel();
+}
+
+// A compositing manager announces itself by owning _NET_WM_CM_S0; here the test owns it.
+class FakeCompositor
+{
+public:
+    FakeCompositor()
+    {
+        m_connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        m_window = xcb_generate_id(m_connection);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_selection = atom("_NET_WM_CM_S0");
+        xcb_set_selection_owner(m_connection, m_window, m_selection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    ~FakeCompositor()
+    {
+        xcb_set_selection_owner(m_connection, XCB_NONE, m_selection, XCB_CURRENT_TIME);
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        xcb_atom_t result = XCB_ATOM_NONE;
+        if (reply)
+            result = reply->atom;
+        std::free(reply);
+        return result;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_selection = XCB_ATOM_NONE;
+};
+
+TEST_F(TrayTest, ThePanelIsTranslucentWhileACompositorRunsAndOpaqueOtherwise)
+{
+    auto item = makeItem();
+    item->openPanel();
+    EXPECT_FALSE(item->panel().translucent());
+    EXPECT_FALSE(item->panel().testAttribute(Qt::WA_TranslucentBackground));
+    item->closePanel();
+    {
+        FakeCompositor compositor;
+        item->openPanel();
+        EXPECT_TRUE(item->panel().translucent());
+        EXPECT_TRUE(item->panel().testAttribute(Qt::WA_TranslucentBackground));
+        ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+        item->closePanel();
+    }
+    item->openPanel();
+    EXPECT_FALSE(item->panel().translucent());
+    item->closePanel();
 }
 
 } // namespace
