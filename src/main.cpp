@@ -9,6 +9,7 @@
 #include "platform/linux/MallocTuning.h"
 #include "ui/AppWindow.h"
 #include "ui/PanelCycle.h"
+#include "ui/PlatformChoice.h"
 #include "ui/Preview.h"
 #include "ui/SettingsView.h"
 #include "ui/Snapshot.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QDir>
 #include <QTimer>
 
@@ -49,20 +51,12 @@ bool displayAvailable()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// A Wayland client cannot place its own windows, so the panel could not hang under the icon; where
-// XWayland runs too, tamb is an X11 client unless the user chose a platform.
-void preferX11UnderWayland()
-{
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
 // The interface needs a QApplication; without a display tamb is the engine alone.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool withInterface)
 {
     if (withInterface) {
-        preferX11UnderWayland();
+        if (const std::optional<QString> platform = tamb::preferredPlatform(QProcessEnvironment::systemEnvironment()))
+            qputenv("QT_QPA_PLATFORM", platform->toUtf8());
         auto app = std::make_unique<QApplication>(argc, argv);
         // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
         QApplication::setQuitOnLastWindowClosed(false);

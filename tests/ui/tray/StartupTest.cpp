@@ -88,6 +88,18 @@ TEST(Startup, WithNoSwitchTheEngineRunsAndTheIconRegistersUntilATermination)
     EXPECT_EQ(tamb.process().exitCode(), 0);
 }
 
+TEST(Startup, UnderWaylandWithXWaylandTambIsAnX11Client)
+{
+    // A Wayland display that does not exist: tamb asks for X11 and runs (the choice itself is
+    // PlatformChoiceTest's; this is the whole program in such a session).
+    const qsizetype before = registeredItems().size();
+    Tamb tamb({{QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-tamb-test-none")},
+               {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland")}});
+    ASSERT_TRUE(tamb.process().waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return registeredItems().size() > before; }, patience)) << "no tray item registered";
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
 TEST(Startup, AnEmptyPanelCycleSwitchRunsTheCycle)
 {
     Tamb tamb({{QStringLiteral("TAMB_DEBUG_PANEL_CYCLE"), QString()}});
