@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,8 @@ pid_t spawn(std::vector<std::string> arguments, bool lineOnStdout, int &readEnd)
             argument = std::to_string(fds[1]);
     const pid_t pid = fork();
     if (pid == 0) {
+        // Gone with the test program, even when it crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         if (lineOnStdout)
             dup2(fds[1], STDOUT_FILENO);
