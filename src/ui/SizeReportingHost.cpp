@@ -13,6 +13,12 @@ SizeReportingHost::SizeReportingHost(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
 }
 
+SizeReportingHost::~SizeReportingHost()
+{
+    // A content replaced just before the host goes must not outlive what it was built on.
+    delete m_retired.data();
+}
+
 void SizeReportingHost::setContent(QWidget *content)
 {
     if (m_content) {
@@ -22,6 +28,7 @@ void SizeReportingHost::setContent(QWidget *content)
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
+        m_retired = m_content;
     }
     m_content = content;
     if (content) {

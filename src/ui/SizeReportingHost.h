@@ -21,6 +21,7 @@ class SizeReportingHost : public QWidget
 
 public:
     explicit SizeReportingHost(QWidget *parent = nullptr);
+    ~SizeReportingHost() override;
 
     // Replaces the content (none: empty); the old content is deleted once the current event ends.
     void setContent(QWidget *content);
@@ -40,6 +41,7 @@ private:
     void reportIfChanged();
 
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_retired; // replaced, waiting for its deletion
     std::function<void()> m_onFittingSizeChange;
     QSize m_lastSize{0, 0};
     bool m_checkPending = false;

@@ -95,7 +95,10 @@ void TambPanel::mousePressEvent(QMouseEvent *event)
     // Under the popup's grab a press anywhere on the screen arrives here; inside the panel it is
     // one that no child took.
     event->accept();
-    if (!rect().contains(event->position().toPoint()))
+    // Left and right presses close it, as any click elsewhere on the desktop would; the other
+    // buttons are not clicks on anything.
+    const bool closingButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+    if (closingButton && !rect().contains(event->position().toPoint()))
         Q_EMIT pressedOutside(event->globalPosition());
 }
 
