@@ -77,8 +77,9 @@ void ClaudeSessionMonitor::rescan()
     std::vector<ClaudeSession> sessions = scan();
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const ClaudeSession &a, const ClaudeSession &b) { return a.pid < b.pid; });
-    if (sessions == m_last)
+    if (sessions == m_last && !m_lastUnreported)
         return;
+    m_lastUnreported = false;
     m_last = std::move(sessions);
     if (onChange)
         onChange(m_last);
@@ -122,12 +123,18 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
     // Both lists are needed only to tell a rename (the same session under a new name) from a change.
     std::vector<ClaudeSession> removed, added;
     const auto byPid = [](const ClaudeSession &a, const ClaudeSession &b) { return a.pid < b.pid; };
+    // The files read before a rescan takes over have changed m_last already: the rescan must not
+    // take that list for the one last reported.
+    const auto rescanInstead = [&] {
+        m_lastUnreported = !removed.empty() || !added.empty();
+        rescan();
+    };
     for (const std::string &name : names) {
         if (!isSessionFileName(name))
             continue;
         Entry read = readEntry(name, false);
         if (read.shared) {
-            rescan();
+            rescanInstead();
             return;
         }
         const auto known = m_files.find(name);
@@ -139,14 +146,14 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
         // Sessions sharing a pid are listed in the directory's order, which only a full listing
         // tells.
         if (read.session && pidHeldElsewhere(read.session->pid, old)) {
-            rescan();
+            rescanInstead();
             return;
         }
         if (old) {
             const auto [first, last] = std::equal_range(m_last.begin(), m_last.end(), *old, byPid);
             const auto at = std::find(first, last, *old);
             if (at == last) { // cannot happen while m_last is m_files sorted; recover all the same
-                rescan();
+                rescanInstead();
                 return;
             }
             m_last.erase(at);

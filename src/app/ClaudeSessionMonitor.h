@@ -77,6 +77,8 @@ private:
     // What each session file read well held when last read, by name: m_last is these, sorted.
     std::unordered_map<std::string, ClaudeSession> m_files;
     std::unordered_set<std::string> m_shared;
+    // m_last holds changes a re-read made and never reported, as it gave way to a rescan.
+    bool m_lastUnreported = false;
 };
 
 } // namespace tamb

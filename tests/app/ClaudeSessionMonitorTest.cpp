@@ -451,3 +451,23 @@ TEST(ClaudeSessionMonitor, ChangeNamingOneFileRereadsThatFile)
     fake.changed();
     EXPECT_EQ(fake.watchCalls.size(), looks + 2);
 }
+
+TEST(ClaudeSessionMonitor, RescanAfterSomeFilesWereRereadStillReportsTheirChanges)
+{
+    // One report names a removed file and then one that only a full rescan can follow (it gained
+    // a second name): the rescan must not swallow the removal read just before it.
+    Driven d;
+    FakeDirectoryWatch &fake = *d.fake;
+    writeFile(d.file("a.json"), session(1));
+    writeFile(d.file("b.json"), session(2));
+    d.monitor->start();
+    ASSERT_EQ(d.reports.size(), 1u);
+
+    ASSERT_TRUE(QFile::remove(d.file("a.json")));
+    ASSERT_EQ(::link(QFile::encodeName(d.file("b.json")).constData(),
+                     QFile::encodeName(d.file("b-also")).constData()),
+              0);
+    fake.changed({"a.json", "b.json"});
+    ASSERT_EQ(d.reports.size(), 2u);
+    EXPECT_EQ(pids(d.reports.back()), std::vector<int32_t>{2});
+}
