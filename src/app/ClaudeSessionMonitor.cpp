@@ -138,14 +138,14 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
         const ClaudeSession *old = known == m_files.end() ? nullptr : &known->second;
         if (!old && !read.session)
             continue;
-        if (old && read.session && *old == *read.session)
-            continue;
         // Sessions sharing a pid are listed in the directory's order, which only a full listing
-        // tells.
+        // tells; a file put in place anew may have moved in it, even with the same content.
         if (read.session && pidHeldElsewhere(read.session->pid, old)) {
             rescanInstead();
             return;
         }
+        if (old && read.session && *old == *read.session)
+            continue;
         if (old) {
             const auto [first, last] = std::equal_range(m_last.begin(), m_last.end(), *old, byPid);
             const auto at = std::find(first, last, *old);
