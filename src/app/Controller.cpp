@@ -88,6 +88,11 @@ Controller::Controller(ControllerParts parts, QObject *parent)
 
 Controller::~Controller() = default;
 
+Date Controller::now() const
+{
+    return m_parts.clock->now();
+}
+
 // -- start and stop --
 
 void Controller::start()

@@ -107,8 +107,12 @@ public:
     void setLidModeEnabled(bool enabled);
     const Policy &policy() const { return m_policy; }
     std::optional<ManualHoldSpan> manualHold() const;
+    // The controller's clock, so the interface's time texts agree with its decisions.
+    Date now() const;
 
     // The parts, for the interface.
+    const Clock &clock() const { return *m_parts.clock; }
+    UserDefaults &defaults() const { return *m_parts.defaults; }
     PowerMonitor &power() const { return *m_parts.power; }
     VekMonitor &vek() const { return *m_parts.vek; }
     ClaudeSessionMonitor &claude() const { return *m_parts.claude; }
@@ -134,8 +138,10 @@ public:
     void extendManualHold(Duration by);
     void cancelManualHold();
     void save(const PolicyConfig &config);
-    void installLidSupport();
-    void uninstallLidSupport();
+    // Both run behind the administrator prompt without blocking; `done`, when given, is called once
+    // afterwards on the main thread, whatever the outcome (also when the request was ignored).
+    void installLidSupport(std::function<void()> done = {});
+    void uninstallLidSupport(std::function<void()> done = {});
 
     void note(const std::string &message);
     std::string stateDescription() const;
@@ -170,10 +176,39 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
+    // Everything the state text shows besides the decision and the Claude sessions. The text is
+    // built from these three alone, so a pass that finds all three as they were when the text was
+    // last built skips building it.
+    struct StateFacts {
+        bool onAC = true;
+        std::optional<int> batteryPercent;
+        ThermalLevel thermal = ThermalLevel::nominal;
+        bool lidClosed = false;
+        bool externalDisplay = false;
+        bool systemNeverSleeps = false;
+        LidVerdict lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
+        bool lidInstalled = false;
+        bool lidArmed = false;
+        bool vekConnected = false;
+        std::optional<std::string> vekURL;
+        std::optional<std::string> vekVersion;
+        std::string inhibitorRefusal;
+
+        friend bool operator==(const StateFacts &, const StateFacts &) = default;
+    };
+    struct StateInputs {
+        StateFacts facts;
+        Decision decision;
+        std::vector<ClaudeSession> sessions;
+    };
+    StateFacts stateFacts() const;
+    static std::string describeState(const StateFacts &facts, const Decision &decision,
+                                     const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
     void writeEventLog();
     Date lastLocalInput(Date now) const;
@@ -211,6 +246,7 @@ private:
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
     std::string m_lastStateText;
+    std::optional<StateInputs> m_lastStateInputs;
 
     bool m_inhibitorRefused = false;
     bool m_evaluating = false;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -37,6 +38,14 @@ QDateTime toDateTime(Date date, const QTimeZone &zone)
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Date::distantFuture().seconds * 1000.0), zone);
 }
 
+// Qt's C locale writes its short time with seconds ("HH:mm:ss"), but a short time is hours and
+// minutes: drop the seconds field and its separator from whatever the locale writes.
+QString withoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+    return format.remove(seconds);
+}
+
 } // namespace
 
 std::string logClock(Date date)
@@ -50,7 +59,8 @@ std::string logClock(Date date)
 std::string shortTime(Date date)
 {
     const QTime time = toDateTime(date, QTimeZone::systemTimeZone()).time();
-    return QLocale::system().toString(time, QLocale::ShortFormat).toStdString();
+    const QLocale locale = QLocale::system();
+    return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat))).toStdString();
 }
 
 std::string utcDescription(Date date)

@@ -41,6 +41,14 @@ TEST(TimeText, UtcDescriptionAgreesWithQtAcrossTheYears)
     }
 }
 
+TEST(TimeText, ShortTimeIsHoursAndMinutes)
+{
+    const QDateTime local(QDate(2027, 1, 15), QTime(8, 7, 9), QTimeZone::systemTimeZone());
+    const std::string text = TimeText::shortTime(Date(double(local.toSecsSinceEpoch())));
+    EXPECT_NE(text.find("07"), std::string::npos) << text;
+    EXPECT_EQ(text.find("09"), std::string::npos) << text;
+}
+
 // A finite date far past any calendar (a hold of 1e300 minutes) and NaN read as the distant future
 // does; converting them used to overflow an integer.
 TEST(TimeText, DatesTooFarToPrintReadAsTheDistantFuture)
