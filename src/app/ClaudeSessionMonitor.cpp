@@ -87,7 +87,7 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
     std::vector<ClaudeSession> sessions;
     // Built afresh, so that a directory emptied gives back what a full one took.
     std::unordered_map<std::string, ClaudeSession> files;
-    std::unordered_set<std::string> shared;
+    bool anyShared = false;
     const Dir dir{::opendir(m_directory.c_str())};
     // Listing order, hidden entries included.
     while (dir.dir) {
@@ -97,15 +97,14 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
         if (!isSessionFileName(entry->d_name))
             continue;
         Entry read = readEntry(entry->d_name, entry->d_type == DT_LNK);
-        if (read.shared)
-            shared.insert(entry->d_name);
+        anyShared = anyShared || read.shared;
         if (read.session) {
             sessions.push_back(*read.session);
             files.insert_or_assign(entry->d_name, std::move(*read.session));
         }
     }
     m_files = std::move(files);
-    m_shared = std::move(shared);
+    m_anyShared = anyShared;
     return sessions;
 }
 
@@ -113,7 +112,7 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
 {
     assertMainThread();
     // A file reached by more than one name may change under a name no event tells of.
-    if (names.size() > maxFilesReadSingly || !m_shared.empty()) {
+    if (names.size() > maxFilesReadSingly || m_anyShared) {
         rescan();
         return;
     }
