@@ -103,6 +103,20 @@ void BM_BuildAndRenderPanel(benchmark::State &state)
 }
 BENCHMARK(BM_BuildAndRenderPanel)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The building alone: the views made and laid out, nothing painted.
+void BM_BuildPanel(benchmark::State &state)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    fill(rig, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PanelNavigation navigation;
+        PanelView panel(*rig.controller, navigation, false);
+        benchmark::DoNotOptimize(panel.sizeHint());
+    }
+}
+BENCHMARK(BM_BuildPanel)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -126,6 +126,11 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
+std::string home()
+{
+    return QDir::homePath().toStdString();
+}
+
 } // namespace
 
 AgentDetailPage::AgentDetailPage(const AgentRow &row, Controller &controller, Date now, QWidget *parent)
@@ -144,9 +149,13 @@ void AgentDetailPage::setRow(const AgentRow &row, Date now)
 {
     if (row == m_row && now == m_now)
         return;
+    // A tick that changes no text keeps the page as it is, and with it a selection in its texts.
+    const bool sameTexts = row == m_row && timeTagContent(row, now) == timeTagContent(m_row, m_now)
+                           && detailFacts(row, now, home()) == detailFacts(m_row, m_now, home());
     m_row = row;
     m_now = now;
-    rebuild();
+    if (!sameTexts)
+        rebuild();
 }
 
 LinkButton *AgentDetailPage::link(const QString &title) const
@@ -200,7 +209,7 @@ void AgentDetailPage::rebuild()
     facts->setVerticalSpacing(6);
     facts->setColumnStretch(1, 1);
     int line = 0;
-    for (const DetailFact &fact : detailFacts(m_row, m_now, QDir::homePath().toStdString())) {
+    for (const DetailFact &fact : detailFacts(m_row, m_now, home())) {
         auto *label = new TextLine(Theme::font(11), Theme::tertiary(), m_content);
         label->setText(text(fact.label));
         facts->addWidget(label, line, 0, Qt::AlignLeft | Qt::AlignTop);

@@ -9,7 +9,15 @@ namespace tamb {
 
 QPixmap PageSlide::picture(QWidget *page)
 {
-    return page ? page->grab() : QPixmap();
+    if (!page)
+        return {};
+    // Only what the page draws itself: the panel's shade shows through around it, as it does live.
+    const qreal ratio = page->devicePixelRatioF();
+    QPixmap picture(page->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 PageSlide::PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidget *to, Direction direction)
@@ -51,12 +59,20 @@ PageSlide::PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidg
 void PageSlide::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const double away = 1 - m_progress;
+    if (m_direction == Direction::rise) {
+        painter.setOpacity(m_progress);
+        // A short way only: the rows below stay readable while it comes.
+        constexpr double riseBy = 16;
+        painter.drawPixmap(QPointF(m_toAt.x(), m_toAt.y() + away * riseBy), m_to);
+        return;
+    }
     const double width = this->width();
     const double sign = m_direction == Direction::forward ? -1 : 1;
-    painter.setOpacity(1 - m_progress);
+    painter.setOpacity(away);
     painter.drawPixmap(QPointF(m_fromAt.x() + sign * m_progress * width, m_fromAt.y()), m_from);
     painter.setOpacity(m_progress);
-    painter.drawPixmap(QPointF(m_toAt.x() - sign * (1 - m_progress) * width, m_toAt.y()), m_to);
+    painter.drawPixmap(QPointF(m_toAt.x() - sign * away * width, m_toAt.y()), m_to);
 }
 
 } // namespace tamb

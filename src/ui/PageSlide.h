@@ -8,7 +8,7 @@ class QGraphicsOpacityEffect;
 namespace tamb {
 
 // The agent list and an agent's page sliding into each other: the old one out to one side while
-// the new one comes in from the other, both fading. It plays over pictures of the two, so the
+// the new one comes in from the other, both fading; or a new part rising into its section. It plays over pictures of the two, so the
 // live widgets stay where the layout put them; the new one shows again when the slide ends.
 //
 // Usage:
@@ -21,8 +21,8 @@ class PageSlide : public QWidget
 
 public:
     // Forward: the old page leaves to the left and the new one comes from the right (opening a
-    // row); back: the other way.
-    enum class Direction { forward, back };
+    // row); back: the other way; rise: the new one comes up from the bottom edge (the drawer).
+    enum class Direction { forward, back, rise };
     static constexpr int durationMs = 250;
 
     static QPixmap picture(QWidget *page);

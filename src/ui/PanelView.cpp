@@ -192,6 +192,8 @@ void PanelView::refreshControls()
         m_keepAwake->show();
     }
     fitHeight();
+    if (m_keepAwake && isVisible() && !rendersStatically(this))
+        new PageSlide(section, QPixmap(), QPoint(), m_keepAwake, PageSlide::Direction::rise);
 }
 
 void PanelView::tick()
@@ -232,7 +234,10 @@ void PanelView::paintEvent(QPaintEvent *)
 
 void PanelView::showEvent(QShowEvent *)
 {
-    tick();
+    // Built just now, the panel is current; shown again after a while, it catches up first.
+    if (m_shownBefore)
+        tick();
+    m_shownBefore = true;
     m_timeline.start();
 }
 

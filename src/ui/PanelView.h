@@ -73,6 +73,7 @@ private:
     PanelNavigation &m_navigation;
     bool m_allowsScrolling;
     QTimer m_timeline;
+    bool m_shownBefore = false;
 
     HeaderView *m_header = nullptr;
     QVBoxLayout *m_middle = nullptr;

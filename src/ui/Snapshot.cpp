@@ -64,19 +64,17 @@ SnapshotFiles snapshotFiles(const QString &path)
 QImage renderPanelImage(Controller &controller, PanelNavigation &navigation)
 {
     PanelView panel(controller, navigation, false);
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
     setRendersStatically(&panel, true);
-    panel.show();
-    panel.layout()->activate();
+    // Rendered without ever being shown: no window, no timers, only the drawing.
     const QSize size = panel.sizeHint();
     panel.resize(size);
+    panel.layout()->activate();
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Theme::panelBackground());
     QPainter painter(&image);
     panel.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    panel.hide();
     return image;
 }
 

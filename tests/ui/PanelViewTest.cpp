@@ -179,6 +179,10 @@ TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
     auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
     ASSERT_NE(drawer, nullptr);
     EXPECT_GT(panel->height(), closedHeight);
+    // It rises into place on screen.
+    EXPECT_NE(panel->findChild<PageSlide *>(), nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return panel->findChild<PageSlide *>() == nullptr; }));
+    EXPECT_EQ(drawer->graphicsEffect(), nullptr);
     click(drawer->startButton());
     QCoreApplication::processEvents();
     ASSERT_TRUE(rig.controller().manualHold());
@@ -301,6 +305,27 @@ TEST(AgentDetailPage, ShowInVekShowsEachOutcome)
     page->setShowOutcome(VekMonitor::ShowOutcome::shown);
     EXPECT_FALSE(labelTexts(page).contains("Couldn't reach the Vek app."));
     EXPECT_EQ(page->link("Open Vek Settings"), nullptr);
+}
+
+} // namespace
+} // namespace tamb
+
+namespace tamb {
+namespace {
+
+TEST(AgentDetailPage, TicksRebuildOnlyWhenATextChanges)
+{
+    ApiPage api;
+    ASSERT_TRUE(api.open());
+    QLabel *before = api.page->findChild<QLabel *>();
+    ASSERT_NE(before, nullptr);
+    api.panel->tick();
+    EXPECT_EQ(api.page->findChild<QLabel *>(), before);
+
+    api.rig.rig.clock->current = api.rig.rig.clock->current + 120;
+    api.panel->tick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(labelTexts(api.page).contains("Working for 2m"));
 }
 
 } // namespace
