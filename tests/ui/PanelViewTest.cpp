@@ -167,6 +167,30 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
     EXPECT_FALSE(panel->timeline().isActive());
 }
 
+// The open panel has one 15 s timer, whatever its controls section holds: its tick moves the
+// strip's and the drawer's times too.
+TEST(PanelView, OneTimelineDrivesTheStripAndTheDrawer)
+{
+    PanelRig rig;
+    rig.controller().holdManually(3600);
+    auto panel = test::openPanel(rig);
+    auto *strip = qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->content()->timeLeft, "1h00");
+    rig.rig.clock->current = rig.rig.clock->current + 1800;
+    panel->tick();
+    EXPECT_EQ(strip->content()->timeLeft, "30m");
+
+    rig.controller().cancelManualHold();
+    rig.navigation.setKeepAwakeOpen(true);
+    auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
+    ASSERT_NE(drawer, nullptr);
+    const std::string endBefore = drawer->heading().end;
+    rig.rig.clock->current = rig.rig.clock->current + 3600;
+    panel->tick();
+    EXPECT_NE(drawer->heading().end, endBefore);
+}
+
 TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)
 {
     PanelRig rig;
