@@ -15,10 +15,13 @@
 #include "ui/PageSlide.h"
 #include "ui/PanelView.h"
 #include "ui/SystemGlyphs.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,6 +116,28 @@ TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
     EXPECT_EQ(rig.navigation.selected(), std::nullopt);
     ASSERT_NE(panel->list(), nullptr);
     EXPECT_EQ(panel->list()->rowViews().size(), 2u);
+}
+
+// The list's scroll bar belongs to the dark panel, not to the desktop's (often light) theme.
+TEST(PanelView, ScrollBarIsDark)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    for (int i = 0; i < 9; ++i)
+        rig.report("B" + std::to_string(i), "", ProgramState::working, "agent " + std::to_string(i));
+    auto panel = test::openPanel(rig, true);
+    QCoreApplication::processEvents(); // the scroll area places its bar
+    auto *bar = panel->list()->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Theme::panelBackground());
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // On average: the arrows may be light, the groove and the handle are not.
+    double lightness = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightness += image.pixelColor(x, y).lightnessF();
+    EXPECT_LT(lightness / (image.width() * image.height()), 0.4);
 }
 
 TEST(PanelView, RowsUpdateInPlaceAndScrollFromEightWhenAllowed)
