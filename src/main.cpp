@@ -125,10 +125,13 @@ int main(int argc, char *argv[])
 
     if (qEnvironmentVariableIsSet("TAMB_SNAPSHOT")) {
         const QString path = qEnvironmentVariable("TAMB_SNAPSHOT");
-        if (withInterface)
-            QTimer::singleShot(4000, &controller, [&controller, path] { tamb::renderSnapshot(controller, path); });
-        else
+        if (withInterface) {
+            // Precise: a coarse timer may fire up to a twentieth early, before the 4 s are up.
+            QTimer::singleShot(4000, Qt::PreciseTimer, &controller,
+                               [&controller, path] { tamb::renderSnapshot(controller, path); });
+        } else {
             std::fputs("tamb: TAMB_SNAPSHOT needs a display or QT_QPA_PLATFORM=offscreen; no images written\n", stderr);
+        }
     }
 
     app->exec();

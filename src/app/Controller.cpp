@@ -23,7 +23,6 @@
 #include "core/ConfigFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 

@@ -298,6 +298,8 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
     const std::string recovered = "lid: clearing disablesleep left by previous run";
 
     std::mt19937 random(20261217);
+    // Stretched to the time the switch takes to come on here (the first cycle measures it), so that a
+    // good share of the kills come after it however slow the machine.
     std::uniform_int_distribution<int> lifetimeMs(0, 250);
     int armedKills = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
@@ -314,6 +316,11 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
         }
         QElapsedTimer lived;
         lived.start();
+        if (cycle == 0) {
+            ASSERT_TRUE(waitUntil([&] { return fileExists(marker); })) << tamb.eventLog();
+            const int armedAfter = int(lived.elapsed());
+            lifetimeMs = std::uniform_int_distribution<int>(0, std::max(250, 2 * armedAfter));
+        }
         const int lifetime = lifetimeMs(random);
         while (lived.elapsed() < lifetime)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
