@@ -7,6 +7,7 @@
 #include "ui/AgentDetailPage.h"
 #include "ui/AgentList.h"
 #include "ui/AgentRowView.h"
+#include "ui/EyeGlyphView.h"
 #include "ui/FooterButton.h"
 #include "ui/FooterView.h"
 #include "ui/HeaderView.h"
@@ -15,6 +16,7 @@
 #include "ui/PageSlide.h"
 #include "ui/PanelView.h"
 #include "ui/SystemGlyphs.h"
+#include "ui/TextLine.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -74,6 +76,28 @@ TEST(PanelView, HeaderFollowsTheController)
 
     rig.rig.thermal->change(ThermalLevel::serious);
     EXPECT_EQ(panel->header()->glyphs()->glyphs().front().tooltip, "Running hot");
+}
+
+// The header's items stand 11 px apart, and the flexible space between the texts and the system
+// glyphs keeps at least 8 px of its own, as the rows' and the detail page's do: a long subtitle
+// stops 11 + 8 px before the glyphs.
+TEST(PanelView, HeaderSubtitleStopsBeforeTheFlexibleSpace)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    rig.report("B1", "", ProgramState::blocked, "a project with a very long name indeed", "Run it?",
+               "approval from the whole team");
+    auto panel = test::openPanel(rig);
+    const HeaderView *header = panel->header();
+    const QWidget *subtitle = nullptr;
+    for (const TextLine *line : header->findChildren<TextLine *>())
+        if (line->text() == header->subtitle())
+            subtitle = line;
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(header->glyphs()->geometry().left() - subtitle->geometry().right() - 1, 11 + 8);
+    const QWidget *eye = header->findChild<EyeGlyphView *>();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(subtitle->geometry().left() - eye->geometry().right() - 1, 11);
 }
 
 TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
