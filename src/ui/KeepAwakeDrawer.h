@@ -36,7 +36,6 @@ public:
     // The raw stored position, and what was shown at the last render.
     int storedIndex() const;
     int shownIndex() const;
-    std::optional<Duration> shownStop() const { return m_shownStop; }
     KeepAwake::DrawerHeading heading() const;
 
     StepSlider *slider() const { return m_slider; }
