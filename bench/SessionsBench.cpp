@@ -1,6 +1,8 @@
-// How quickly a session file's change reaches the owner, and how often an idle monitor wakes up.
+// How quickly a session file's change reaches the owner, what a large directory costs, and how
+// often an idle monitor wakes up.
 //
-//   ./bench/tamb_bench_sessions                  latency from a write to onChange, 100 writes
+//   ./bench/tamb_bench_sessions                  latency from a write to onChange, both writers;
+//                                                cost of 5,000 session files under steady writes
 //   ./bench/tamb_bench_sessions --idle-wakeups   wakeups of an idle monitor over 65 s
 #include "app/ClaudeSessionMonitor.h"
 #include "platform/linux/InotifyDirectoryWatch.h"
@@ -14,9 +16,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -24,16 +29,35 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void writeSession(const QString &path, int pid, const char *status)
+QByteArray sessionBytes(int pid, const char *status)
+{
+    return QStringLiteral(R"({"pid": %1, "sessionId": "s-%1", "cwd": "/home/u/src", "status": "%2"})")
+        .arg(pid)
+        .arg(QLatin1String(status))
+        .toUtf8();
+}
+
+// Truncates and writes the file itself, as many programs write small files.
+void writeInPlace(const QString &path, int pid, const char *status)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
-    file.write(QStringLiteral(R"({"pid": %1, "sessionId": "s-%1", "cwd": "/home/u/src", "status": "%2"})")
-                   .arg(pid)
-                   .arg(QLatin1String(status))
-                   .toUtf8());
+    file.write(sessionBytes(pid, status));
 }
+
+// Writes a temporary file beside it and renames that onto the file.
+void writeAtomically(const QString &path, int pid, const char *status)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    writeInPlace(temporary, pid, status);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        std::abort();
+}
+
+using Writer = void (*)(const QString &, int, const char *);
+constexpr Writer writers[] = {writeAtomically, writeInPlace};
+constexpr const char *writerNames[] = {"atomic", "in_place"};
 
 // Runs the event loop until the flag is set or the time is up.
 void runUntil(const bool &flag, std::chrono::milliseconds limit)
@@ -51,7 +75,22 @@ void idleFor(std::chrono::milliseconds duration)
     runUntil(never, duration);
 }
 
-// Counts the monitor's looks at the directory (each rescan re-arms the watch) and the watch's reports.
+void runUntil(Clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left > 0ms)
+        idleFor(left);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Counts the monitor's looks at the directory (each full rescan re-arms the watch) and the watch's
+// reports.
 class CountingWatch : public DirectoryWatch
 {
 public:
@@ -63,50 +102,67 @@ public:
     {
         ++looks;
         if (!inner.onChange)
-            inner.onChange = [this] {
+            inner.onChange = [this](const DirectoryChange &change) {
                 ++reports;
                 if (onChange)
-                    onChange();
+                    onChange(change);
             };
+        inner.wants = wants;
         return inner.watch(directory);
     }
 };
 
+// A session flips between busy and idle every 0.3 s, written by one of the writers from another
+// thread (as by another process), beside a few other sessions; the time from the write to the list
+// that shows the new status. A flip not seen within its 0.3 s delays the next one until it is. A
+// list without the session (read while it was being written) is counted as a drop.
 void BM_SessionWriteToChange(benchmark::State &state)
 {
+    const Writer write = writers[state.range(0)];
+    state.SetLabel(writerNames[state.range(0)]);
     QTemporaryDir dir;
-    for (int pid = 100; pid < 105; ++pid) // a few other sessions, read on every rescan
-        writeSession(dir.filePath(QStringLiteral("other-%1.json").arg(pid)), pid, "idle");
+    for (int pid = 100; pid < 105; ++pid) // a few other sessions
+        writeInPlace(dir.filePath(QStringLiteral("other-%1.json").arg(pid)), pid, "idle");
     const QString path = dir.filePath(QStringLiteral("session.json"));
-    writeSession(path, 42, "idle");
+    writeInPlace(path, 42, "idle");
 
     ClaudeSessionMonitor monitor(dir.path().toStdString(), std::make_unique<InotifyDirectoryWatch>());
-    bool changed = false;
+    bool busy = false;
+    bool seen = false;
+    int drops = 0;
     Clock::time_point reportedAt;
-    monitor.onChange = [&](const std::vector<ClaudeSession> &) {
-        reportedAt = Clock::now();
-        changed = true;
+    monitor.onChange = [&](const std::vector<ClaudeSession> &list) {
+        const auto session = std::find_if(list.begin(), list.end(), [](const auto &s) { return s.pid == 42; });
+        if (session == list.end()) {
+            ++drops;
+            return;
+        }
+        if (!seen && session->state == (busy ? ProgramState::working : ProgramState::idle)) {
+            reportedAt = Clock::now();
+            seen = true;
+        }
     };
     monitor.start();
+    idleFor(600ms);
 
     std::vector<double> latencies;
-    bool busy = false;
+    int late = 0;
     for (auto _ : state) {
-        // Let the watch's half-second gap run out: each write is the first after a quiet spell,
-        // as a session's status changes are.
-        idleFor(600ms);
-        changed = false;
+        seen = false;
         busy = !busy;
         const auto writtenAt = Clock::now();
-        writeSession(path, 42, busy ? "busy" : "idle");
-        runUntil(changed, 5s);
-        if (!changed) {
+        std::thread writer([&, status = busy ? "busy" : "idle"] { write(path, 42, status); });
+        runUntil(seen, 5s);
+        writer.join();
+        if (!seen) {
             state.SkipWithError("no report within 5 s");
             break;
         }
+        runUntil(writtenAt + 300ms);
         const double seconds = std::chrono::duration<double>(reportedAt - writtenAt).count();
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000);
+        late += seconds > 0.3;
     }
     if (latencies.empty())
         return;
@@ -114,14 +170,70 @@ void BM_SessionWriteToChange(benchmark::State &state)
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["p90_ms"] = latencies[latencies.size() * 9 / 10];
     state.counters["max_ms"] = latencies.back();
+    state.counters["over_300ms"] = late;
+    state.counters["drops"] = drops;
 }
-BENCHMARK(BM_SessionWriteToChange)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionWriteToChange)
+    ->ArgName("writer")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// 5,000 session files, one of them rewritten every 50 ms by another thread (the writer given);
+// the share of a core the monitor's thread spends over 10 s of that.
+void BM_ManySessionsSteadyWrites(benchmark::State &state)
+{
+    constexpr int files = 5000;
+    const Writer write = writers[state.range(0)];
+    state.SetLabel(writerNames[state.range(0)]);
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int i = 0; i < files; ++i) {
+        paths.push_back(dir.filePath(QStringLiteral("%1.json").arg(i)));
+        writeInPlace(paths.back(), 1000 + i, "idle");
+    }
+    ClaudeSessionMonitor monitor(dir.path().toStdString(), std::make_unique<InotifyDirectoryWatch>());
+    int lists = 0;
+    monitor.onChange = [&](const std::vector<ClaudeSession> &) { ++lists; };
+    monitor.start();
+
+    for (auto _ : state) {
+        const int listsBefore = lists;
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            auto next = Clock::now();
+            for (int n = 0; !stop; ++n) {
+                const int i = (n * 7919) % files; // spread over the directory
+                write(paths[i], 1000 + i, (n / files) % 2 ? "idle" : "busy");
+                next += 50ms;
+                std::this_thread::sleep_until(next);
+            }
+        });
+        const double cpuAtStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        runUntil(start + 10s);
+        const double cpu = threadCpuSeconds() - cpuAtStart;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        writer.join();
+        state.SetIterationTime(cpu);
+        state.counters["core_pct"] = 100 * cpu / wall;
+        state.counters["lists"] = lists - listsBefore;
+    }
+}
+BENCHMARK(BM_ManySessionsSteadyWrites)
+    ->ArgName("writer")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int idleWakeups(std::chrono::seconds duration)
 {
     QTemporaryDir dir;
     for (int pid = 100; pid < 104; ++pid)
-        writeSession(dir.filePath(QStringLiteral("s-%1.json").arg(pid)), pid, "busy");
+        writeInPlace(dir.filePath(QStringLiteral("s-%1.json").arg(pid)), pid, "busy");
 
     auto watch = std::make_unique<CountingWatch>();
     CountingWatch &counting = *watch;

@@ -35,6 +35,11 @@ struct Dir {
     }
 };
 
+struct PidOrder {
+    bool operator()(const ClaudeSession &s, int32_t pid) const { return s.pid < pid; }
+    bool operator()(int32_t pid, const ClaudeSession &s) const { return pid < s.pid; }
+};
+
 void assertMainThread()
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -55,11 +60,20 @@ ClaudeSessionMonitor::~ClaudeSessionMonitor() = default;
 void ClaudeSessionMonitor::start()
 {
     if (m_watch) {
-        m_watch->onChange = [this] { rescan(); };
+        m_watch->wants = isSessionFileName;
+        m_watch->onChange = [this](const DirectoryChange &change) { changed(change); };
         m_watch->watch(m_directory);
     }
     m_rescanTimer.start();
     rescan();
+}
+
+void ClaudeSessionMonitor::changed(const DirectoryChange &change)
+{
+    if (change.everything)
+        rescan();
+    else
+        reread(change.names);
 }
 
 void ClaudeSessionMonitor::rescan()
@@ -78,23 +92,106 @@ void ClaudeSessionMonitor::rescan()
         onChange(m_last);
 }
 
-std::vector<ClaudeSession> ClaudeSessionMonitor::scan() const
+std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
 {
     std::vector<ClaudeSession> sessions;
+    // Built afresh, so that a directory emptied gives back what a full one took.
+    std::unordered_map<std::string, ClaudeSession> files;
+    std::unordered_set<std::string> shared;
     const Dir dir{::opendir(m_directory.c_str())};
-    if (!dir.dir)
-        return sessions;
     // Listing order, hidden entries included.
-    while (const dirent *entry = ::readdir(dir.dir)) {
+    while (dir.dir) {
+        const dirent *entry = ::readdir(dir.dir);
+        if (!entry)
+            break;
         if (!isSessionFileName(entry->d_name))
             continue;
-        const auto bytes = readSessionFile(m_directory + "/" + entry->d_name);
-        if (!bytes)
-            continue;
-        if (auto session = ClaudeSession::parse(*bytes))
-            sessions.push_back(std::move(*session));
+        Entry read = readEntry(entry->d_name, entry->d_type == DT_LNK);
+        if (read.shared)
+            shared.insert(entry->d_name);
+        if (read.session) {
+            sessions.push_back(*read.session);
+            files.insert_or_assign(entry->d_name, std::move(*read.session));
+        }
     }
+    m_files = std::move(files);
+    m_shared = std::move(shared);
     return sessions;
+}
+
+void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
+{
+    assertMainThread();
+    // A file reached by more than one name may change under a name no event tells of.
+    if (names.size() > maxFilesReadSingly || !m_shared.empty()) {
+        rescan();
+        return;
+    }
+    // Both lists are needed only to tell a rename (the same session under a new name) from a change.
+    std::vector<ClaudeSession> removed, added;
+    const auto byPid = [](const ClaudeSession &a, const ClaudeSession &b) { return a.pid < b.pid; };
+    for (const std::string &name : names) {
+        if (!isSessionFileName(name))
+            continue;
+        Entry read = readEntry(name, false);
+        if (read.shared) {
+            rescan();
+            return;
+        }
+        const auto known = m_files.find(name);
+        const ClaudeSession *old = known == m_files.end() ? nullptr : &known->second;
+        if (!old && !read.session)
+            continue;
+        if (old && read.session && *old == *read.session)
+            continue;
+        // Sessions sharing a pid are listed in the directory's order, which only a full listing
+        // tells.
+        if (read.session && pidHeldElsewhere(read.session->pid, old)) {
+            rescan();
+            return;
+        }
+        if (old) {
+            const auto [first, last] = std::equal_range(m_last.begin(), m_last.end(), *old, byPid);
+            const auto at = std::find(first, last, *old);
+            if (at == last) { // cannot happen while m_last is m_files sorted; recover all the same
+                rescan();
+                return;
+            }
+            m_last.erase(at);
+            removed.push_back(std::move(known->second));
+            m_files.erase(known);
+        }
+        if (read.session) {
+            m_last.insert(std::upper_bound(m_last.begin(), m_last.end(), *read.session, byPid), *read.session);
+            added.push_back(*read.session);
+            m_files.emplace(name, std::move(*read.session));
+        }
+    }
+    std::sort(removed.begin(), removed.end(), byPid);
+    std::sort(added.begin(), added.end(), byPid);
+    if (removed == added)
+        return;
+    if (onChange)
+        onChange(m_last);
+}
+
+bool ClaudeSessionMonitor::pidHeldElsewhere(int32_t pid, const ClaudeSession *own) const
+{
+    const auto [first, last] = std::equal_range(m_last.begin(), m_last.end(), pid, PidOrder{});
+    return last - first > (own && own->pid == pid ? 1 : 0);
+}
+
+ClaudeSessionMonitor::Entry ClaudeSessionMonitor::readEntry(const std::string &name, bool knownLink) const
+{
+    const std::string path = m_directory + "/" + name;
+    Entry entry;
+    struct stat info{};
+    entry.shared = knownLink
+                   || (::lstat(path.c_str(), &info) == 0
+                       && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)));
+    if (const auto bytes = readSessionFile(path))
+        entry.session = ClaudeSession::parse(*bytes);
+    return entry;
 }
 
 bool ClaudeSessionMonitor::isSessionFileName(std::string_view name)

@@ -9,15 +9,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tamb {
 
 class DirectoryWatch;
+struct DirectoryChange;
 
-// Watches the directory in which Claude keeps one JSON file per running session, reads every
-// session file on each change there and at least once a minute, and reports the list sorted by
-// process id whenever it differs from the last one reported. Main thread only.
+// Watches the directory in which Claude keeps one JSON file per running session and reports the
+// list sorted by process id whenever it differs from the last one reported. A change to one file
+// re-reads that file; a change to the directory itself, lost events and a look once a minute read
+// every file. Either way the list is the one a reading of every file would give. Main thread only.
 class ClaudeSessionMonitor
 {
 public:
@@ -48,13 +52,31 @@ public:
     // Whether a directory entry's name has the extension "json", exactly.
     static bool isSessionFileName(std::string_view name);
 
+    // More changed files than this at once are read in one rescan.
+    static constexpr std::size_t maxFilesReadSingly = 64;
+
 private:
-    std::vector<ClaudeSession> scan() const;
+    struct Entry {
+        std::optional<ClaudeSession> session;
+        // A symbolic link, or a file with more than one name: a change to it may be told under
+        // another name only.
+        bool shared = false;
+    };
+
+    void changed(const DirectoryChange &change);
+    void reread(const std::vector<std::string> &names);
+    std::vector<ClaudeSession> scan();
+    Entry readEntry(const std::string &name, bool knownLink) const;
+    // Whether a file other than the one whose session was `own` holds a session with this pid.
+    bool pidHeldElsewhere(int32_t pid, const ClaudeSession *own) const;
 
     std::string m_directory;
     std::unique_ptr<DirectoryWatch> m_watch;
     QTimer m_rescanTimer;
     std::vector<ClaudeSession> m_last;
+    // What each session file read well held when last read, by name: m_last is these, sorted.
+    std::unordered_map<std::string, ClaudeSession> m_files;
+    std::unordered_set<std::string> m_shared;
 };
 
 } // namespace tamb

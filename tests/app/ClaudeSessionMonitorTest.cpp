@@ -5,13 +5,21 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -28,6 +36,42 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QByteArray session(int pid, const char *status = "busy")
 {
     return QStringLiteral(R"({"pid": %1, "status": "%2", "name": "s%1"})").arg(pid).arg(QLatin1String(status)).toUtf8();
+}
+
+// Truncates first and writes later, as many programs write small files; in between the file is
+// empty for a while.
+void writeInPlaceSlowly(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    test::processEventsFor(100ms);
+    ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+    test::processEventsFor(20ms);
+    ::close(fd);
+}
+
+// Writes a file beside it and renames that onto it.
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    writeFile(path + QStringLiteral(".tmp"), bytes);
+    ASSERT_TRUE(::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(),
+                         QFile::encodeName(path).constData())
+                == 0);
+}
+
+// What a monitor that reads every file at once reports for the directory.
+std::vector<ClaudeSession> fullScan(const QString &directory)
+{
+    std::vector<ClaudeSession> list;
+    ClaudeSessionMonitor fresh(directory.toStdString(), nullptr);
+    fresh.onChange = [&](const std::vector<ClaudeSession> &l) { list = l; };
+    fresh.rescan();
+    return list;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
 }
 
 std::vector<int32_t> pids(const std::vector<ClaudeSession> &sessions)
@@ -60,6 +104,24 @@ struct Watched {
 
     // Long enough for the watch's trailing report after a burst.
     void settle() { test::processEventsFor(800ms); }
+};
+
+// A monitor whose watch the test drives.
+struct Driven {
+    QTemporaryDir dir;
+    FakeDirectoryWatch *fake = nullptr;
+    std::unique_ptr<ClaudeSessionMonitor> monitor;
+    std::vector<std::vector<ClaudeSession>> reports;
+
+    explicit Driven(std::chrono::milliseconds rescan = 60s)
+    {
+        auto watch = std::make_unique<FakeDirectoryWatch>();
+        fake = watch.get();
+        monitor = std::make_unique<ClaudeSessionMonitor>(dir.path().toStdString(), std::move(watch), rescan);
+        monitor->onChange = [this](const std::vector<ClaudeSession> &list) { reports.push_back(list); };
+    }
+
+    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
 } // namespace
@@ -167,26 +229,225 @@ TEST(ClaudeSessionMonitor, DirectoryCreatedLateIsWatched)
 
 TEST(ClaudeSessionMonitor, RescansOnEachChangeAndPeriodically)
 {
-    QTemporaryDir dir;
-    auto watch = std::make_unique<FakeDirectoryWatch>();
-    FakeDirectoryWatch &fake = *watch;
-    ClaudeSessionMonitor monitor(dir.path().toStdString(), std::move(watch), 30ms);
-    int reports = 0;
-    monitor.onChange = [&](const std::vector<ClaudeSession> &) { ++reports; };
+    Driven d(30ms);
+    FakeDirectoryWatch &fake = *d.fake;
 
-    monitor.start();
+    d.monitor->start();
     ASSERT_GE(fake.watchCalls.size(), 1u);
-    EXPECT_EQ(fake.watchCalls[0], dir.path().toStdString());
+    EXPECT_EQ(fake.watchCalls[0], d.dir.path().toStdString());
 
     // The change callback rescans synchronously, and each look at the directory re-arms the watch.
-    writeFile(dir.filePath(QStringLiteral("a.json")), session(1));
+    writeFile(d.file("a.json"), session(1));
     const auto callsBefore = fake.watchCalls.size();
     fake.changed();
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(d.reports.size(), 1u);
     EXPECT_EQ(fake.watchCalls.size(), callsBefore + 1);
 
     // Without any change event, the timer keeps looking.
-    writeFile(dir.filePath(QStringLiteral("b.json")), session(2));
-    EXPECT_TRUE(test::waitFor([&] { return reports == 2; }));
-    EXPECT_EQ(pids(monitor.last()), (std::vector<int32_t>{1, 2}));
+    writeFile(d.file("b.json"), session(2));
+    EXPECT_TRUE(test::waitFor([&] { return d.reports.size() == 2; }));
+    EXPECT_EQ(pids(d.monitor->last()), (std::vector<int32_t>{1, 2}));
+}
+
+TEST(ClaudeSessionMonitor, FileRewrittenInPlaceIsReadOnceWritten)
+{
+    // Read while empty, the session would leave the list and come back: its hold released and
+    // taken again, its start time reset.
+    Watched w;
+    writeFile(w.file("a.json"), session(42, "busy"));
+    w.monitor->start();
+    ASSERT_EQ(w.reports.size(), 1u);
+    for (const char *status : {"idle", "busy", "idle"}) {
+        const std::size_t before = w.reports.size();
+        writeInPlaceSlowly(w.file("a.json"), session(42, status));
+        ASSERT_TRUE(w.waitForReports(before + 1)) << status;
+    }
+    w.settle();
+    for (const auto &list : w.reports)
+        EXPECT_EQ(pids(list), std::vector<int32_t>{42}) << "a list without the session was reported";
+    EXPECT_EQ(w.reports.size(), 4u);
+    EXPECT_EQ(w.reports.back()[0].state, ProgramState::idle);
+}
+
+TEST(ClaudeSessionMonitor, ChangesAreSeenWithoutWaitingForEarlierOnes)
+{
+    // Each change follows the report of the one before at once, as a session flipping between
+    // busy and idle does; none may wait for a window an earlier change (or a file that is no
+    // session file) opened.
+    const struct {
+        const char *name;
+        std::function<void(const QString &, const QByteArray &)> write;
+    } writers[] = {
+        {"atomic", writeAtomically},
+        {"in place", writeFile},
+        {"after another file", [](const QString &path, const QByteArray &bytes) {
+             writeFile(path + QStringLiteral(".notes.txt"), "x");
+             writeFile(path, bytes);
+         }},
+    };
+    for (const auto &writer : writers) {
+        Watched w;
+        writeFile(w.file("a.json"), session(42, "idle"));
+        writeFile(w.file("b.json"), session(43, "idle"));
+        w.monitor->start();
+        std::vector<qint64> latencies;
+        for (int flip = 1; flip <= 7; ++flip) {
+            const std::size_t before = w.reports.size();
+            QElapsedTimer latency;
+            latency.start();
+            writer.write(w.file("a.json"), session(42, flip % 2 ? "busy" : "idle"));
+            ASSERT_TRUE(w.waitForReports(before + 1)) << writer.name;
+            latencies.push_back(latency.elapsed());
+            EXPECT_EQ(w.reports.back(), fullScan(w.directory)) << writer.name;
+        }
+        std::sort(latencies.begin(), latencies.end());
+        // Without waiting, a few milliseconds; a generous bound for a loaded machine, well below
+        // the half second a wait would take.
+        EXPECT_LT(latencies[latencies.size() / 2], 250) << writer.name;
+    }
+}
+
+TEST(ClaudeSessionMonitor, ListFollowingSingleFilesEqualsAFullRescan)
+{
+    // Files created, rewritten both ways, renamed, linked, removed, twins sharing a pid: after
+    // each step the list equals what reading every file gives, in the same order.
+    Watched w;
+    w.monitor->start();
+    std::mt19937 random(12);
+    const auto name = [&](int i) { return w.file(QStringLiteral("f%1.json").arg(i).toLatin1().constData()); };
+    for (int step = 0; step < 150; ++step) {
+        const int i = int(random() % 12);
+        const int pid = 100 + int(random() % 8); // few pids, so twins happen
+        const char *status = random() % 2 ? "busy" : "idle";
+        switch (random() % 6) {
+        case 0: writeFile(name(i), session(pid, status)); break;
+        case 1: writeAtomically(name(i), session(pid, status)); break;
+        case 2: std::rename(QFile::encodeName(name(i)).constData(), QFile::encodeName(name(int(random() % 12))).constData()); break;
+        case 3: QFile::remove(name(i)); break;
+        case 4: writeFile(name(i), "{\"pid\": "); break;
+        case 5:
+            if (step % 25 == 0) {
+                QFile::remove(name(i));
+                QFile::link(name(int(random() % 12)), name(i));
+            }
+            break;
+        }
+        const auto expected = fullScan(w.directory);
+        EXPECT_TRUE(test::waitFor([&] { return w.monitor->last() == expected; }, 5s)) << "step " << step;
+    }
+}
+
+TEST(ClaudeSessionMonitor, ThousandSessionFilesComeAndGo)
+{
+    QTemporaryDir root;
+    const QString directory = root.filePath(QStringLiteral("sessions"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    ClaudeSessionMonitor monitor(directory.toStdString(), std::make_unique<InotifyDirectoryWatch>());
+    std::size_t lastSize = 0;
+    int lists = 0;
+    monitor.onChange = [&](const std::vector<ClaudeSession> &list) {
+        lastSize = list.size();
+        ++lists;
+    };
+    monitor.start();
+    const auto path = [&](int i) { return directory + QStringLiteral("/s%1.json").arg(i); };
+
+    for (int round = 0; round < 2; ++round) {
+        // The second round starts where the first one ended: memory must be back to it.
+        const std::size_t heapAtStart = heapInUse();
+        for (int i = 0; i < 1000; ++i) {
+            writeFile(path(i), session(1000 + i));
+            if (i % 50 == 0)
+                QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return lastSize == 1000; }));
+        EXPECT_EQ(monitor.last(), fullScan(directory));
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_TRUE(QFile::remove(path(i)));
+            if (i % 50 == 0)
+                QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return lastSize == 0; }));
+        test::processEventsFor(100ms);
+        EXPECT_TRUE(monitor.last().empty());
+        EXPECT_LT(heapInUse(), heapAtStart + 256 * 1024) << "round " << round;
+    }
+    EXPECT_GT(lists, 2);
+}
+
+TEST(ClaudeSessionMonitor, DirectoryReplacedByAFileAndBack)
+{
+    Watched w(true, 200ms);
+    writeFile(w.file("a.json"), session(7));
+    w.monitor->start();
+    ASSERT_EQ(w.reports.size(), 1u);
+
+    ASSERT_TRUE(QDir(w.directory).removeRecursively());
+    writeFile(w.directory, session(8)); // a session file's content, at the directory's path
+    ASSERT_TRUE(w.waitForReports(2));
+    EXPECT_TRUE(w.reports.back().empty());
+    test::processEventsFor(500ms); // a few periodic looks at a file where the directory was
+    EXPECT_EQ(w.reports.size(), 2u);
+
+    ASSERT_TRUE(QFile::remove(w.directory));
+    ASSERT_TRUE(QDir().mkpath(w.directory));
+    writeFile(w.file("b.json"), session(9));
+    ASSERT_TRUE(w.waitForReports(3));
+    EXPECT_EQ(pids(w.reports.back()), std::vector<int32_t>{9});
+    // Watched again: a change is seen at once, well before a periodic look could find it.
+    w.monitor = nullptr;
+    w.monitor = std::make_unique<ClaudeSessionMonitor>(w.directory.toStdString(),
+                                                       std::make_unique<InotifyDirectoryWatch>(), 60s);
+    w.monitor->onChange = [&](const std::vector<ClaudeSession> &list) { w.reports.push_back(list); };
+    w.monitor->start();
+    ASSERT_TRUE(QDir(w.directory).removeRecursively());
+    writeFile(w.directory, "");
+    ASSERT_TRUE(w.waitForReports(5));
+    EXPECT_TRUE(w.reports.back().empty());
+    ASSERT_TRUE(QFile::remove(w.directory));
+    ASSERT_TRUE(QDir().mkpath(w.directory));
+    w.monitor->rescan(); // the look the minute's timer would take
+    writeFile(w.file("c.json"), session(10));
+    ASSERT_TRUE(w.waitForReports(6));
+    EXPECT_EQ(pids(w.reports.back()), std::vector<int32_t>{10});
+}
+
+TEST(ClaudeSessionMonitor, ChangeNamingOneFileRereadsThatFile)
+{
+    Driven d;
+    FakeDirectoryWatch &fake = *d.fake;
+    auto &reports = d.reports;
+    writeFile(d.file("a.json"), session(1));
+    d.monitor->start();
+    ASSERT_EQ(reports.size(), 1u);
+    const auto looks = fake.watchCalls.size(); // each full rescan looks at the directory
+
+    // A file no event named is not read until the directory is read as a whole.
+    writeFile(d.file("b.json"), session(2));
+    writeFile(d.file("a.json"), session(1, "idle"));
+    fake.changed({"a.json"});
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(pids(reports.back()), std::vector<int32_t>{1});
+    EXPECT_EQ(reports.back()[0].state, ProgramState::idle);
+    EXPECT_EQ(fake.watchCalls.size(), looks);
+
+    // Names that cannot be session files are not read at all.
+    fake.changed({"b.json.tmp", "notes.txt", ".json"});
+    EXPECT_EQ(reports.size(), 2u);
+
+    // A rename: the same session under another name is no change.
+    ASSERT_TRUE(QFile::rename(d.file("a.json"), d.file("c.json")));
+    fake.changed({"a.json", "c.json"});
+    EXPECT_EQ(reports.size(), 2u);
+
+    // Many at once, or the directory itself: one full rescan.
+    std::vector<std::string> many;
+    for (std::size_t i = 0; i <= ClaudeSessionMonitor::maxFilesReadSingly; ++i)
+        many.push_back("m" + std::to_string(i) + ".json");
+    fake.changed(many);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(pids(reports.back()), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(fake.watchCalls.size(), looks + 1);
+    fake.changed();
+    EXPECT_EQ(fake.watchCalls.size(), looks + 2);
 }

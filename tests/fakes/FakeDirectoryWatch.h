@@ -7,7 +7,7 @@
 
 namespace tamb {
 
-// Watches nothing: the test says when the directory changed (changed()) and whether a directory
+// Watches nothing: the test says what changed in the directory (changed()) and whether a directory
 // can be watched (watchable).
 class FakeDirectoryWatch : public DirectoryWatch
 {
@@ -22,10 +22,22 @@ public:
         return watchable;
     }
 
+    // Anything may have changed.
     void changed()
     {
         if (onChange)
-            onChange();
+            onChange(DirectoryChange{true, {}});
+    }
+
+    // These entries changed; those the owner does not want are left out, as the real watch does.
+    void changed(const std::vector<std::string> &names)
+    {
+        DirectoryChange change;
+        for (const auto &name : names)
+            if (!wants || wants(name))
+                change.names.push_back(name);
+        if (onChange && !change.names.empty())
+            onChange(change);
     }
 };
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 using namespace tamb;
 using namespace std::chrono_literals;
 
@@ -25,17 +28,47 @@ struct Counter {
     int changes = 0;
     QElapsedTimer sinceLast;
     std::vector<qint64> gaps; // ms between reports
+    std::vector<DirectoryChange> reports;
 
     void attach(DirectoryWatch &watch)
     {
-        watch.onChange = [this] {
+        watch.onChange = [this](const DirectoryChange &change) {
             if (changes > 0)
                 gaps.push_back(sinceLast.elapsed());
             sinceLast.start();
             ++changes;
+            reports.push_back(change);
         };
     }
+
+    // Every name told since report `from`, each once, sorted.
+    std::vector<std::string> namesSince(int from) const
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = std::size_t(from); i < reports.size(); ++i)
+            names.insert(names.end(), reports[i].names.begin(), reports[i].names.end());
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
 };
+
+using Names = std::vector<std::string>;
+
+// Keeps rewriting five files for a while, processing events in between like a busy main thread
+// would; how many writes that made.
+int storm(const QTemporaryDir &dir, std::chrono::milliseconds duration)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int written = 0;
+    while (elapsed.elapsed() < duration.count()) {
+        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
+        ++written;
+        test::processEventsFor(2ms);
+    }
+    return written;
+}
 
 } // namespace
 
@@ -49,13 +82,14 @@ TEST(InotifyDirectoryWatch, ReportsEachKindOfChange)
     const struct {
         const char *name;
         std::function<void()> change;
+        Names told;
     } cases[] = {
-        {"create", [&] { writeFile(dir.filePath(QStringLiteral("b.json")), "{}"); }},
-        {"rewrite", [&] { writeFile(file, "{\"pid\": 1}"); }},
-        {"attribute", [&] { QFile::setPermissions(file, QFile::ReadOwner); }},
-        {"rename", [&] { QFile::rename(file, dir.filePath(QStringLiteral("c.json"))); }},
-        {"remove", [&] { QFile::remove(dir.filePath(QStringLiteral("b.json"))); }},
-        {"subdirectory", [&] { QDir(dir.path()).mkdir(QStringLiteral("sub")); }},
+        {"create", [&] { writeFile(dir.filePath(QStringLiteral("b.json")), "{}"); }, {"b.json"}},
+        {"rewrite", [&] { writeFile(file, "{\"pid\": 1}"); }, {"a.json"}},
+        {"attribute", [&] { QFile::setPermissions(file, QFile::ReadOwner); }, {"a.json"}},
+        {"rename", [&] { QFile::rename(file, dir.filePath(QStringLiteral("c.json"))); }, {"a.json", "c.json"}},
+        {"remove", [&] { QFile::remove(dir.filePath(QStringLiteral("b.json"))); }, {"b.json"}},
+        {"subdirectory", [&] { QDir(dir.path()).mkdir(QStringLiteral("sub")); }, {"sub"}},
     };
     // A short gap so that each case's change is the first after a quiet spell.
     InotifyDirectoryWatch watch(20ms);
@@ -66,34 +100,118 @@ TEST(InotifyDirectoryWatch, ReportsEachKindOfChange)
         test::processEventsFor(60ms);
         const int before = counter.changes;
         c.change();
-        EXPECT_TRUE(test::waitFor([&] { return counter.changes > before; })) << c.name;
+        EXPECT_TRUE(test::waitFor([&] { return counter.namesSince(before) == c.told; })) << c.name;
+        EXPECT_FALSE(counter.reports.back().everything) << c.name;
     }
 }
 
-TEST(InotifyDirectoryWatch, GathersBurstsIntoAtMostOneReportPerGap)
+TEST(InotifyDirectoryWatch, FileBeingWrittenIsToldOnceClosed)
 {
+    // A writer that truncates and then writes leaves the file empty in between: told then, the
+    // owner would read nothing.
     QTemporaryDir dir;
-    InotifyDirectoryWatch watch; // the real half-second gap
+    const QString file = dir.filePath(QStringLiteral("a.json"));
+    writeFile(file, "{}");
+    InotifyDirectoryWatch watch(20ms);
     ASSERT_TRUE(watch.watch(dir.path().toStdString()));
     Counter counter;
     counter.attach(watch);
 
-    QElapsedTimer burst;
-    burst.start();
-    int written = 0;
-    // Keep writing for 1.2 s, processing events in between like a busy main thread would.
-    while (burst.elapsed() < 1200) {
-        writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
-        ++written;
-        test::processEventsFor(10ms);
+    QFile writing(file);
+    ASSERT_TRUE(writing.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    writing.write("{\"pid\":");
+    test::processEventsFor(200ms);
+    writing.write(" 1}");
+    test::processEventsFor(100ms);
+    EXPECT_EQ(counter.changes, 0);
+    writing.close();
+    EXPECT_TRUE(test::waitFor([&] { return counter.changes == 1; }));
+    EXPECT_EQ(counter.reports[0].names, Names{"a.json"});
+}
+
+TEST(InotifyDirectoryWatch, UnwantedNamesAreNeitherToldNorDelayOthers)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch(1000ms); // a long gap, to show that no unwanted change opens it
+    watch.wants = [](std::string_view name) { return name.ends_with(".json"); };
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    counter.attach(watch);
+
+    for (int i = 0; i < 20; ++i) {
+        writeFile(dir.filePath(QStringLiteral("x.json.tmp")), "{}");
+        QFile::remove(dir.filePath(QStringLiteral("notes-%1.txt").arg(i - 1)));
+        writeFile(dir.filePath(QStringLiteral("notes-%1.txt").arg(i)), "{}");
+        test::processEventsFor(5ms);
     }
-    // The trailing report of the last gap follows after at most half a second.
-    test::processEventsFor(700ms);
-    EXPECT_GE(counter.changes, 2); // the first at once, the rest gathered
-    EXPECT_LE(counter.changes, 4); // 1.2 s of changes: at 0, 0.5, 1.0 and 1.5 s at most
+    test::processEventsFor(100ms);
+    EXPECT_EQ(counter.changes, 0);
+
+    QElapsedTimer latency;
+    latency.start();
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("x.json.tmp")), dir.filePath(QStringLiteral("x.json"))));
+    ASSERT_TRUE(test::waitFor([&] { return counter.changes == 1; }));
+    EXPECT_LT(latency.elapsed(), 300);
+    EXPECT_EQ(counter.reports[0].names, Names{"x.json"});
+}
+
+TEST(InotifyDirectoryWatch, GathersStormsIntoAtMostOneReportPerGap)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch(100ms);
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    counter.attach(watch);
+
+    const int written = storm(dir, 1200ms);
+    // The trailing report of the last gap follows after at most the gap.
+    test::processEventsFor(300ms);
+    EXPECT_GE(counter.changes, 2);
+    EXPECT_LE(counter.changes, 15); // 1.2 s of changes, one report per 0.1 s at most
     for (qint64 gap : counter.gaps)
-        EXPECT_GE(gap, 450) << "reports closer than the gap";
-    EXPECT_GT(written, 20);
+        EXPECT_GE(gap, 90) << "reports closer than the gap";
+    EXPECT_GT(written, 50);
+    EXPECT_EQ(counter.namesSince(0), (Names{"s0.json", "s1.json", "s2.json", "s3.json", "s4.json"}));
+}
+
+TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch(10ms);
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    counter.attach(watch);
+    const auto count = std::move(watch.onChange);
+    watch.onChange = [&](const DirectoryChange &change) {
+        count(change);
+        std::this_thread::sleep_for(30ms); // an owner busy with each report, as with a large rescan
+    };
+
+    storm(dir, 1000ms);
+    test::processEventsFor(300ms);
+    EXPECT_GE(counter.changes, 2);
+    for (qint64 gap : counter.gaps)
+        EXPECT_GE(gap, 110) << "the owner would spend more than a quarter of the time on reports";
+}
+
+TEST(InotifyDirectoryWatch, ChangeAfterAnEarlierOneWaitsNoLongerThanTheGap)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch; // the real gap
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    counter.attach(watch);
+
+    std::vector<qint64> latencies;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer latency;
+        latency.start();
+        writeFile(dir.filePath(QStringLiteral("x.json")), QByteArray::number(i));
+        ASSERT_TRUE(test::waitFor([&] { return counter.changes == i + 1; }));
+        latencies.push_back(latency.elapsed());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LT(latencies[latencies.size() / 2], 100);
 }
 
 TEST(InotifyDirectoryWatch, FirstChangeAfterAQuietSpellIsReportedAtOnce)
@@ -130,6 +248,7 @@ TEST(InotifyDirectoryWatch, MissingDirectoryIsWatchedOnceItExists)
     test::processEventsFor(60ms);
     ASSERT_TRUE(QDir(path).removeRecursively());
     EXPECT_TRUE(test::waitFor([&] { return counter.changes >= 2 && !watch.isWatching(); }));
+    EXPECT_TRUE(counter.reports.back().everything);
     EXPECT_FALSE(watch.watch(path.toStdString()));
     ASSERT_TRUE(QDir(parent.path()).mkdir(QStringLiteral("sessions")));
     EXPECT_TRUE(watch.watch(path.toStdString()));
@@ -151,6 +270,7 @@ TEST(InotifyDirectoryWatch, DirectoryMovedAwayIsLookedUpAfresh)
 
     ASSERT_TRUE(QDir(parent.path()).rename(QStringLiteral("sessions"), QStringLiteral("old")));
     EXPECT_TRUE(test::waitFor([&] { return counter.changes == 1 && !watch.isWatching(); }));
+    EXPECT_TRUE(counter.reports[0].everything);
     ASSERT_TRUE(QDir(parent.path()).mkdir(QStringLiteral("sessions")));
     EXPECT_TRUE(watch.watch(path.toStdString()));
 

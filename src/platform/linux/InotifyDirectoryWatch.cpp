@@ -4,28 +4,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tamb {
 
 namespace {
-constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_FROM
-                                   | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-}
+// Not IN_MODIFY: a writer that truncates and then writes would be read in between. A file is read
+// once it is closed after writing, renamed into place or removed.
+constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
+                                   | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+} // namespace
 
-InotifyDirectoryWatch::InotifyDirectoryWatch(std::chrono::milliseconds gap)
+InotifyDirectoryWatch::InotifyDirectoryWatch(std::chrono::milliseconds gap) : m_gapLength(gap)
 {
     m_gap.setSingleShot(true);
-    m_gap.setInterval(gap);
-    QObject::connect(&m_gap, &QTimer::timeout, [this] { gapEnded(); });
+    QObject::connect(&m_gap, &QTimer::timeout, [this] {
+        m_notifier->setEnabled(true);
+        readEvents();
+        report();
+    });
 
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return; // out of instances: the owner's periodic look still works
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
-        if (readEvents())
-            report();
+        readEvents();
+        reportOrWait();
     });
 }
 
@@ -66,10 +72,9 @@ void InotifyDirectoryWatch::forget()
     m_directory.clear();
 }
 
-bool InotifyDirectoryWatch::readEvents()
+void InotifyDirectoryWatch::readEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
-    bool relevant = false;
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -80,38 +85,62 @@ bool InotifyDirectoryWatch::readEvents()
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
-                relevant = true;
+                m_pending.everything = true;
                 continue;
             }
             // Events of a watch already dropped (its own IN_IGNORED among them) are stale.
             if (m_wd < 0 || event->wd != m_wd)
                 continue;
-            relevant = true;
-            // A watch on a directory that was moved away would follow it to its new place; one on
-            // a removed directory is gone already. Either way the path is looked up afresh on the
-            // owner's next look.
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
-                forget();
+            if (event->len == 0) {
+                // The directory itself. A watch on a directory that was moved away would follow it
+                // to its new place; one on a removed directory is gone already. Either way the path
+                // is looked up afresh on the owner's next look.
+                m_pending.everything = true;
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
+                    forget();
+                continue;
+            }
+            const std::string_view name(event->name); // padded with NULs to len
+            if (m_pending.everything || (wants && !wants(name)))
+                continue;
+            m_pending.names.emplace_back(name);
         }
     }
-    return relevant;
+}
+
+void InotifyDirectoryWatch::reportOrWait()
+{
+    if (!m_pending.everything && m_pending.names.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_earliestReport) {
+        report();
+        return;
+    }
+    // A storm: until the gap ends, the kernel queues what follows, and it is told in one report.
+    m_notifier->setEnabled(false);
+    m_gap.start(std::chrono::ceil<std::chrono::milliseconds>(m_earliestReport - now));
 }
 
 void InotifyDirectoryWatch::report()
 {
-    // Until the gap ends, the kernel queues what follows; a busy writer then costs two wakeups a
-    // second, not one per write.
-    m_notifier->setEnabled(false);
-    m_gap.start();
+    if (!m_pending.everything && m_pending.names.empty())
+        return;
+    DirectoryChange change = std::move(m_pending);
+    m_pending = {};
+    if (change.everything) {
+        change.names.clear();
+    } else {
+        std::sort(change.names.begin(), change.names.end());
+        change.names.erase(std::unique(change.names.begin(), change.names.end()), change.names.end());
+    }
+    const auto start = std::chrono::steady_clock::now();
     if (onChange)
-        onChange();
-}
-
-void InotifyDirectoryWatch::gapEnded()
-{
-    m_notifier->setEnabled(true);
-    if (readEvents())
-        report();
+        onChange(change);
+    // An owner that takes long over each report (a rescan of thousands of files) is told less
+    // often in a storm, so that it never spends more than a quarter of the time on it.
+    const auto end = std::chrono::steady_clock::now();
+    m_earliestReport = std::max(start + m_gapLength, end + 3 * (end - start));
 }
 
 } // namespace tamb

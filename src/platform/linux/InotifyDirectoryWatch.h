@@ -16,8 +16,9 @@ namespace tamb {
 class InotifyDirectoryWatch : public DirectoryWatch
 {
 public:
-    // gap: the least time between two reports while changes keep coming.
-    explicit InotifyDirectoryWatch(std::chrono::milliseconds gap = std::chrono::milliseconds(500));
+    // gap: the least time between two reports while changes keep coming; longer after a report the
+    // owner took long over.
+    explicit InotifyDirectoryWatch(std::chrono::milliseconds gap = std::chrono::milliseconds(10));
     ~InotifyDirectoryWatch() override;
 
     InotifyDirectoryWatch(const InotifyDirectoryWatch &) = delete;
@@ -28,10 +29,10 @@ public:
     bool isWatching() const { return m_wd >= 0; }
 
 private:
-    // Drains the queue; whether anything in it concerns the watched directory.
-    bool readEvents();
+    // Drains the queue into m_pending.
+    void readEvents();
+    void reportOrWait();
     void report();
-    void gapEnded();
     void forget();
 
     int m_fd = -1;
@@ -40,7 +41,10 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::chrono::milliseconds m_gapLength;
     QTimer m_gap;
+    std::chrono::steady_clock::time_point m_earliestReport;
+    DirectoryChange m_pending;
 };
 
 } // namespace tamb

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+// The eye that stands in the tray, the panel header, the settings window and the snapshots. It is
+// designed in a box 20 wide and 16 high (origin top left, y down) and drawn from these paths at
+// any size, so every place shares one drawing.
+//
+// Usage:
+//     EyeGlyph::draw(painter, rect, mood(controller), 1.5, Theme::primary());
+//     trayIcon->setIcon(EyeGlyph::menuBarIcon(mood(controller)));
+namespace tamb::EyeGlyph {
+
+// Resting: nothing keeps the computer awake. Attention: it is kept awake and some agent waits for
+// its user. Awake: it is kept awake and no agent waits.
+enum class Mood { awake = 0, attention = 1, resting = 2 };
+
+inline constexpr double boxWidth = 20;
+inline constexpr double boxHeight = 16;
+inline constexpr double menuBarLineWidth = 1.5;
+
+// The amber of the attention pupil (Theme::amber is this colour).
+QColor attentionColor();
+
+// The lids and lashes, to be stroked; open for awake and attention, closed for resting.
+QPainterPath outline(Mood mood);
+// The pupil, to be filled; empty for the closed eye.
+QPainterPath pupil(Mood mood);
+
+// The eye fitted into frame (scaled by the smaller of width / 20 and height / 16) and centred:
+// the outline stroked in foreground, lineWidth in box units, round caps and joins; the pupil filled
+// in the attention colour for attention, else in foreground.
+void draw(QPainter &painter, const QRectF &frame, Mood mood, double lineWidth, const QColor &foreground);
+
+// The tray's colour for the eye. The tray host shows the icon's pixels as they are, and the common
+// tray panels are dark, so the eye is light; the attention pupil stays amber.
+QColor trayForeground();
+// The tray image at a logical size and device pixel ratio (20 x 16 for the design's own size).
+QImage menuBarImage(Mood mood, QSizeF size = QSizeF(boxWidth, boxHeight), qreal devicePixelRatio = 1);
+// An icon that draws the eye from its paths at whatever size the tray asks for.
+QIcon menuBarIcon(Mood mood);
+
+} // namespace tamb::EyeGlyph

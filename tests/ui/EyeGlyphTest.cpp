@@ -1,0 +1,135 @@
+#include "ui/EyeGlyph.h"
+#include "ui/IconMood.h"
+#include "ui/Theme.h"
+
+#include "Pixels.h"
+
+#include "core/AgentRow.h"
+#include "core/Policy.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+using Mood = EyeGlyph::Mood;
+
+AgentRow row(ProgramState state, std::optional<Date> holdUntil, std::string id = "row")
+{
+    AgentRow result;
+    result.id = std::move(id);
+    result.state = state;
+    result.holdUntil = holdUntil;
+    return result;
+}
+
+Decision holding(bool isHolding)
+{
+    Decision decision;
+    decision.isHolding = isHolding;
+    return decision;
+}
+
+TEST(IconMoodTest, FollowsTheDecisionAndTheFirstBlockedRowWithADeadline)
+{
+    const Date later(2'000'000'000);
+    AgentRow manual = row(ProgramState::working, Date::distantFuture(), "manual");
+    manual.origin = AgentRow::Origin::manual();
+    struct Case {
+        const char *name;
+        bool isHolding;
+        std::vector<AgentRow> rows;
+        Mood mood;
+    };
+    const Case cases[] = {
+        {"nothingHolds", false, {}, Mood::resting},
+        {"blockedButNotHolding", false, {row(ProgramState::blocked, later)}, Mood::resting},
+        {"blockedWithDeadline", true, {row(ProgramState::working, later), row(ProgramState::blocked, later)},
+         Mood::attention},
+        {"blockedWithoutDeadline", true,
+         {row(ProgramState::blocked, std::nullopt), row(ProgramState::working, later)}, Mood::awake},
+        {"onlyTheManualHold", true, {manual}, Mood::awake},
+        {"noRows", true, {}, Mood::awake},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mood(holding(c.isHolding), c.rows), c.mood) << c.name;
+}
+
+QImage render(Mood mood, QSize size, const QColor &foreground = Theme::primary())
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    EyeGlyph::draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), mood, 1.5, foreground);
+    return image;
+}
+
+bool isAmber(QColor colour)
+{
+    const QColor amber = EyeGlyph::attentionColor();
+    return colour.alpha() == 255 && std::abs(colour.red() - amber.red()) <= 2
+        && std::abs(colour.green() - amber.green()) <= 2 && std::abs(colour.blue() - amber.blue()) <= 2;
+}
+
+TEST(EyeGlyphTest, PupilIsAmberForAttentionForegroundWhenAwakeAndAbsentWhenResting)
+{
+    const QSize size(80, 64); // scale 4: the pupil's centre (10, 10) lands on (40, 40)
+    const QPoint pupilCentre(40, 40);
+    const QColor foreground(Qt::white);
+
+    EXPECT_TRUE(isAmber(render(Mood::attention, size, foreground).pixelColor(pupilCentre)));
+    EXPECT_EQ(render(Mood::awake, size, foreground).pixelColor(pupilCentre), foreground);
+    // The closed eye's lid passes y 11 at the centre; above it, where the pupil would be, is empty.
+    const QImage resting = render(Mood::resting, size, foreground);
+    EXPECT_EQ(resting.pixelColor(pupilCentre).alpha(), 0);
+    EXPECT_GT(resting.pixelColor(40, 44).alpha(), 0);
+    EXPECT_TRUE(EyeGlyph::pupil(Mood::resting).isEmpty());
+}
+
+TEST(EyeGlyphTest, FitsTheBoxByTheSmallerScaleAndCentres)
+{
+    // 80 x 16: the height limits (scale 1), so the eye is 20 wide in the middle of the frame.
+    const QImage image = render(Mood::awake, QSize(80, 16));
+    // The outline spans x 1.5 … 18.5 plus half the 1.5 line: 0.75 … 19.25 from the eye's left, 30.
+    const QRect ink = test::inkBounds(image);
+    EXPECT_EQ(ink.left(), 30);
+    EXPECT_EQ(ink.right(), 49);
+}
+
+TEST(EyeGlyphTest, TrayImageIsLightAtAnyScale)
+{
+    for (qreal dpr : {1.0, 2.0}) {
+        const QImage image = EyeGlyph::menuBarImage(Mood::awake, QSizeF(20, 16), dpr);
+        EXPECT_EQ(image.size(), QSize(int(20 * dpr), int(16 * dpr)));
+        const QColor centre = image.pixelColor(int(10 * dpr), int(10 * dpr));
+        EXPECT_EQ(centre.alpha(), 255);
+        EXPECT_GT(centre.lightness(), 200);
+    }
+    const QPixmap pixmap = EyeGlyph::menuBarIcon(Mood::attention).pixmap(QSize(40, 32));
+    EXPECT_TRUE(isAmber(pixmap.toImage().pixelColor(20, 20)));
+}
+
+TEST(EyeGlyphTest, WritesTheEyeInItsMoodsForPeople)
+{
+    QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
+    const int heights[] = {16, 32, 64, 128};
+    QImage sheet(3 * 170, 4 * 140, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Theme::panelBackground());
+    QPainter painter(&sheet);
+    const Mood moods[] = {Mood::awake, Mood::attention, Mood::resting};
+    for (int m = 0; m < 3; ++m)
+        for (int h = 0; h < 4; ++h)
+            EyeGlyph::draw(painter, QRectF(m * 170 + 5, h * 140 + 5, heights[h] * 1.25, heights[h]), moods[m], 1.5,
+                           Theme::primary());
+    painter.end();
+    EXPECT_TRUE(sheet.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/eye-moods.png")));
+    for (int m = 0; m < 3; ++m)
+        EyeGlyph::menuBarImage(moods[m], QSizeF(20, 16), 4)
+            .save(QStringLiteral(TAMB_UI_IMAGES_DIR "/eye-tray-%1.png").arg(m));
+}
+
+} // namespace
+} // namespace tamb
