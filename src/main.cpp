@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,24 @@ std::optional<double> snapshotHoldMinutes()
     return minutes;
 }
 
+// The closed-lid guard's tools. The fault tests build this program a second time with
+// TAMB_TEST_LID_TOOLS, to run it against stand-ins of sudo and systemctl in a directory that the
+// environment names; tamb itself always uses the system's own.
+tamb::LinuxPaths lidTools()
+{
+#ifdef TAMB_TEST_LID_TOOLS
+    const std::string dir = qEnvironmentVariable("TAMB_TEST_LID_TOOLS").toStdString();
+    tamb::LinuxPaths paths;
+    paths.sudoersPath = dir + "/sudoers.d/tamb";
+    paths.sudoPath = dir + "/sudo";
+    paths.systemctlPath = dir + "/systemctl";
+    paths.pkexecPath = dir + "/pkexec";
+    return paths;
+#else
+    return {};
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -39,16 +58,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
 
     const tamb::Paths paths;
-    const tamb::SingleInstance instance(paths.debugDirectory() + "/tamb.lock");
-    if (!instance.acquired()) {
-        if (instance.error().empty())
-            std::fputs("tamb is already running\n", stderr);
-        else
-            std::fprintf(stderr, "tamb: %s\n", instance.error().c_str());
+    // Best effort: tamb runs without its debug files where the cache can't be written.
+    QDir().mkpath(QString::fromStdString(paths.debugDirectory()));
+    const tamb::SingleInstance instance(tamb::singleInstanceLockPaths(paths.runtimeDirectory(), paths.debugDirectory()));
+    if (instance.heldElsewhere()) {
+        std::fputs("tamb is already running\n", stderr);
         return 1;
     }
+    // Keeping the machine awake matters more than keeping a second tamb out.
+    if (!instance.acquired())
+        std::fprintf(stderr, "tamb: %s; running without the single-instance lock\n", instance.error().c_str());
 
-    tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
+    tamb::Controller controller(tamb::makeLinuxControllerParts(paths, lidTools()));
     tamb::TerminationSignals termination;
     QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 

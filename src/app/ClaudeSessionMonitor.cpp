@@ -1,6 +1,7 @@
 #include "app/ClaudeSessionMonitor.h"
 
 #include "platform/DirectoryWatch.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -16,15 +17,6 @@
 namespace tamb {
 
 namespace {
-
-struct Fd {
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 struct Dir {
     DIR *dir;
@@ -204,38 +196,7 @@ bool ClaudeSessionMonitor::isSessionFileName(std::string_view name)
 
 std::optional<std::string> ClaudeSessionMonitor::readSessionFile(const std::string &path)
 {
-    struct stat info{};
-    // stat first so that a device is never opened, then fstat again: the entry may have been
-    // replaced in between. O_NONBLOCK keeps a pipe swapped in at that moment from blocking.
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(maxFileSize))
-        return std::nullopt;
-    const Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size > off_t(maxFileSize))
-        return std::nullopt;
-
-    // One spare byte tells a file that grew past the limit while being read.
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    std::size_t size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > maxFileSize)
-                break;
-            bytes.resize(std::min(2 * size, maxFileSize + 1));
-        }
-        const ssize_t n = ::read(file.fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
-    if (size > maxFileSize) // grew while being read
-        return std::nullopt;
-    bytes.resize(size);
-    return bytes;
+    return readRegularFile(path, maxFileSize).bytes;
 }
 
 } // namespace tamb

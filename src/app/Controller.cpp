@@ -18,6 +18,7 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
+#include "platform/linux/RegularFile.h"
 
 #include "core/ConfigFile.h"
 
@@ -43,15 +44,15 @@ QString qpath(const std::string &path)
     return QString::fromStdString(path);
 }
 
-std::string readWholeFile(const std::string &path)
+// Far above any real timeouts file; a file linked to /dev/zero or grown without end is turned down.
+constexpr size_t maxConfigSize = 1024 * 1024;
+
+std::string readConfigFile(const std::string &path)
 {
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    return bytes.toStdString();
+    RegularFileRead read = readRegularFile(path, maxConfigSize);
+    if (!read.bytes)
+        throw std::runtime_error(read.error);
+    return std::move(*read.bytes);
 }
 
 } // namespace
@@ -80,6 +81,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
+        m_parts.power->refresh();
         evaluate();
         refreshPmset();
     });
@@ -183,7 +185,7 @@ void Controller::reloadConfig()
     }
 
     try {
-        const ConfigFile file = ConfigFile::parse(readWholeFile(m_parts.configPath));
+        const ConfigFile file = ConfigFile::parse(readConfigFile(m_parts.configPath));
         m_policy.config = file.policy();
         Q_EMIT policyChanged();
         note("config loaded from " + m_parts.configPath);
@@ -297,6 +299,7 @@ void Controller::evaluate()
         assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
 
         m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
+        noteInhibitorRefusal();
 
         LidContext context;
         context.enabled = m_lidModeEnabled && m_lidInstalled;
@@ -314,6 +317,17 @@ void Controller::evaluate()
         writeDebugState();
     } while (m_evaluateAgain);
     m_evaluating = false;
+}
+
+void Controller::noteInhibitorRefusal()
+{
+    // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
+    const std::string &refusal = m_parts.assertion->refusal();
+    if (!refusal.empty() && !m_inhibitorRefused)
+        note("inhibitor refused: " + refusal);
+    else if (m_inhibitorRefused && m_parts.assertion->isHeld())
+        note("inhibitor granted");
+    m_inhibitorRefused = !refusal.empty();
 }
 
 void Controller::refreshPmset()

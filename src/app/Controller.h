@@ -109,6 +109,8 @@ public:
     std::optional<ManualHoldSpan> manualHold() const;
 
     // The parts, for the interface.
+    const Clock &clock() const { return *m_parts.clock; }
+    UserDefaults &defaults() const { return *m_parts.defaults; }
     PowerMonitor &power() const { return *m_parts.power; }
     VekMonitor &vek() const { return *m_parts.vek; }
     ClaudeSessionMonitor &claude() const { return *m_parts.claude; }
@@ -170,6 +172,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
@@ -211,6 +214,7 @@ private:
     QTimer m_sleepCheck;
     std::string m_lastStateText;
 
+    bool m_inhibitorRefused = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

@@ -7,6 +7,7 @@
 #include "LidGuard.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
+#include "platform/SleepAssertion.h"
 
 #include <QDir>
 
@@ -79,6 +80,11 @@ std::string Controller::stateDescription() const
     out += word(m_decision.isHolding);
     out += "  assertion: ";
     out += summary(m_decision);
+    // Only while the system refuses the hold, so the usual text stays as it always was.
+    if (!m_parts.assertion->refusal().empty()) {
+        out += "\ninhibitor: refused: ";
+        out += TimeText::escapeControls(m_parts.assertion->refusal());
+    }
     out += "\nonAC: ";
     out += word(m_onAC);
     out += "  battery: ";

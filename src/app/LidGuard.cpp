@@ -1,4 +1,5 @@
 #include "LidGuard.h"
+#include "LineProcess.h"
 
 #include "core/Unicode.h"
 
@@ -34,6 +35,7 @@ void prepare(QProcess &process, const Command &command)
     process.setArguments(toQt(command.arguments));
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    endWithTamb(process);
 }
 
 // After a kill, how long to wait for the child to go. A child running as root (`sudo`, or pkexec once
@@ -225,6 +227,10 @@ bool LidGuard::runPrivileged(const std::string &script, Completion done)
     auto *process = new QProcess(this);
     m_privileged = process;
     prepare(*process, m_commands->privilegedCommand(script));
+    // The prompt outlives tamb, as it does at quit: once the administrator has answered, the
+    // script runs to its end rather than leaving the rule half installed. (pkexec, being
+    // set-user-ID, would drop the parent-death signal anyway.)
+    process->setChildProcessModifier({});
     process->setStandardOutputFile(QProcess::nullDevice());
 
     // finished and a start failure are the two ways it ends; whichever comes first reports.

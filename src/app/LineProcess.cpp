@@ -10,19 +10,49 @@
 #include <algorithm>
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace tamb {
 
 std::vector<std::string> LineSplitter::feed(std::string_view chunk)
 {
-    m_buffer.append(chunk);
     std::vector<std::string> lines;
+    feed(chunk, [&lines](std::string line) { lines.push_back(std::move(line)); }, [] {});
+    return lines;
+}
+
+void LineSplitter::feed(std::string_view chunk, const std::function<void(std::string line)> &line,
+                        const std::function<void()> &dropped)
+{
+    if (m_discarding) {
+        const std::size_t end = chunk.find('\n');
+        if (end == std::string_view::npos)
+            return;
+        chunk.remove_prefix(end + 1);
+        m_discarding = false;
+    }
+    m_buffer.append(chunk);
     std::size_t start = 0;
     // Bytes already searched hold no line feed: a long line arriving in many reads is scanned once.
-    for (std::size_t end; (end = m_buffer.find('\n', std::max(start, m_searched))) != std::string::npos; start = end + 1)
-        lines.emplace_back(m_buffer, start, end - start);
+    for (std::size_t end; (end = m_buffer.find('\n', std::max(start, m_searched))) != std::string::npos;
+         start = end + 1) {
+        if (end - start > m_maxLine) {
+            ++m_dropped;
+            dropped();
+        } else {
+            line(m_buffer.substr(start, end - start));
+        }
+    }
     m_buffer.erase(0, start);
+    if (m_buffer.size() > m_maxLine) {
+        std::string().swap(m_buffer);
+        m_discarding = true;
+        ++m_dropped;
+        dropped();
+    }
     m_searched = m_buffer.size();
-    return lines;
 }
 
 namespace {
@@ -31,6 +61,7 @@ void prepare(QProcess &process)
 {
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    endWithTamb(process);
 }
 
 // A process that deletes itself once its child has ended is, if the child outlives the application
@@ -49,6 +80,18 @@ void endWithApplication(QProcess *process)
 }
 
 } // namespace
+
+void endWithTamb(QProcess &process)
+{
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // tamb may have ended before the signal was asked for: then nothing would send it.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+}
 
 LineProcess::LineProcess(QString executable, QStringList arguments)
     : m_executable(std::move(executable)), m_arguments(std::move(arguments))
@@ -118,15 +161,26 @@ void LineProcess::terminate()
 void LineProcess::readAvailable()
 {
     const QByteArray chunk = m_process->readAllStandardOutput();
-    for (const std::string &bytes : m_splitter.feed(std::string_view(chunk.constData(), chunk.size()))) {
-        QMetaObject::invokeMethod(
-            &m_deliveries,
-            [this, line = Unicode::repairUtf8(bytes)] {
-                if (auto callback = onLine)
-                    callback(line);
-            },
-            Qt::QueuedConnection);
-    }
+    m_splitter.feed(
+        std::string_view(chunk.constData(), chunk.size()),
+        [this](std::string bytes) {
+            QMetaObject::invokeMethod(
+                &m_deliveries,
+                [this, line = Unicode::repairUtf8(bytes)] {
+                    if (auto callback = onLine)
+                        callback(line);
+                },
+                Qt::QueuedConnection);
+        },
+        [this] {
+            QMetaObject::invokeMethod(
+                &m_deliveries,
+                [this] {
+                    if (auto callback = onLineDropped)
+                        callback();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void runProcess(const QString &executable, const QStringList &arguments, QObject *context,

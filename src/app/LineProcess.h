@@ -26,17 +26,33 @@ public:
 
 // Cuts a byte stream into lines at line feeds. Cutting happens on bytes, before any decoding, so a
 // multi-byte character split between two reads stays whole.
+//
+// A line longer than the bound is dropped, up to its line feed, as soon as it is longer: a child
+// that writes without end costs no more memory than the bound.
 class LineSplitter
 {
 public:
+    // Far above any real status line.
+    static constexpr std::size_t defaultMaxLine = std::size_t(1) << 20;
+
+    explicit LineSplitter(std::size_t maxLine = defaultMaxLine) : m_maxLine(maxLine) {}
+
     // The complete lines that the chunk finishes, without their line feeds; the rest waits.
     std::vector<std::string> feed(std::string_view chunk);
+    // The same, told in order: each line, and each line dropped as it is dropped.
+    void feed(std::string_view chunk, const std::function<void(std::string line)> &line,
+              const std::function<void()> &dropped);
     // Bytes after the last line feed: never a line of their own.
     const std::string &pending() const { return m_buffer; }
+    // How many lines were too long and dropped so far.
+    std::size_t droppedLines() const { return m_dropped; }
 
 private:
+    std::size_t m_maxLine;
     std::string m_buffer;
     std::size_t m_searched = 0; // how much of m_buffer is known to hold no line feed
+    bool m_discarding = false;  // inside a dropped line, until its line feed
+    std::size_t m_dropped = 0;
 };
 
 // A long-running child whose standard output reaches the owner one line at a time, on the main
@@ -57,6 +73,9 @@ public:
     // Set before start(); onExit may be cleared later to ignore the end.
     std::function<void(const std::string &line)> onLine;
     std::function<void(int32_t status)> onExit;
+    // A line longer than LineSplitter::defaultMaxLine was dropped; called once per such line, in
+    // order with the lines.
+    std::function<void()> onLineDropped;
 
     // Launches the child with standard output read here and standard error on the null device.
     // Throws ProcessLaunchError when the child cannot be launched; no callback ever runs then.
@@ -85,6 +104,13 @@ struct ProcessResult {
     std::string output;
     friend bool operator==(const ProcessResult &, const ProcessResult &) = default;
 };
+
+// Makes the child end with tamb, however tamb ends (SIGKILL included): the kernel sends it SIGTERM,
+// the signal tamb ends it with itself, when tamb's main thread goes. Set before start(); children
+// are started from the main thread only, which the kernel ties the signal to. A set-user-ID
+// program (sudo, pkexec) drops the signal when it starts, which is right for them: a privileged
+// command half done is worse than one run to its end.
+void endWithTamb(QProcess &process);
 
 // How long a short command may run before it is killed and counted as failed.
 inline constexpr std::chrono::milliseconds commandTimeLimit{10000};

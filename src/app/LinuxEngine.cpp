@@ -27,7 +27,7 @@
 
 namespace tamb {
 
-ControllerParts makeLinuxControllerParts(const Paths &paths)
+ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools)
 {
     const QDBusConnection systemBus = QDBusConnection::systemBus();
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
@@ -52,7 +52,7 @@ ControllerParts makeLinuxControllerParts(const Paths &paths)
     parts.updater = std::make_unique<Updater>();
     parts.assertion = std::make_unique<SleepAssertion>(*parts.inhibitor);
     parts.lid = std::make_unique<LidGuard>(QString::fromStdString(paths.debugDirectory()),
-                                           std::make_unique<LinuxCommandProfile>(), paths.loginName());
+                                           std::make_unique<LinuxCommandProfile>(lidTools), paths.loginName());
     parts.configPath = paths.configFile();
     parts.debugDirectory = paths.debugDirectory();
     return parts;

@@ -2,12 +2,15 @@
 
 #include "Controller.h"
 
+#include "platform/linux/LinuxCommandProfile.h"
+
 namespace tamb {
 
 class Paths;
 
 // The controller's parts on the real Linux mechanisms: logind, UPower and the desktop's services
 // over D-Bus, sysfs, inotify, and the command profile of the closed-lid guard.
-ControllerParts makeLinuxControllerParts(const Paths &paths);
+// `lidTools`: where the guard finds sudo, systemctl, pkexec and the sudoers file.
+ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools = {});
 
 } // namespace tamb

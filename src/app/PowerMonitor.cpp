@@ -17,6 +17,12 @@ void PowerMonitor::start()
     source_.watch([this] { sourcesChanged(); });
 }
 
+void PowerMonitor::refresh()
+{
+    if (!source_.announcesChanges())
+        sourcesChanged();
+}
+
 void PowerMonitor::sourcesChanged()
 {
     const bool onAC = source_.readOnAC();

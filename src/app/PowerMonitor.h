@@ -27,6 +27,10 @@ public:
     // read at creation.
     void start();
 
+    // Reads the facts again when the source does not announce its changes (no power service):
+    // called on the owner's heartbeat, so that a switch to battery is seen all the same.
+    void refresh();
+
 private:
     void sourcesChanged();
 

@@ -1,22 +1,49 @@
 #include "TimeText.h"
 
+#include "core/Unicode.h"
+
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace tamb::TimeText {
 
 namespace {
 
+// Milliseconds of a date a calendar can hold. Far beyond them (a hold of 1e300 minutes is finite,
+// and converting it to an integer would be undefined) and for NaN, none.
+std::optional<qint64> calendarMs(Date date)
+{
+    constexpr double limit = 9.0e18; // within qint64, and QDateTime's years with it
+    const double ms = std::floor(date.seconds * 1000.0);
+    if (!(ms > -limit && ms < limit))
+        return std::nullopt;
+    return static_cast<qint64>(ms);
+}
+
+// A date too far to print reads as the distant future does, which is what such a date means.
 QDateTime toDateTime(Date date, const QTimeZone &zone)
 {
     // Milliseconds truncated toward the past, so 12:00:00.9 is still 12:00:00.
-    const auto ms = static_cast<qint64>(std::floor(date.seconds * 1000.0));
-    return QDateTime::fromMSecsSinceEpoch(ms, zone);
+    const std::optional<qint64> ms = calendarMs(date);
+    const QDateTime dateTime = QDateTime::fromMSecsSinceEpoch(ms.value_or(0), zone);
+    if (ms && dateTime.isValid())
+        return dateTime;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Date::distantFuture().seconds * 1000.0), zone);
+}
+
+// Qt's C locale writes its short time with seconds ("HH:mm:ss"), but a short time is hours and
+// minutes: drop the seconds field and its separator from whatever the locale writes.
+QString withoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+    return format.remove(seconds);
 }
 
 } // namespace
@@ -32,7 +59,8 @@ std::string logClock(Date date)
 std::string shortTime(Date date)
 {
     const QTime time = toDateTime(date, QTimeZone::systemTimeZone()).time();
-    return QLocale::system().toString(time, QLocale::ShortFormat).toStdString();
+    const QLocale locale = QLocale::system();
+    return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat))).toStdString();
 }
 
 std::string utcDescription(Date date)
@@ -83,18 +111,28 @@ std::string utcDescription(Date date)
 
 std::string escapeControls(const std::string &text)
 {
+    const auto escaped = [](std::string &out, char32_t codePoint) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(codePoint));
+        out += buf;
+    };
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // The C1 controls too: NEL ends a line for some readers, CSI starts a terminal escape.
+        if (const auto wide = Unicode::wideControlAt(text, i)) {
+            escaped(out, wide->scalar);
+            i += wide->length - 1;
+            continue;
+        }
         switch (c) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
             if (c < 0x20 || c == 0x7f) {
-                char buf[12];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                out += buf;
+                escaped(out, c);
             } else {
                 out += static_cast<char>(c);
             }

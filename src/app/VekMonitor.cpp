@@ -100,6 +100,7 @@ void VekMonitor::connect()
     // The watcher is owned here and dropped with the monitor, which drops its deliveries too.
     watcher->onLine = [this](const std::string &line) { handle(line); };
     watcher->onExit = [this](int32_t status) { watcherExited(status); };
+    watcher->onLineDropped = [this] { log("vek: watcher line longer than 1 MiB dropped"); };
     try {
         watcher->start();
     } catch (const ProcessLaunchError &error) {

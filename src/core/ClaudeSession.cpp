@@ -1,37 +1,35 @@
 #include "ClaudeSession.h"
 
-#include "StrictJson.h"
+#include "StrictJsonReader.h"
 
 namespace tamb {
 
 namespace {
 
-// The file as read, before it becomes a session.
+// The file as read, before it becomes a session: in one pass, without a tree, since the directory
+// is read again on every change and any file in it may be large or hostile.
 struct File {
-    int32_t pid = 0;
-    std::optional<std::string> sessionId;
-    std::optional<std::string> cwd;
-    std::optional<std::string> name;
-    std::optional<std::string> status;
-    std::optional<std::string> bridgeSessionId;
-    std::optional<std::string> parkedJobId;
-};
+    StrictJson::Field<int32_t> pid;
+    StrictJson::Field<std::string> sessionId;
+    StrictJson::Field<std::string> cwd;
+    StrictJson::Field<std::string> name;
+    StrictJson::Field<std::string> status;
+    StrictJson::Field<std::string> bridgeSessionId;
+    StrictJson::Field<std::string> parkedJobId;
 
-File readFile(std::string_view bytes)
-{
-    using namespace StrictJson;
-    const Json document = StrictJson::parse(bytes);
-    const Json &object = requireObject(document, "session file");
-    File file;
-    file.pid = requiredInt32(object, "pid");
-    file.sessionId = optionalString(object, "sessionId");
-    file.cwd = optionalString(object, "cwd");
-    file.name = optionalString(object, "name");
-    file.status = optionalString(object, "status");
-    file.bridgeSessionId = optionalString(object, "bridgeSessionId");
-    file.parkedJobId = optionalString(object, "parkedJobId");
-    return file;
-}
+    void readMember(StrictJson::Reader &r, std::string_view key)
+    {
+        using StrictJson::Keyed;
+        r.readMember(key, Keyed{"pid", pid}, Keyed{"sessionId", sessionId}, Keyed{"cwd", cwd}, Keyed{"name", name},
+                     Keyed{"status", status}, Keyed{"bridgeSessionId", bridgeSessionId},
+                     Keyed{"parkedJobId", parkedJobId});
+    }
+    bool complete() const
+    {
+        return pid.requiredOK() && sessionId.optionalOK() && cwd.optionalOK() && name.optionalOK()
+            && status.optionalOK() && bridgeSessionId.optionalOK() && parkedJobId.optionalOK();
+    }
+};
 
 // Claude writes its own words, not the record states: only these two are understood.
 std::optional<ProgramState> stateForStatus(const std::string &status)
@@ -47,25 +45,22 @@ std::optional<ProgramState> stateForStatus(const std::string &status)
 
 std::optional<ClaudeSession> ClaudeSession::parse(std::string_view bytes)
 {
-    File file;
-    try {
-        file = readFile(bytes);
-    } catch (const std::exception &) {
-        // Any unreadable file is simply not a session; the caller leaves it out.
+    // Any unreadable file is simply not a session; the caller leaves it out.
+    std::optional<File> file = StrictJson::readDocument<File>(bytes);
+    if (!file)
         return std::nullopt;
-    }
 
     ClaudeSession session;
-    session.pid = file.pid;
-    session.sessionID = std::move(file.sessionId);
-    session.cwd = std::move(file.cwd);
-    session.name = std::move(file.name);
-    if (file.status)
-        session.state = stateForStatus(*file.status);
-    session.rawStatus = std::move(file.status);
-    session.isRemote = file.bridgeSessionId && !file.bridgeSessionId->empty();
-    if (file.parkedJobId && !file.parkedJobId->empty())
-        session.parkedJobID = std::move(file.parkedJobId);
+    session.pid = *file->pid.value;
+    session.sessionID = std::move(file->sessionId.value);
+    session.cwd = std::move(file->cwd.value);
+    session.name = std::move(file->name.value);
+    if (file->status.value)
+        session.state = stateForStatus(*file->status.value);
+    session.rawStatus = std::move(file->status.value);
+    session.isRemote = file->bridgeSessionId.value && !file->bridgeSessionId.value->empty();
+    if (file->parkedJobId.value && !file->parkedJobId.value->empty())
+        session.parkedJobID = std::move(file->parkedJobId.value);
     return session;
 }
 

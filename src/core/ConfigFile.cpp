@@ -1,5 +1,5 @@
 #include "ConfigFile.h"
-#include "StrictJson.h"
+#include "StrictJsonReader.h"
 
 #include <charconv>
 #include <cmath>
@@ -24,19 +24,49 @@ constexpr Duration Timeouts::*kTimeoutFields[] = {
     &Timeouts::workingCap,
 };
 
-std::optional<ConfigFile::Profile> readProfile(const StrictJson::Json &file, const char *key)
+// The file as read, in one pass. Every member is read before any is judged, so that the first bad
+// one can be named as the tree reader named it.
+struct ProfileFields {
+    StrictJson::Field<double> minutes[std::size(kProfileKeys)];
+
+    void readMember(StrictJson::Reader &r, std::string_view key)
+    {
+        using StrictJson::Keyed;
+        r.readMember(key, Keyed{kProfileKeys[0].first, minutes[0]}, Keyed{kProfileKeys[1].first, minutes[1]},
+                     Keyed{kProfileKeys[2].first, minutes[2]}, Keyed{kProfileKeys[3].first, minutes[3]});
+    }
+    bool complete() const { return true; }
+};
+static_assert(std::size(kProfileKeys) == 4);
+
+struct FileFields {
+    StrictJson::Field<ProfileFields> ac;
+    StrictJson::Field<ProfileFields> battery;
+
+    void readMember(StrictJson::Reader &r, std::string_view key)
+    {
+        r.readMember(key, StrictJson::Keyed{"ac", ac}, StrictJson::Keyed{"battery", battery});
+    }
+    bool complete() const { return true; }
+};
+
+std::optional<ConfigFile::Profile> readProfile(const StrictJson::Field<ProfileFields> &fields, const char *key)
 {
-    const StrictJson::Json *object = StrictJson::optionalObject(file, key);
-    if (!object)
+    if (fields.wrong)
+        throw StrictJson::Error(std::string(key) + ": expected an object");
+    if (!fields.value)
         return std::nullopt;
     ConfigFile::Profile profile;
-    for (const auto &[name, field] : kProfileKeys) {
-        const std::optional<double> minutes = StrictJson::optionalNumber(*object, name);
+    for (size_t i = 0; i < std::size(kProfileKeys); ++i) {
+        const auto &[name, field] = kProfileKeys[i];
+        const StrictJson::Field<double> &minutes = fields.value->minutes[i];
+        if (minutes.wrong)
+            throw StrictJson::Error(std::string(name) + ": expected a number");
         // A huge number of minutes would become an endless hold in seconds, and a later save
         // would write "{}" over the user's other values.
-        if (minutes && !std::isfinite(*minutes * 60))
+        if (minutes.value && !std::isfinite(*minutes.value * 60))
             throw StrictJson::Error(std::string(name) + ": too large");
-        profile.*field = minutes;
+        profile.*field = minutes.value;
     }
     return profile;
 }
@@ -117,11 +147,14 @@ ConfigFile::ConfigFile(const PolicyConfig &policy) : ac(profileOf(policy.ac)), b
 
 ConfigFile ConfigFile::parse(std::string_view bytes)
 {
-    const StrictJson::Json file = StrictJson::parse(bytes);
-    StrictJson::requireObject(file, "timeouts file");
+    // In one pass, without a tree: a hostile file costs no more than its length.
+    StrictJson::Field<FileFields> file;
+    StrictJson::Reader(bytes).readDocument(file);
+    if (!file.value)
+        throw StrictJson::Error("timeouts file: expected an object");
     ConfigFile config;
-    config.ac = readProfile(file, "ac");
-    config.battery = readProfile(file, "battery");
+    config.ac = readProfile(file.value->ac, "ac");
+    config.battery = readProfile(file.value->battery, "battery");
     return config;
 }
 

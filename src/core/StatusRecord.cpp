@@ -1,6 +1,7 @@
 #include "ProgramState.h"
 #include "RecordSource.h"
 #include "StatusRecord.h"
+#include "Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -31,11 +32,13 @@ std::optional<ProgramState> programStateFromRaw(std::string_view text)
 
 namespace {
 
+// Bytes that are, or may begin, a character written as an escape. 0xc2 and 0xe2 lead the UTF-8
+// forms of the C1 controls and of the line and paragraph separators.
 constexpr std::array<bool, 256> escapedBytes = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
         table[c] = true;
-    for (const char c : {'\x7f', '\\', '"', '\''})
+    for (const char c : {'\x7f', '\\', '"', '\'', '\xc2', '\xe2'})
         table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
@@ -50,6 +53,13 @@ bool isPlain(const std::string &text)
     return std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<unsigned char>(c)); });
 }
 
+void appendCodePoint(std::string &out, char32_t codePoint)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(codePoint));
+    out += buf;
+}
+
 void appendQuoted(std::string &out, const std::string &text)
 {
     out += '"';
@@ -58,13 +68,23 @@ void appendQuoted(std::string &out, const std::string &text)
         out += '"';
         return;
     }
-    auto run = text.begin();
-    for (auto it = text.begin(); it != text.end(); ++it) {
-        const auto c = static_cast<unsigned char>(*it);
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (!needsEscape(c))
             continue;
-        out.append(run, it);
-        run = it + 1;
+        if (c == 0xc2 || c == 0xe2) {
+            const auto wide = Unicode::wideControlAt(text, i);
+            if (!wide)
+                continue;
+            out.append(text, run, i - run);
+            appendCodePoint(out, wide->scalar);
+            i += wide->length - 1;
+            run = i + 1;
+            continue;
+        }
+        out.append(text, run, i - run);
+        run = i + 1;
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -73,14 +93,10 @@ void appendQuoted(std::string &out, const std::string &text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         case '\0': out += "\\0"; break;
-        default: {
-            char buf[12];
-            std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-            out += buf;
-        }
+        default: appendCodePoint(out, c);
         }
     }
-    out.append(run, text.end());
+    out.append(text, run, std::string::npos);
     out += '"';
 }
 

@@ -47,6 +47,35 @@ bool allFinite(const Json &document)
     return true;
 }
 
+// Turns down a text nested deeper than maxNesting before anything is built from it. Brackets inside
+// strings do not count; a text this scan misreads is no JSON, which the parser then says.
+void checkNesting(std::string_view text)
+{
+    size_t depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"':
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+            }
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxNesting)
+                throw Error("not valid JSON: nested too deeply");
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 int64_t integerOf(const Json &value, std::string_view what, int64_t lo, int64_t hi)
 {
     Number number;
@@ -81,6 +110,7 @@ std::optional<int64_t> integerIn(const Number &number, int64_t lo, int64_t hi)
 
 Json parse(std::string_view text)
 {
+    checkNesting(text);
     Json document;
     try {
         document = Json::parse(text.begin(), text.end());

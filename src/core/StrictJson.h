@@ -28,8 +28,13 @@ using Number = std::variant<int64_t, uint64_t, double>;
 // The number as an integer from lo to hi: whole numbers only (40.0 counts, 40.5 does not).
 std::optional<int64_t> integerIn(const Number &number, int64_t lo, int64_t hi);
 
-// Parses a whole document. Throws Error when the text is not JSON or holds a number that is not
-// finite (1e400 would otherwise become infinity).
+// The deepest nesting of arrays and objects a document may have: far above any real document, and
+// low enough that no text costs more than its length to turn down (a megabyte of "[" would build a
+// megabyte of nested values first).
+inline constexpr size_t maxNesting = 512;
+
+// Parses a whole document. Throws Error when the text is not JSON, nests deeper than maxNesting or
+// holds a number that is not finite (1e400 would otherwise become infinity).
 Json parse(std::string_view text);
 
 // The object itself must be a JSON object; throws otherwise.

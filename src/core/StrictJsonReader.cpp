@@ -48,18 +48,34 @@ void Reader::read(Field<std::string> &field)
         skipWrong(field);
 }
 
+void Reader::enter()
+{
+    if (++depth_ > maxNesting)
+        fail("nested too deeply");
+}
+
+void Reader::read(Field<double> &field)
+{
+    if (!numberFollows(field))
+        return;
+    field.value = std::visit([](auto number) { return static_cast<double>(number); }, readNumber());
+}
+
 void Reader::skip()
 {
     // Its own stack of open brackets rather than recursion: a line of a few million brackets must not
     // exhaust the thread's stack.
     nesting_.clear();
+    const size_t outer = depth_;
     for (;;) {
         switch (peek()) {
         case '{':
         case '[': {
+            enter();
             const char closing = text_[pos_++] == '{' ? '}' : ']';
             if (peek() == closing) {
                 ++pos_;
+                --depth_;
                 break;
             }
             nesting_.push_back(closing);
@@ -80,20 +96,23 @@ void Reader::skip()
             expectLiteral("null");
             break;
         default:
-            readNumber();
+            skipNumber();
             break;
         }
         // A value has ended: close the brackets that end with it, then go on to the next member or
         // element.
         for (;;) {
-            if (nesting_.empty())
+            if (nesting_.empty()) {
+                depth_ = outer;
                 return;
+            }
             if (continues(nesting_.back())) {
                 if (nesting_.back() == '}')
                     readKey();
                 break;
             }
             nesting_.pop_back();
+            --depth_;
         }
     }
 }
@@ -286,7 +305,7 @@ bool Reader::continues(char bracket)
     fail("expected a comma or a closing bracket");
 }
 
-Number Reader::readNumber()
+std::pair<std::string_view, bool> Reader::scanNumber()
 {
     const size_t start = pos_;
     auto at = [&](char c) { return pos_ < text_.size() && text_[pos_] == c; };
@@ -317,7 +336,21 @@ Number Reader::readNumber()
             fail("invalid number");
         whole = false;
     }
-    const std::string_view token = text_.substr(start, pos_ - start);
+    return {text_.substr(start, pos_ - start), whole};
+}
+
+void Reader::skipNumber()
+{
+    // A whole number of fewer than 300 digits is finite (doubles reach past 1e308); anything else
+    // needs converting to tell.
+    const auto [token, whole] = scanNumber();
+    if ((!whole || token.size() >= 300) && !std::isfinite(parseDouble(token)))
+        fail("number is not finite");
+}
+
+Number Reader::readNumber()
+{
+    const auto [token, whole] = scanNumber();
     // Whole numbers that overflow 64 bits become doubles, like fractions.
     if (whole) {
         const char *first = token.data(), *last = token.data() + token.size();

@@ -69,6 +69,8 @@ public:
     void read(Field<std::string> &field);
     void read(Field<int64_t> &field) { readInteger(field); }
     void read(Field<int32_t> &field) { readInteger(field); }
+    // Any number, as the nearest double.
+    void read(Field<double> &field);
 
     template<Readable T>
     void read(Field<T> &field)
@@ -141,18 +143,31 @@ private:
     void checkUtf8Sequence();
     std::string_view readKey();
     Number readNumber();
+    void skipNumber();
+    // At a number: its text, and whether it is whole (no fraction, no exponent).
+    std::pair<std::string_view, bool> scanNumber();
+
+    // Null leaves the field absent and any value but a number marks it wrong; true when a number
+    // follows.
+    template<class T>
+    bool numberFollows(Field<T> &field)
+    {
+        field = {};
+        if (readNull())
+            return false;
+        const char c = peek();
+        if (c != '-' && (c < '0' || c > '9')) {
+            skipWrong(field);
+            return false;
+        }
+        return true;
+    }
 
     template<class Integer>
     void readInteger(Field<Integer> &field)
     {
-        field = {};
-        if (readNull())
+        if (!numberFollows(field))
             return;
-        const char c = peek();
-        if (c != '-' && (c < '0' || c > '9')) {
-            skipWrong(field);
-            return;
-        }
         if (const auto integer = integerIn(readNumber(), std::numeric_limits<Integer>::min(),
                                            std::numeric_limits<Integer>::max()))
             field.value = static_cast<Integer>(*integer);
@@ -183,15 +198,21 @@ private:
     template<class Item>
     void readItems(char closing, Item &&item)
     {
+        enter();
         ++pos_;
         if (peek() == closing) {
             ++pos_;
+            --depth_;
             return;
         }
         do
             item();
         while (continues(closing));
+        --depth_;
     }
+
+    // One bracket deeper; a failure past maxNesting, as in parse().
+    void enter();
 
     // After a member or element: true at a comma, false at the closing bracket, a failure otherwise.
     bool continues(char bracket);
@@ -200,6 +221,7 @@ private:
     size_t pos_ = 0;
     std::string unescaped_;
     std::string nesting_;
+    size_t depth_ = 0; // brackets open around the read position
 };
 
 // The whole text as a T; none when it is not JSON, not an object, or any of it fails to read.

@@ -187,4 +187,14 @@ bool isWhiteSpace(char32_t c)
     return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 || isSpaceSeparator(c);
 }
 
+std::optional<EncodedScalar> wideControlAt(std::string_view bytes, size_t at)
+{
+    const auto byte = [bytes](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    if (byte(at) == 0xc2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9f)
+        return EncodedScalar{byte(at + 1), 2};
+    if (byte(at) == 0xe2 && byte(at + 1) == 0x80 && (byte(at + 2) == 0xa8 || byte(at + 2) == 0xa9))
+        return EncodedScalar{byte(at + 2) == 0xa8 ? U'\u2028' : U'\u2029', 3};
+    return std::nullopt;
+}
+
 } // namespace tamb::Unicode

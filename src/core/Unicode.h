@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,14 @@ bool isSpaceSeparator(char32_t scalar);
 // The White_Space property: tab to carriage return, the next-line control, the space separators
 // and the line and paragraph separators.
 bool isWhiteSpace(char32_t scalar);
+
+// A C1 control (U+0080 to U+009F) or the line or paragraph separator (U+2028, U+2029) in UTF-8 at
+// `at`: the characters a line-based text must escape beyond the ASCII controls. Their code point and
+// length in bytes; none for anything else.
+struct EncodedScalar {
+    char32_t scalar;
+    size_t length;
+};
+std::optional<EncodedScalar> wideControlAt(std::string_view bytes, size_t at);
 
 } // namespace tamb::Unicode

@@ -21,6 +21,8 @@ public:
     // $XDG_CONFIG_HOME/tamb (default ~/.config/tamb) and $XDG_CACHE_HOME/tamb (default ~/.cache/tamb).
     std::string configDirectory() const;
     std::string debugDirectory() const;
+    // $XDG_RUNTIME_DIR, the user's directory for this boot; empty when unset or relative.
+    std::string runtimeDirectory() const;
     // The timeouts file, "config.json" in the configuration directory.
     std::string configFile() const;
     // The INI file behind the user defaults (what QSettings uses for organisation and application

@@ -18,6 +18,10 @@ public:
     // Calls `changed` on the main thread whenever the power sources may have changed; an empty
     // function stops the calls. False when no notification can be delivered.
     virtual bool watch(std::function<void()> changed) = 0;
+
+    // False when the last facts came from where no notification announces a change (the kernel's
+    // files, read without a power service): the owner reads them again now and then instead.
+    virtual bool announcesChanges() const { return true; }
 };
 
 } // namespace tamb

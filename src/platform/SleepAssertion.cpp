@@ -11,6 +11,7 @@ void SleepAssertion::set(bool held, const std::string &reason)
     if (!held) {
         inhibition_.reset();
         reason_.clear();
+        refusal_.clear();
         return;
     }
     if (inhibition_ && reason == reason_)
@@ -21,6 +22,8 @@ void SleepAssertion::set(bool held, const std::string &reason)
     std::unique_ptr<Inhibition> fresh = inhibitor_.inhibit("tamb: " + reason);
     inhibition_ = std::move(fresh);
     reason_ = inhibition_ ? reason : std::string();
+    refusal_ = inhibition_ ? std::string() : inhibitor_.refusal().empty() ? std::string("no service answered")
+                                                                           : inhibitor_.refusal();
 }
 
 } // namespace tamb

@@ -19,11 +19,14 @@ public:
     bool isHeld() const { return inhibition_ != nullptr; }
     // The reason the held assertion was created with; empty while released.
     const std::string &reason() const { return reason_; }
+    // Why the last attempt to hold was refused; empty while held or released.
+    const std::string &refusal() const { return refusal_; }
 
 private:
     SleepInhibitor &inhibitor_;
     std::unique_ptr<Inhibition> inhibition_;
     std::string reason_;
+    std::string refusal_;
 };
 
 } // namespace tamb

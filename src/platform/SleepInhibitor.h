@@ -18,6 +18,12 @@ public:
 
     // Takes a new inhibitor shown to the user as `name`; none when no service grants one.
     virtual std::unique_ptr<Inhibition> inhibit(const std::string &name) = 0;
+
+    // Why the last inhibit() granted none, as the services said it; empty after a grant.
+    const std::string &refusal() const { return refusal_; }
+
+protected:
+    std::string refusal_;
 };
 
 } // namespace tamb

@@ -5,12 +5,19 @@
 #include "support/WaitFor.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QMetaObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamb;
 using tamb::test::ControllerRig;
@@ -84,6 +91,86 @@ TEST(Controller, FirstPassThatHoldsLogsOnceAndTakesTheNamedInhibitor)
     rig.sessionsChanged();
     EXPECT_TRUE(rig.logged("released"));
     EXPECT_TRUE(rig.inhibitor->held.empty());
+}
+
+// A hold the system refuses is told once with the service's error, in the log and the state file,
+// and again once it is granted; the passes between ask again without telling it again.
+TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
+{
+    ControllerRig rig;
+    rig.inhibitor->fails = true;
+    rig.inhibitor->refusalText = "Permission denied\nby policy";
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+
+    EXPECT_TRUE(rig.logged("holding: claude-code working"));
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 1u);
+    EXPECT_TRUE(rig.logged("inhibitor refused: Permission denied\\nby policy"));
+    const std::string refused = readFile(rig.debugDirectory() + "/state.txt");
+    EXPECT_NE(refused.find("\nholding: true  assertion: claude-code working\n"
+                           "inhibitor: refused: Permission denied\\nby policy\nonAC: true"),
+              std::string::npos)
+        << refused;
+
+    rig.inhibitor->fails = false;
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+    EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt").find("inhibitor:"), std::string::npos);
+
+    // Refused again for a later hold: told again.
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "idle"})");
+    rig.sessionsChanged();
+    rig.inhibitor->fails = true;
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.sessionsChanged();
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 2u);
+}
+
+// A hold of 1e300 minutes passes the finite check; its end reads as the distant future does.
+TEST(Controller, AbsurdHoldPrintsTheDistantFuture)
+{
+    ControllerRig rig;
+    rig.controller->start();
+    rig.controller->holdManually(1e300 * 60);
+    EXPECT_TRUE(rig.logged("manual hold until " + TimeText::shortTime(Date::distantFuture())));
+    const std::string state = readFile(rig.debugDirectory() + "/state.txt");
+    EXPECT_NE(state.find(" hold=4001-01-01 00:00:00 +0000 reason=manual hold"), std::string::npos) << state;
+    EXPECT_NE(state.find("nextDeadline: 4001-01-01 00:00:00 +0000"), std::string::npos) << state;
+}
+
+// A timeouts file that is a pipe, an endless device or megabytes of brackets is turned down at once:
+// start never blocks and memory stays bounded, and the defaults stay in force.
+TEST(Controller, HostileTimeoutsFileIsTurnedDownAtOnce)
+{
+    const struct {
+        const char *name;
+        std::function<void(const std::string &path)> make;
+        std::string error;
+    } cases[] = {
+        {"pipe", [](const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"endless device", [](const std::string &path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "not a regular file"},
+        {"ten megabytes of brackets", [](const std::string &path) { writeFile(path, std::string(10 << 20, '[')); },
+         "larger than 1048576 bytes"},
+        {"deep brackets within the bound", [](const std::string &path) { writeFile(path, std::string(1 << 20, '[')); },
+         "not valid JSON: nested too deeply"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        QDir().mkpath(QFileInfo(QString::fromStdString(rig.configPath())).absolutePath());
+        c.make(rig.configPath());
+        const auto start = std::chrono::steady_clock::now();
+        rig.controller->start();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(rig.loggedPrefix("config error, keeping previous: " + c.error));
+        EXPECT_EQ(rig.controller->policy().config, PolicyConfig::defaults());
+    }
 }
 
 TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
@@ -251,6 +338,18 @@ TEST(Controller, SwitchingToBatteryCapsAnOpenEndedManualHoldOnce)
     rig.powerSource->notify();
     EXPECT_EQ(countMessages(rig, "on battery: manual hold capped to "), 1u);
     EXPECT_EQ(c.manualHold()->until, start + 200 + 3600);
+}
+
+// Without a power service nothing announces a switch to battery: the heartbeat reads the facts again.
+TEST(Controller, HeartbeatSeesASwitchToBatteryThatNothingAnnounced)
+{
+    ControllerRig rig;
+    rig.powerSource->announces = false;
+    rig.controller->start();
+    rig.powerSource->onAC = false;
+    fire(rig.controller->heartbeatTimer());
+    EXPECT_TRUE(rig.logged("power: battery"));
+    EXPECT_FALSE(rig.controller->onAC());
 }
 
 TEST(Controller, SleepCheckAfterTheGuardLetsGo)

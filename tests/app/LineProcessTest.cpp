@@ -60,8 +60,9 @@ TEST(LineSplitter, CutsOnLineFeedsAcrossChunks)
 
 TEST(LineSplitter, LongLineInSmallChunksIsScannedOnce)
 {
-    // 16 MiB in 32-byte reads: rescanning the pending bytes on every read would take minutes.
-    const std::string line(std::size_t(16) << 20, 'x');
+    // Just under the bound in 32-byte reads: rescanning the pending bytes on every read would take
+    // minutes.
+    const std::string line(LineSplitter::defaultMaxLine - 2, 'x');
     const std::size_t chunkSize = 32;
     const auto limit = std::chrono::steady_clock::now() + 10s;
     LineSplitter splitter;
@@ -77,6 +78,44 @@ TEST(LineSplitter, LongLineInSmallChunksIsScannedOnce)
     EXPECT_EQ(lines[0], "first");
     EXPECT_TRUE(lines[1] == "se" + line) << "the long line came out changed";
     EXPECT_EQ(splitter.pending(), "last");
+}
+
+// A line longer than the bound is dropped up to its line feed, once, whether it arrives in one
+// chunk or in many; the lines around it pass.
+TEST(LineSplitter, DropsLinesLongerThanTheBound)
+{
+    const std::vector<SplitCase> cases = {
+        {"at the bound passes", {"12345678\n"}, {"12345678"}, ""},
+        {"one over in one chunk", {"a\n123456789\nb\n"}, {"a", "b"}, ""},
+        {"over the bound across chunks", {"a\n12345", "6789", "abc\nb\n"}, {"a", "b"}, ""},
+        {"dropped tail waits for its line feed", {"123456789", "xyz", "\nnext"}, {}, "next"},
+        {"two long lines", {"123456789\n123456789\nend\n"}, {"end"}, ""},
+    };
+    const std::size_t dropped[] = {0, 1, 1, 1, 2};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SplitCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        LineSplitter splitter(8);
+        std::vector<std::string> lines;
+        for (const std::string &chunk : c.chunks)
+            for (std::string &line : splitter.feed(chunk))
+                lines.push_back(std::move(line));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(splitter.pending(), c.pending);
+        EXPECT_EQ(splitter.droppedLines(), dropped[i]);
+    }
+}
+
+TEST(LineSplitter, EndlessLineCostsNoMoreThanTheBound)
+{
+    LineSplitter splitter;
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 1024; ++i) { // 64 MiB
+        EXPECT_TRUE(splitter.feed(chunk).empty());
+        ASSERT_LE(splitter.pending().capacity(), 2 * LineSplitter::defaultMaxLine);
+    }
+    EXPECT_EQ(splitter.droppedLines(), 1u);
+    EXPECT_THAT(splitter.feed("\nafter\n"), ElementsAre("after"));
 }
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
@@ -117,6 +156,7 @@ struct Recorder {
     void attach(LineProcess &process)
     {
         process.onLine = [this](const std::string &line) { events.push_back("line:" + line); };
+        process.onLineDropped = [this] { events.push_back("dropped"); };
         process.onExit = [this](int32_t status) {
             events.push_back("exit:" + std::to_string(status));
             exited = true;
@@ -166,6 +206,17 @@ TEST(LineProcess, CharacterSplitBetweenWritesArrivesWhole)
     process.start();
     ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
     EXPECT_THAT(recorder.events, ElementsAre("line:\xe2\x82\xac euro", "exit:0"));
+}
+
+// A child that writes a line of 3 MiB: it is dropped and told once, and the lines after it pass.
+TEST(LineProcess, OverlongLineIsDroppedAndToldOnce)
+{
+    LineProcess process = shell(R"(echo before; head -c 3145728 /dev/zero | tr '\0' x; printf '\nafter\n')");
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    ASSERT_TRUE(waitFor([&] { return recorder.exited; }, 30s));
+    EXPECT_THAT(recorder.events, ElementsAre("line:before", "dropped", "line:after", "exit:0"));
 }
 
 TEST(LineProcess, LaunchFailureThrowsAndNeverCallsBack)

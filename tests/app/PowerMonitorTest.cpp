@@ -67,6 +67,31 @@ TEST(PowerMonitor, WithoutNotificationsKeepsTheValuesReadAtCreation)
     EXPECT_TRUE(monitor.onAC());
 }
 
+// Facts that no notification announces (the kernel's files without a power service) are read again
+// on refresh; announced ones are not read for nothing.
+TEST(PowerMonitor, RefreshReadsAgainOnlyWhatIsNotAnnounced)
+{
+    FakePowerSource source;
+    PowerMonitor monitor(source);
+    std::vector<bool> flips;
+    monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
+    monitor.start();
+
+    source.onAC = false;
+    const int reads = source.reads;
+    monitor.refresh();
+    EXPECT_EQ(source.reads, reads);
+    EXPECT_TRUE(monitor.onAC());
+
+    source.announces = false;
+    source.batteryPercent = 42;
+    monitor.refresh();
+    EXPECT_FALSE(monitor.onAC());
+    EXPECT_EQ(monitor.batteryPercent(), 42);
+    monitor.refresh();
+    EXPECT_EQ(flips, std::vector<bool>{false});
+}
+
 TEST(PowerMonitor, StopsWatchingWhenDestroyed)
 {
     FakePowerSource source;

@@ -8,15 +8,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <random>
 #include <unistd.h>
 
 using namespace tamb::testing;
+using tamb::test::FakeExecutables;
+using tamb::test::fileExists;
 using tamb::test::readFile;
 using tamb::test::writeFile;
 
@@ -34,6 +40,9 @@ public:
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        // The single-instance lock lives here: one per test, not the machine's.
+        QDir().mkpath(m_home.filePath(QStringLiteral("run")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -58,10 +67,14 @@ public:
                   "{\"pid\": " + std::to_string(::getpid()) + ", \"status\": \"" + status + "\", \"cwd\": \"/src/x\"}");
     }
 
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    void setExecutable(const QString &executable) { m_executable = executable; }
+    void removeEnvironment(const QString &name) { m_environment.remove(name); }
+
     void start(QProcess &process)
     {
         process.setProcessEnvironment(m_environment);
-        process.start(QStringLiteral(TAMB_EXECUTABLE), QStringList());
+        process.start(m_executable, QStringList());
         ASSERT_TRUE(process.waitForStarted(10000));
     }
     void start() { start(m_process); }
@@ -72,6 +85,7 @@ public:
 
 private:
     QTemporaryDir m_home;
+    QString m_executable = QStringLiteral(TAMB_EXECUTABLE);
     QProcessEnvironment m_environment;
     QProcess m_process;
 };
@@ -149,4 +163,147 @@ TEST(TambExecutable, SnapshotHoldStartsAManualHold)
     TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
     tamb.start();
     EXPECT_TRUE(waitUntil([&] { return holds(*logind, "tamb: manual manual hold"); }));
+}
+
+// The debug files are best effort: with a cache directory that can't be written (here a path under a
+// regular file, which holds for root too) tamb still runs, and the lock in the runtime directory
+// still keeps a second one out.
+TEST(TambExecutable, RunsWithoutAWritableCache)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    writeFile(tamb.home() + "/not-a-directory", "");
+    tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+
+    QProcess second;
+    tamb.start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), "tamb is already running\n");
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
+// No lock anywhere: tamb says so and keeps the machine awake all the same.
+TEST(TambExecutable, RunsWithoutAnyLock)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    writeFile(tamb.home() + "/not-a-directory", "");
+    tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    std::string error;
+    waitUntil([&] {
+        error += tamb.process().readAllStandardError().toStdString();
+        return error.find("running without the single-instance lock\n") != std::string::npos;
+    });
+    EXPECT_NE(error.find("cannot open " + tamb.home() + "/not-a-directory/tamb/tamb.lock"), std::string::npos) << error;
+    EXPECT_NE(error.find("running without the single-instance lock"), std::string::npos) << error;
+}
+
+namespace {
+
+size_t countCalls(const FakeExecutables &tools, const std::string &name, const std::string &argument)
+{
+    size_t count = 0;
+    for (const std::vector<std::string> &call : tools.calls(name))
+        count += std::count(call.begin(), call.end(), argument) > 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// tamb killed with SIGKILL at random moments of its life, a hundred times: no inhibitor survives the
+// process, and a closed-lid switch it left on is switched off by the next start, with its log line.
+// tamb runs its guard against stand-ins of sudo and systemctl here, through the build of it that
+// takes them from TAMB_TEST_LID_TOOLS.
+TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
+{
+    auto logind = startLogind();
+    FakeExecutables tools;
+    tools.add("sudo", 0);
+    tools.addScript("systemctl", "printf '%s\\n' enabled");
+    tools.add("pkexec", 0);
+    QDir().mkpath(QString::fromStdString(tools.dir() + "/sudoers.d"));
+    writeFile(tools.dir() + "/sudoers.d/tamb", "rule\n");
+
+    TambProcess tamb({{QStringLiteral("TAMB_TEST_LID_TOOLS"), QString::fromStdString(tools.dir())}});
+    tamb.setExecutable(QStringLiteral(TAMB_WITH_FAKE_LID_TOOLS));
+    QDir().mkpath(QString::fromStdString(tamb.home() + "/.config/tamb"));
+    writeFile(tamb.home() + "/.config/tamb/tamb.conf", "[General]\nlidClosedMode=true\n");
+    tamb.writeSession("busy");
+    const std::string marker = tamb.home() + "/.cache/tamb/disablesleep-armed";
+    const std::string recovered = "lid: clearing disablesleep left by previous run";
+
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> lifetimeMs(0, 250);
+    int armedKills = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const bool leftArmed = fileExists(marker);
+        const size_t unmasks = countCalls(tools, "sudo", "unmask");
+        // The last run's log would show the last recovery.
+        QFile::remove(QString::fromStdString(tamb.home() + "/.cache/tamb/events.log"));
+        tamb.start();
+        if (leftArmed) {
+            ASSERT_TRUE(waitUntil([&] { return tamb.eventLog().find(recovered) != std::string::npos; }))
+                << tamb.eventLog() << "\n" << tamb.process().readAllStandardError().toStdString();
+            EXPECT_GT(countCalls(tools, "sudo", "unmask"), unmasks);
+        }
+        QElapsedTimer lived;
+        lived.start();
+        const int lifetime = lifetimeMs(random);
+        while (lived.elapsed() < lifetime)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        armedKills += fileExists(marker) ? 1 : 0;
+
+        tamb.process().kill();
+        ASSERT_TRUE(tamb.process().waitForFinished(30000));
+        ASSERT_TRUE(waitUntil([&] { return holdsNothing(*logind); }));
+    }
+    // Enough of the kills came while the switch was on for the recovery to have been tried.
+    EXPECT_GT(armedKills, 5);
+}
+
+namespace {
+
+// Gone, or a zombie that nobody has reaped yet: either way no longer running.
+bool ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
+}
+
+} // namespace
+
+// tamb killed with SIGKILL takes the companion's watcher with it: the watcher is not left running,
+// adopted by init.
+TEST(TambExecutable, KilledTambTakesTheWatcherWithIt)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    const std::string vek = tamb.home() + "/bin/vek";
+    QDir().mkpath(QString::fromStdString(tamb.home() + "/bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(vek)));
+    tamb.setEnvironment(QStringLiteral("TAMB_VEK"), QString::fromStdString(vek));
+    tamb.start();
+
+    const std::string pidFile = tamb.home() + "/bin/watch.pid";
+    ASSERT_TRUE(waitUntil([&] { return fileExists(pidFile) && std::atoi(readFile(pidFile).c_str()) > 0; }));
+    const pid_t watcher = std::atoi(readFile(pidFile).c_str());
+    EXPECT_FALSE(ended(watcher));
+
+    tamb.process().kill();
+    ASSERT_TRUE(tamb.process().waitForFinished(30000));
+    EXPECT_TRUE(waitUntil([&] { return ended(watcher); }));
+    if (!ended(watcher))
+        ::kill(watcher, SIGKILL);
 }

@@ -81,6 +81,32 @@ TEST(ConfigFile, AnyBadValueFailsTheWholeFile)
     }
 }
 
+// Read in one pass, the file still names what is wrong with it, and the last of two equal keys counts
+// as in a decoded tree.
+TEST(ConfigFile, ErrorsNameTheBadValue)
+{
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"[]", "timeouts file: expected an object"},
+        {"null", "timeouts file: expected an object"},
+        {R"({"ac": 30})", "ac: expected an object"},
+        {R"({"battery": {"remoteMinutes": "5"}})", "remoteMinutes: expected a number"},
+        {R"({"ac": {"workingCapMinutes": 1e307}})", "workingCapMinutes: too large"},
+    };
+    for (const auto &c : cases) {
+        try {
+            ConfigFile::parse(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const StrictJson::Error &e) {
+            EXPECT_STREQ(e.what(), c.error) << c.text;
+        }
+    }
+    EXPECT_EQ(ConfigFile::parse(R"({"ac": {"blockedMinutes": "x"}, "ac": {"blockedMinutes": 1}})").policy().ac.blocked, 60);
+    EXPECT_THROW(ConfigFile::parse(R"({"ac": {"blockedMinutes": 1}, "ac": {"blockedMinutes": "x"}})"), StrictJson::Error);
+}
+
 TEST(ConfigFile, DefaultFileIsExact)
 {
     const std::string expected = "{\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <variant>
 
 using namespace tamb;
@@ -196,14 +198,64 @@ TEST(StrictJsonReader, LastOfEqualKeysCountsLikeInTheTree)
 
 TEST(StrictJsonReader, DeepNestingIsCheckedWithoutRecursion)
 {
+    // Deeper than the bound: turned down at once by both readers, without recursion.
     const std::string open(2'000'000, '['), close(2'000'000, ']');
-    EXPECT_TRUE(readerAccepts(R"({"x":)" + open + close + "}"));
-    EXPECT_TRUE(readerAccepts(open + close));
-    EXPECT_FALSE(readerAccepts(R"({"x":)" + open + "1e999" + close + "}"));
-    EXPECT_FALSE(readerAccepts(R"({"x":)" + open + close.substr(1) + "}"));
+    for (const std::string &text : {R"({"x":)" + open + close + "}", open + close, R"({"x":)" + open + "1e999" + close + "}",
+                                    R"({"x":)" + open + close.substr(1) + "}"}) {
+        EXPECT_FALSE(readerAccepts(text));
+        EXPECT_FALSE(treeAccepts(text));
+    }
     std::string objects;
     for (int i = 0; i < 500'000; ++i)
         objects += R"({"a":)";
     objects += "1" + std::string(500'000, '}');
-    EXPECT_TRUE(readerAccepts(R"({"x":)" + objects + "}"));
+    EXPECT_FALSE(readerAccepts(R"({"x":)" + objects + "}"));
+    EXPECT_FALSE(treeAccepts(R"({"x":)" + objects + "}"));
+}
+
+// Nesting up to the bound reads, one more level does not, in either reader and wherever the levels
+// are (inside a member that is read or skipped, arrays or objects); brackets in strings don't count.
+TEST(StrictJsonReader, NestingIsBoundedLikeTheTree)
+{
+    const auto nested = [](size_t depth, const char *open, const char *close) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const size_t bound = sj::maxNesting;
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {nested(bound, "[", "]"), true},
+        {nested(bound + 1, "[", "]"), false},
+        {R"({"x":)" + nested(bound - 1, "[", "]") + "}", true},
+        {R"({"x":)" + nested(bound, "[", "]") + "}", false},
+        {"[" + nested(bound, R"({"a":)", "}") + "]", false},
+        {"[" + nested(bound - 1, R"({"a":)", "}") + "]", true},
+        {R"({"x":")" + std::string(10'000, '[') + R"("})", true},
+        // A whole number skipped unread is still checked: 400 digits are past any double.
+        {R"({"x":[1)" + std::string(298, '0') + "]}", true},
+        {R"({"x":[1)" + std::string(400, '0') + "]}", false},
+        {R"({"x":"\")" + std::string(10'000, '[') + R"("})", true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(readerAccepts(c.text), c.accepted) << c.text.substr(0, 40);
+        EXPECT_EQ(treeAccepts(c.text), c.accepted) << c.text.substr(0, 40);
+    }
+}
+
+// Ten megabytes of "[" are turned down in well under a second (they took seconds and most of a
+// gigabyte in the tree).
+TEST(StrictJsonReader, MegabytesOfBracketsAreTurnedDownFast)
+{
+    const std::string text(10 << 20, '[');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(treeAccepts(text));
+    EXPECT_FALSE(readerAccepts(text));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }

@@ -1,5 +1,6 @@
 #include "FixtureText.h"
 #include "core/DisplayText.h"
+#include "core/StrictJson.h"
 #include "core/VekParser.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,13 @@ TEST(VekParser, DeeplyNestedLinesAreReadWithoutCrashing)
 {
     const std::string nested = std::string(1'000'000, '[') + std::string(1'000'000, ']');
     EXPECT_EQ(VekParser::event(nested), std::nullopt);
-    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + nested + "}"), VekEvent::ready());
+    // Deeper than any real line may nest: turned down whole; within the bound an unknown member is
+    // skipped.
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + nested + "}"), std::nullopt);
+    const size_t deepest = StrictJson::maxNesting - 1;
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(deepest, '[') +
+                               std::string(deepest, ']') + "}"),
+              VekEvent::ready());
     EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(1'000'000, '[') + "1e999" +
                                std::string(1'000'000, ']') + "}"),
               std::nullopt);

@@ -14,6 +14,7 @@ public:
     bool onAC = true;
     std::optional<int> batteryPercent;
     bool canWatch = true;
+    bool announces = true;
     int reads = 0;
 
     bool readOnAC() override
@@ -27,6 +28,8 @@ public:
         changed_ = canWatch ? std::move(changed) : nullptr;
         return canWatch;
     }
+
+    bool announcesChanges() const override { return announces; }
 
     bool isWatched() const { return changed_ != nullptr; }
     void notify()

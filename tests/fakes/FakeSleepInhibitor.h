@@ -14,14 +14,18 @@ namespace tamb {
 class FakeSleepInhibitor : public SleepInhibitor {
 public:
     bool fails = false;
+    std::string refusalText = "Access denied";
     std::vector<std::string> events;
     std::multiset<std::string> held;
 
     std::unique_ptr<Inhibition> inhibit(const std::string &name) override
     {
         events.push_back("inhibit " + name);
-        if (fails)
+        if (fails) {
+            refusal_ = refusalText;
             return nullptr;
+        }
+        refusal_.clear();
         held.insert(name);
         return std::make_unique<Held>(*this, name);
     }

@@ -25,8 +25,11 @@ TEST(Paths, XdgDirectoriesWithDefaults)
     EXPECT_EQ(defaults.settingsFile(), "/home/ada/.config/tamb/tamb.conf");
     EXPECT_EQ(defaults.debugDirectory(), "/home/ada/.cache/tamb");
     EXPECT_EQ(defaults.claudeSessionsDirectory(), "/home/ada/.claude/sessions");
+    EXPECT_EQ(defaults.runtimeDirectory(), "");
 
-    const Paths xdg(environment({{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/tmp/c/"}, {"XDG_CACHE_HOME", "/tmp/k"}}));
+    const Paths xdg(environment({{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/tmp/c/"}, {"XDG_CACHE_HOME", "/tmp/k"},
+                                 {"XDG_RUNTIME_DIR", "/run/user/1000/"}}));
+    EXPECT_EQ(xdg.runtimeDirectory(), "/run/user/1000");
     EXPECT_EQ(xdg.configFile(), "/tmp/c/tamb/config.json");
     EXPECT_EQ(xdg.settingsFile(), "/tmp/c/tamb/tamb.conf");
     EXPECT_EQ(xdg.debugDirectory(), "/tmp/k/tamb");
@@ -36,6 +39,7 @@ TEST(Paths, XdgDirectoriesWithDefaults)
     const Paths invalid(environment({{"HOME", "/home/ada"}, {"XDG_CONFIG_HOME", "rel/conf"}, {"XDG_CACHE_HOME", ""}}));
     EXPECT_EQ(invalid.configFile(), "/home/ada/.config/tamb/config.json");
     EXPECT_EQ(invalid.debugDirectory(), "/home/ada/.cache/tamb");
+    EXPECT_EQ(Paths(environment({{"XDG_RUNTIME_DIR", "run/user"}})).runtimeDirectory(), "");
 }
 
 TEST(Paths, HomeAndLoginNameFromThePasswordDatabase)

@@ -3,6 +3,11 @@
 #include "app/PowerMonitor.h"
 #include "platform/linux/LinuxPowerSource.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -88,6 +93,7 @@ TEST_F(UPowerTest, AnswersBeforeTheDirectory)
     LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
     EXPECT_TRUE(source.readOnAC());
     EXPECT_EQ(source.readBatteryPercent(), std::nullopt);
+    EXPECT_TRUE(source.announcesChanges());
 
     upower->mock("AddAC", {"mock_ac", "Mains"});
     const QString battery = addBattery("mock_BAT", 30.0);
@@ -138,6 +144,39 @@ TEST_F(UPowerTest, OnlyAMainsFlipReachesOnChange)
     setOnBattery(false);
     ASSERT_TRUE(waitUntil([&] { return flips.size() == 2; }));
     EXPECT_EQ(flips, (std::vector<bool>{false, true}));
+}
+
+// Without UPower the directory is all there is, and nothing announces its changes: a refresh reads it
+// again, so a switch to battery is seen.
+TEST(PowerSourceOnTheBus, WithoutUPowerARefreshSeesTheSwitchToBattery)
+{
+    QTemporaryDir dir;
+    const QString supplies = dir.filePath(QStringLiteral("power_supply"));
+    for (const char *name : {"AC/online", "AC/type", "BAT0/energy_now", "BAT0/present", "BAT0/energy_full",
+                             "BAT0/scope", "BAT0/type"}) {
+        QDir().mkpath(QFileInfo(supplies + '/' + name).absolutePath());
+        ASSERT_TRUE(QFile::copy(powerSupplies("battery-energy") + '/' + name, supplies + '/' + name));
+        QFile::setPermissions(supplies + '/' + name, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const auto setOnline = [&](const char *value) {
+        QFile file(supplies + QStringLiteral("/AC/online"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(value);
+    };
+    setOnline("1");
+
+    LinuxPowerSource source(systemBus(), supplies);
+    PowerMonitor monitor(source);
+    std::vector<bool> flips;
+    monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
+    monitor.start();
+    EXPECT_TRUE(monitor.onAC());
+    EXPECT_FALSE(source.announcesChanges());
+
+    setOnline("0");
+    monitor.refresh();
+    EXPECT_EQ(flips, std::vector<bool>{false});
+    EXPECT_EQ(monitor.batteryPercent(), 71);
 }
 
 TEST(PowerSourceOnTheBus, UPowerGoingAwayIsNoticedAndTheDirectoryTakesOver)

@@ -98,8 +98,10 @@ LinuxPowerSource::LinuxPowerSource(QDBusConnection systemBus, QString powerSuppl
 
 bool LinuxPowerSource::readOnAC()
 {
-    if (std::optional<bool> onBattery =
-            getPropertyAs<bool>(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery")))
+    const std::optional<bool> onBattery =
+        getPropertyAs<bool>(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"));
+    readFromDirectory_ = !onBattery;
+    if (onBattery)
         return !*onBattery;
     return sysfsOnAC(powerSupplyDir_);
 }

@@ -21,6 +21,8 @@ public:
     bool readOnAC() override;
     std::optional<int> readBatteryPercent() override;
     bool watch(std::function<void()> changed) override;
+    // UPower announces its changes; the power-supply directory does not.
+    bool announcesChanges() const override { return !readFromDirectory_; }
 
 private slots:
     void sourcesChanged();
@@ -30,6 +32,7 @@ private:
     QString powerSupplyDir_;
     std::function<void()> changed_;
     QDBusServiceWatcher *serviceWatcher_ = nullptr;
+    bool readFromDirectory_ = false;
 };
 
 } // namespace tamb

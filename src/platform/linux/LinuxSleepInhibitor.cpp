@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <functional>
@@ -83,12 +85,18 @@ bool answeredInTime(const QDBusPendingCall &call)
 
 // `hold` turns a granted reply into the inhibition that releases it. A reply too late to count is
 // turned into one all the same and dropped at once, which gives the inhibitor back; the inhibition
-// counts as failed, so the next service is asked.
+// counts as failed, so the next service is asked. `refusal` says why none was granted.
 template <typename T, typename Hold>
-std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, Hold hold)
+std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, std::string &refusal, Hold hold)
 {
-    if (answeredInTime(reply))
-        return reply.isValid() ? hold(reply.value()) : nullptr;
+    refusal.clear();
+    if (answeredInTime(reply)) {
+        if (reply.isValid())
+            return hold(reply.value());
+        refusal = reply.error().message().toStdString();
+        return nullptr;
+    }
+    refusal = "no answer in time";
     auto *watcher = new QDBusPendingCallWatcher(reply);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hold](QDBusPendingCallWatcher *late) {
         const QDBusPendingReply<T> answer = *late;
@@ -114,7 +122,7 @@ std::unique_ptr<Inhibition> PortalInhibitor::inhibit(const std::string &name)
                               QStringLiteral("/org/freedesktop/portal/desktop"), bus_);
     portal.setTimeout(kLateGrantTimeoutMs);
     return holdWhenGranted(
-        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}),
+        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), refusal_,
         [bus = bus_](const QDBusObjectPath &request) { return std::make_unique<PortalInhibition>(bus, request); });
 }
 
@@ -125,7 +133,7 @@ std::unique_ptr<Inhibition> GnomeSessionInhibitor::inhibit(const std::string &na
     GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus_);
     manager.setTimeout(kLateGrantTimeoutMs);
     return holdWhenGranted(
-        manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), [bus = bus_](uint cookie) {
+        manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), refusal_, [bus = bus_](uint cookie) {
             return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
                 GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus);
                 manager.setTimeout(kBusTimeoutMs);
@@ -140,7 +148,8 @@ std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string 
 {
     PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus_);
     inhibitor.setTimeout(kLateGrantTimeoutMs);
-    return holdWhenGranted(inhibitor.Inhibit(kApplication, QString::fromStdString(name)), [bus = bus_](uint cookie) {
+    return holdWhenGranted(inhibitor.Inhibit(kApplication, QString::fromStdString(name)), refusal_,
+                           [bus = bus_](uint cookie) {
         return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
             PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus);
             inhibitor.setTimeout(kBusTimeoutMs);
@@ -164,13 +173,18 @@ std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
             manager.Inhibit(QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name),
                             QStringLiteral("block"));
         reply.waitForFinished();
-        if (!reply.isValid() || !reply.value().isValid())
+        if (!reply.isValid() || !reply.value().isValid()) {
+            refusal_ = reply.isError() ? reply.error().message().toStdString() : std::string("no descriptor given");
             return nullptr;
+        }
         // Close-on-exec, so that no child process keeps the machine awake after tamb lets go.
         fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
     } // The reply's own copies close here, leaving ours the only one.
-    if (fd < 0)
+    if (fd < 0) {
+        refusal_ = std::string("cannot keep the descriptor: ") + std::strerror(errno);
         return nullptr;
+    }
+    refusal_.clear();
     return std::make_unique<DescriptorInhibition>(fd);
 }
 
@@ -181,10 +195,17 @@ FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<Sle
 
 std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
 {
+    std::string refusals;
     for (const std::unique_ptr<SleepInhibitor> &candidate : candidates_) {
-        if (std::unique_ptr<Inhibition> inhibition = candidate->inhibit(name))
+        if (std::unique_ptr<Inhibition> inhibition = candidate->inhibit(name)) {
+            refusal_.clear();
             return inhibition;
+        }
+        if (!refusals.empty())
+            refusals += "; ";
+        refusals += candidate->refusal();
     }
+    refusal_ = refusals;
     return nullptr;
 }
 

@@ -71,6 +71,12 @@ std::string Paths::debugDirectory() const
     return join(xdgBase("XDG_CACHE_HOME", ".cache"), "tamb");
 }
 
+std::string Paths::runtimeDirectory() const
+{
+    const QString value = m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    return value.startsWith(u'/') ? QDir::cleanPath(value).toStdString() : std::string();
+}
+
 std::string Paths::configFile() const
 {
     return join(configDirectory(), "config.json");

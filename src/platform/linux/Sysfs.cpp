@@ -1,7 +1,8 @@
 #include "platform/linux/Sysfs.h"
 
+#include "platform/linux/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -9,13 +10,12 @@ namespace tamb::sysfs {
 
 std::optional<QString> readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Attributes are a page at most; a bounded read of a regular file keeps a wrong root from
+    // blocking or flooding.
+    const RegularFileRead read = readRegularFileHead(path.toStdString(), 4096);
+    if (!read.bytes)
         return std::nullopt;
-    // Attributes are a page at most; a bounded read keeps a wrong root from blocking or flooding.
-    QByteArray bytes = file.read(4096);
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray bytes = QByteArray::fromStdString(*read.bytes);
     if (const auto end = bytes.indexOf('\n'); end >= 0)
         bytes.truncate(end);
     return QString::fromUtf8(bytes).trimmed();
