@@ -2,8 +2,11 @@
 #include "core/Policy.h"
 #include "core/RecordStore.h"
 #include "core/VekParser.h"
+#include "platform/linux/MallocTuning.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 using namespace tamb;
 
@@ -147,4 +150,17 @@ BENCHMARK(BM_VekParserStatusLine);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The allocator is set up as the tamb executable sets it up; --default-malloc leaves glibc's
+// defaults, to compare.
+int main(int argc, char **argv)
+{
+    bool tuned = true;
+    for (int i = 1; i < argc; ++i)
+        tuned = tuned && std::strcmp(argv[i], "--default-malloc") != 0;
+    if (tuned)
+        tuneAllocatorForRepeatedPasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,11 +3,19 @@
 //   ./bench/tamb_bench_engine                    one unchanged pass with 10, 100 and 1,000 records
 //   ./bench/tamb_bench_engine --idle-seconds=60  CPU time and event-loop wakeups of an idle engine
 //                                                on the real Linux parts, files in a temporary home
+//       add --settings-by-command                the sleep settings from `systemctl is-enabled`
+//                                                instead of the unit directories, to compare
+//   ./bench/tamb_bench_engine --unchanged-passes=1000
+//                                                1,000 unchanged passes with 100 records and
+//                                                nothing else, for a steady instruction count:
+//       valgrind --tool=callgrind --toggle-collect='*runUnchangedPasses*' ./bench/tamb_bench_engine ...
 #include "ControllerRig.h"
 
 #include "app/ClaudeSessionMonitor.h"
+#include "app/LidGuard.h"
 #include "app/LinuxEngine.h"
 #include "platform/Paths.h"
+#include "platform/linux/LinuxCommandProfile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -19,6 +27,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +112,24 @@ void BM_StateDescription(benchmark::State &state)
 }
 BENCHMARK(BM_StateDescription)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// Only the passes, so that an instruction count over this function divided by `passes` is the cost of
+// one unchanged pass.
+[[gnu::noinline]] void runUnchangedPasses(Controller &controller, int passes)
+{
+    for (int i = 0; i < passes; ++i)
+        controller.evaluate();
+}
+
+int unchangedPasses(int passes)
+{
+    ControllerRig rig;
+    fill(rig, 100);
+    rig.controller->evaluate();
+    runUnchangedPasses(*rig.controller, passes);
+    std::printf("%d unchanged passes over %zu records\n", passes, rig.controller->decision().verdicts.size());
+    return 0;
+}
+
 // CPU time of this process, or of its finished children (the commands the engine runs).
 double cpuSeconds(int who = RUSAGE_SELF)
 {
@@ -132,7 +159,7 @@ public:
 
 // The engine on the real Linux parts, left alone: every wakeup of the event loop, every timer that
 // fired, and the CPU time, from the end of start() on.
-int idle(std::chrono::seconds duration)
+int idle(std::chrono::seconds duration, bool settingsByCommand)
 {
     QTemporaryDir home;
     const auto under = [&](const char *relative) { return home.filePath(QLatin1String(relative)); };
@@ -143,7 +170,14 @@ int idle(std::chrono::seconds duration)
     const Paths paths(environment);
     QDir().mkpath(QString::fromStdString(paths.claudeSessionsDirectory()));
 
-    Controller controller(makeLinuxControllerParts(paths));
+    ControllerParts parts = makeLinuxControllerParts(paths);
+    if (settingsByCommand) {
+        LinuxPaths byCommand;
+        byCommand.unitRoot.clear();
+        parts.lid = std::make_unique<LidGuard>(QString::fromStdString(paths.debugDirectory()),
+                                               std::make_unique<LinuxCommandProfile>(byCommand), paths.loginName());
+    }
+    Controller controller(std::move(parts));
     controller.start();
     // Let what start() queued settle before counting.
     QCoreApplication::processEvents();
@@ -168,8 +202,10 @@ int idle(std::chrono::seconds duration)
     controller.stop();
 
     std::printf("idle engine over %.1f s: %.1f ms CPU (%.3f%% of one core), %d event-loop wakeups "
-                "(the final quit timer among them), %d heartbeats; commands it ran: %.1f ms CPU\n",
-                wall, cpu * 1000, 100 * cpu / wall, wakeups, heartbeats, children * 1000);
+                "(the final quit timer among them), %d heartbeats; commands it ran: %.1f ms CPU; "
+                "with them %.3f%% of one core\n",
+                wall, cpu * 1000, 100 * cpu / wall, wakeups, heartbeats, children * 1000,
+                100 * (cpu + children) / wall);
     std::printf("timer events:\n");
     for (const auto &[name, count] : timers.fires)
         std::printf("  %3d  %s\n", count, name.c_str());
@@ -184,9 +220,15 @@ int idle(std::chrono::seconds duration)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bool settingsByCommand = false;
+    for (int i = 1; i < argc; ++i)
+        settingsByCommand = settingsByCommand || std::strcmp(argv[i], "--settings-by-command") == 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--unchanged-passes=", 19) == 0)
+            return unchangedPasses(std::max(1, std::atoi(argv[i] + 19)));
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--idle-seconds", 14) == 0)
-            return idle(std::chrono::seconds(argv[i][14] == '=' ? std::atoi(argv[i] + 15) : 60));
+            return idle(std::chrono::seconds(argv[i][14] == '=' ? std::atoi(argv[i] + 15) : 60), settingsByCommand);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "platform/linux/MallocTuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +44,8 @@ tamb::LinuxPaths lidTools()
     paths.sudoPath = dir + "/sudo";
     paths.systemctlPath = dir + "/systemctl";
     paths.pkexecPath = dir + "/pkexec";
+    // The settings too come from the stand-in systemctl, not from the system's unit directories.
+    paths.unitRoot.clear();
     return paths;
 #else
     return {};
@@ -53,6 +56,7 @@ tamb::LinuxPaths lidTools()
 
 int main(int argc, char *argv[])
 {
+    tamb::tuneAllocatorForRepeatedPasses();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));

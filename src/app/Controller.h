@@ -176,6 +176,34 @@ private:
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
+    // Everything the state text shows besides the decision and the Claude sessions. The text is
+    // built from these three alone, so a pass that finds all three as they were when the text was
+    // last built skips building it.
+    struct StateFacts {
+        bool onAC = true;
+        std::optional<int> batteryPercent;
+        ThermalLevel thermal = ThermalLevel::nominal;
+        bool lidClosed = false;
+        bool externalDisplay = false;
+        bool systemNeverSleeps = false;
+        LidVerdict lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
+        bool lidInstalled = false;
+        bool lidArmed = false;
+        bool vekConnected = false;
+        std::optional<std::string> vekURL;
+        std::optional<std::string> vekVersion;
+        std::string inhibitorRefusal;
+
+        friend bool operator==(const StateFacts &, const StateFacts &) = default;
+    };
+    struct StateInputs {
+        StateFacts facts;
+        Decision decision;
+        std::vector<ClaudeSession> sessions;
+    };
+    StateFacts stateFacts() const;
+    static std::string describeState(const StateFacts &facts, const Decision &decision,
+                                     const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
     void writeEventLog();
     Date lastLocalInput(Date now) const;
@@ -213,6 +241,7 @@ private:
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
     std::string m_lastStateText;
+    std::optional<StateInputs> m_lastStateInputs;
 
     bool m_inhibitorRefused = false;
     bool m_evaluating = false;

@@ -71,49 +71,79 @@ void Controller::note(const std::string &message)
     }
 }
 
+Controller::StateFacts Controller::stateFacts() const
+{
+    StateFacts facts;
+    facts.onAC = m_onAC;
+    facts.batteryPercent = m_batteryPercent;
+    facts.thermal = m_thermal;
+    facts.lidClosed = m_lidClosed;
+    facts.externalDisplay = m_externalDisplay;
+    facts.systemNeverSleeps = m_systemNeverSleeps;
+    facts.lidVerdict = m_lidVerdict;
+    facts.lidInstalled = m_lidInstalled;
+    facts.lidArmed = m_parts.lid->isArmed();
+    facts.vekConnected = m_vekConnected;
+    facts.vekURL = m_parts.vek->vekURL();
+    facts.vekVersion = m_parts.vek->versionSummary();
+    facts.inhibitorRefusal = m_parts.assertion->refusal();
+    return facts;
+}
+
 std::string Controller::stateDescription() const
 {
-    // Built on every pass to see whether anything changed: one growing text, no line copies.
+    return describeState(stateFacts(), m_decision, m_claudeSessions);
+}
+
+// Reads nothing but its arguments: whatever the text shows must come in through them, which is
+// what lets an unchanged pass skip building it.
+std::string Controller::describeState(const StateFacts &facts, const Decision &decision,
+                                      const std::vector<ClaudeSession> &sessions)
+{
+    // One growing text, no line copies.
     std::string out;
-    out.reserve(512 + 200 * (m_decision.verdicts.size() + m_claudeSessions.size()));
+    out.reserve(512 + 200 * (decision.verdicts.size() + sessions.size()));
     out += "holding: ";
-    out += word(m_decision.isHolding);
+    out += word(decision.isHolding);
     out += "  assertion: ";
-    out += summary(m_decision);
+    out += summary(decision);
     // Only while the system refuses the hold, so the usual text stays as it always was.
-    if (!m_parts.assertion->refusal().empty()) {
+    if (!facts.inhibitorRefusal.empty()) {
         out += "\ninhibitor: refused: ";
-        out += TimeText::escapeControls(m_parts.assertion->refusal());
+        out += TimeText::escapeControls(facts.inhibitorRefusal);
     }
     out += "\nonAC: ";
-    out += word(m_onAC);
+    out += word(facts.onAC);
     out += "  battery: ";
-    out += m_batteryPercent ? std::to_string(*m_batteryPercent) + "%" : std::string("-");
+    out += facts.batteryPercent ? std::to_string(*facts.batteryPercent) + "%" : std::string("-");
     out += "  thermal: ";
-    out += text(m_thermal);
+    out += text(facts.thermal);
     out += "  lidClosed: ";
-    out += word(m_lidClosed);
+    out += word(facts.lidClosed);
     out += "\nexternalDisplay: ";
-    out += word(m_externalDisplay);
+    out += word(facts.externalDisplay);
     out += "  systemNeverSleeps: ";
-    out += word(m_systemNeverSleeps);
+    out += word(facts.systemNeverSleeps);
     out += "\nlid: ";
-    out += m_lidVerdict.text();
+    out += facts.lidVerdict.text();
     out += "  installed: ";
-    out += word(m_lidInstalled);
+    out += word(facts.lidInstalled);
     out += "  armed: ";
-    out += word(m_parts.lid->isArmed());
+    out += word(facts.lidArmed);
     out += "\nvek: ";
-    out += word(m_vekConnected);
+    out += word(facts.vekConnected);
     out += ' ';
-    out += orDash(m_parts.vek->vekURL());
+    out += orDash(facts.vekURL);
     out += "\nvek version: ";
-    out += orDash(m_parts.vek->versionSummary());
+    out += orDash(facts.vekVersion);
 
     std::vector<int32_t> pids;
-    for (int32_t pid : remotePIDs())
-        pids.push_back(pid);
+    for (const ClaudeSession &session : sessions) {
+        if (session.isRemote)
+            pids.push_back(session.pid);
+    }
     std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     out += "\nremotePIDs: [";
     for (size_t i = 0; i < pids.size(); ++i) {
         if (i)
@@ -121,9 +151,9 @@ std::string Controller::stateDescription() const
         out += std::to_string(pids[i]);
     }
     out += "]\nnextDeadline: ";
-    out += m_decision.nextDeadline ? TimeText::utcDescription(*m_decision.nextDeadline) : std::string("-");
+    out += decision.nextDeadline ? TimeText::utcDescription(*decision.nextDeadline) : std::string("-");
     out += "\nrecords:\n";
-    for (const RecordVerdict &verdict : m_decision.verdicts) {
+    for (const RecordVerdict &verdict : decision.verdicts) {
         const StatusRecord &r = verdict.record;
         out += "  ";
         out += r.source.text();
@@ -148,7 +178,7 @@ std::string Controller::stateDescription() const
         out += '\n';
     }
     out += "claude sessions:\n";
-    for (const ClaudeSession &session : m_claudeSessions) {
+    for (const ClaudeSession &session : sessions) {
         out += "  pid=";
         out += std::to_string(session.pid);
         out += " status=";
@@ -164,16 +194,21 @@ std::string Controller::stateDescription() const
 
 void Controller::writeDebugState()
 {
-    const std::string description = stateDescription();
+    StateFacts facts = stateFacts();
+    if (m_lastStateInputs && m_lastStateInputs->facts == facts && m_lastStateInputs->decision == m_decision
+        && m_lastStateInputs->sessions == m_claudeSessions)
+        return;
+    std::string description = describeState(facts, m_decision, m_claudeSessions);
+    m_lastStateInputs = StateInputs{std::move(facts), m_decision, m_claudeSessions};
     if (description == m_lastStateText)
         return;
-    m_lastStateText = description;
+    m_lastStateText = std::move(description);
 
     const QString directory = QString::fromStdString(m_parts.debugDirectory);
     QDir().mkpath(directory);
     const Date now = m_parts.clock->now();
     writeFileAtomically(directory + QStringLiteral("/state.txt"),
-                    "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + description);
+                    "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText);
     writeEventLog();
 }
 

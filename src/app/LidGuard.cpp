@@ -176,6 +176,8 @@ bool LidGuard::runPmset(bool on) const
 
 std::optional<std::string> LidGuard::readPmsetSettings() const
 {
+    if (std::optional<std::string> settings = m_commands->settingsWithoutCommand())
+        return Unicode::repairUtf8(*settings);
     auto process = std::make_unique<QProcess>();
     prepare(*process, m_commands->settingsCommand());
     process->start();

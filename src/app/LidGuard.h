@@ -51,8 +51,9 @@ public:
     // Switches the override on again when the settings text shows that something else cleared it.
     void reassertIfCleared(std::string_view pmsetOutput);
 
-    // Runs the profile's settings command synchronously and returns its standard output (exit
-    // status ignored); none when it cannot be started.
+    // The profile's settings text: read straight from the system when the profile can, otherwise
+    // the standard output of its settings command, run synchronously (exit status ignored); none
+    // when the command cannot be started.
     std::optional<std::string> readPmsetSettings() const;
 
     // Installs the sudoers rule behind the administrator prompt. Returns false at once, with no

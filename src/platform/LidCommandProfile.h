@@ -32,6 +32,9 @@ public:
 
     // Prints the power settings; its text is read with the two readers below.
     virtual Command settingsCommand() const = 0;
+    // The same text read straight from the system, for a profile that can do that without a child
+    // process; none: run settingsCommand() for it.
+    virtual std::optional<std::string> settingsWithoutCommand() const { return std::nullopt; }
     // True when the settings show the sleep override on, false when they show it off, none when
     // the text does not say.
     virtual std::optional<bool> sleepDisabled(std::string_view settings) const = 0;

@@ -101,6 +101,8 @@ struct ControllerRig {
             paths.sudoPath = tools.path("sudo");
             paths.systemctlPath = tools.path("systemctl");
             paths.pkexecPath = tools.path("pkexec");
+            // The settings come from the fake systemctl rather than from the unit directories.
+            paths.unitRoot.clear();
             profile = std::make_unique<LinuxCommandProfile>(paths);
         } else {
             MacPaths paths;

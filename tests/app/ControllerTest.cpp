@@ -535,6 +535,54 @@ TEST(Controller, ManualHoldCommands)
     EXPECT_TRUE(rig.logged("manual hold until turned off"));
 }
 
+// An unchanged pass skips building the state text; each fact the text shows must still rewrite it.
+TEST(Controller, EachFactTheStateFileShowsRewritesIt)
+{
+    ControllerRig rig(" sleep 10", ControllerRig::Commands::mac);
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "cwd": "/home/alice/tamb"})");
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    const std::string stateFile = rig.debugDirectory() + "/state.txt";
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        const char *shown; // none: the change is not in the text, which stays unwritten
+    } steps[] = {
+        {"battery", [&] { rig.powerSource->batteryPercent = 55; rig.powerSource->notify(); }, "battery: 55%"},
+        {"power", [&] { rig.powerSource->onAC = false; rig.powerSource->notify(); }, "onAC: false"},
+        {"thermal", [&] { rig.thermal->change(ThermalLevel::serious); }, "thermal: serious"},
+        {"lid", [&] { rig.rootDomain->flags["AppleClamshellState"] = true; }, "lidClosed: true"},
+        {"display", [&] { rig.displays->external = true; }, "externalDisplay: true"},
+        {"rule", [&] { rig.installRule(); }, "installed: true"},
+        {"timer", [&] {
+             rig.tools.addScript("pmset", "printf ' sleep 0\\n'");
+             c.refreshPmset();
+         }, "systemNeverSleeps: true"},
+        {"session", [&] {
+             rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "cwd": "/elsewhere"})");
+             rig.sessionsChanged();
+         }, "cwd=/elsewhere"},
+        {"time only", [&] { rig.lastInput->seconds = 5; }, nullptr},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        QFile::remove(QString::fromStdString(stateFile));
+        step.change();
+        c.evaluate();
+        c.evaluate();
+        if (!step.shown) {
+            EXPECT_FALSE(fileExists(stateFile));
+            continue;
+        }
+        ASSERT_TRUE(fileExists(stateFile));
+        const std::string text = readFile(stateFile);
+        EXPECT_NE(text.find(step.shown), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.find('\n') + 1), c.stateDescription());
+    }
+}
+
 TEST(Controller, StateFileMatchesTheFixture)
 {
     ControllerRig rig;

@@ -5,6 +5,7 @@
 #include "platform/mac/MacCommandProfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
@@ -53,6 +54,8 @@ struct Rig {
             fill(paths);
             paths.systemctlPath = fakes.path("systemctl");
             paths.pkexecPath = fakes.path("pkexec");
+            // The settings come from the fake systemctl rather than from the unit directories.
+            paths.unitRoot.clear();
             commands = std::make_unique<LinuxCommandProfile>(paths);
         } else {
             MacPaths paths;
@@ -336,6 +339,22 @@ TEST(LidGuard, ReadsTheSettingsTextWhateverTheExitStatus)
     mac.fakes.addScript("pmset", "echo ' SleepDisabled 0'");
     EXPECT_EQ(mac.guard->readPmsetSettings(), " SleepDisabled 0\n");
     EXPECT_EQ(mac.fakes.calls("pmset"), (Calls{{"-g"}}));
+}
+
+TEST(LidGuard, ReadsTheUnitDirectoriesWithoutRunningSystemctl)
+{
+    FakeExecutables fakes;
+    fakes.add("systemctl");
+    QDir().mkpath(QString::fromStdString(fakes.path("run/systemd/system")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"),
+                            QString::fromStdString(fakes.path("run/systemd/system/sleep.target"))));
+    LinuxPaths paths;
+    paths.systemctlPath = fakes.path("systemctl");
+    paths.unitRoot = fakes.dir();
+    const LidGuard guard(QString::fromStdString(fakes.path("cache")), std::make_unique<LinuxCommandProfile>(paths),
+                         "alice");
+    EXPECT_EQ(guard.readPmsetSettings(), "masked-runtime\n");
+    EXPECT_TRUE(fakes.calls("systemctl").empty());
 }
 
 TEST(LidGuard, InstallRunsTheScriptBehindThePromptAndEnablesTheSwitch)

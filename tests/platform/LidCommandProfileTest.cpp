@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace tamb;
 using tamb::test::FakeExecutables;
 
@@ -120,6 +122,78 @@ TEST(CommandProfiles, SettingsAreReadWithTheProfilesReader)
     EXPECT_EQ(linuxProfile.sleepDisabled("static\n"), false);
     EXPECT_EQ(linuxProfile.sleepDisabled(""), std::nullopt);
     EXPECT_EQ(linuxProfile.systemSleepMinutes("masked-runtime\n sleep 0\n"), std::nullopt);
+}
+
+// Fixture trees of unit directories: what `systemctl is-enabled sleep.target` would say about them.
+TEST(LinuxCommandProfile, SettingsAreTheSleepTargetsMaskReadFromTheUnitDirectories)
+{
+    namespace fs = std::filesystem;
+    enum class Entry { unit, maskLink, emptyFile, aliasLink, danglingLink };
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, Entry>> entries;
+        std::string text;
+        std::optional<bool> sleepDisabled;
+    } cases[] = {
+        {"the vendor's unit", {{"lib/systemd/system", Entry::unit}}, "unmasked\n", false},
+        {"a runtime mask", {{"lib/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}},
+         "masked-runtime\n", true},
+        {"a mask in /etc", {{"lib/systemd/system", Entry::unit}, {"etc/systemd/system", Entry::maskLink}},
+         "masked\n", true},
+        {"an empty file masks too", {{"run/systemd/system", Entry::emptyFile}}, "masked-runtime\n", true},
+        {"a unit in /etc hides the runtime mask",
+         {{"etc/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}}, "unmasked\n", false},
+        {"a transient mask comes first",
+         {{"run/systemd/transient", Entry::maskLink}, {"etc/systemd/system", Entry::unit}}, "masked-runtime\n",
+         true},
+        {"a link to another unit file", {{"run/systemd/system", Entry::aliasLink}}, "unmasked\n", false},
+        {"a dangling link is passed over",
+         {{"etc/systemd/system", Entry::danglingLink}, {"run/systemd/system", Entry::maskLink}},
+         "masked-runtime\n", true},
+        {"no unit anywhere", {}, "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeExecutables root;
+        ASSERT_TRUE(root.isValid());
+        tamb::test::writeFile(root.path("elsewhere/real.target"), "[Unit]\n");
+        for (const auto &[directory, entry] : c.entries) {
+            const std::string path = root.path(directory + "/sleep.target");
+            fs::create_directories(root.path(directory));
+            switch (entry) {
+            case Entry::unit:
+                tamb::test::writeFile(path, "[Unit]\nDescription=Sleep\n");
+                break;
+            case Entry::maskLink:
+                fs::create_symlink("/dev/null", path);
+                break;
+            case Entry::emptyFile:
+                tamb::test::writeFile(path, "");
+                break;
+            case Entry::aliasLink:
+                fs::create_symlink(root.path("elsewhere/real.target"), path);
+                break;
+            case Entry::danglingLink:
+                fs::create_symlink(root.path("elsewhere/missing.target"), path);
+                break;
+            }
+        }
+        LinuxPaths paths;
+        paths.unitRoot = root.dir();
+        // Pointed at a systemctl that does not exist: the settings never need it.
+        paths.systemctlPath = root.path("no-systemctl");
+        const LinuxCommandProfile profile(paths);
+        const std::optional<std::string> text = profile.settingsWithoutCommand();
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, c.text);
+        EXPECT_EQ(profile.sleepDisabled(*text), c.sleepDisabled);
+    }
+
+    // Without a root the settings are the command's to print, and the pmset profile always runs it.
+    LinuxPaths commandOnly;
+    commandOnly.unitRoot.clear();
+    EXPECT_EQ(LinuxCommandProfile(commandOnly).settingsWithoutCommand(), std::nullopt);
+    EXPECT_EQ(MacCommandProfile().settingsWithoutCommand(), std::nullopt);
 }
 
 TEST(CommandProfiles, SupportedUserNames)

@@ -73,6 +73,68 @@ TEST(SleepAssertion, FailureLeavesItReleasedAndTheNextCallTriesAgain)
     EXPECT_THAT(inhibitor.held, IsEmpty());
 }
 
+// A candidate service that notes in a shared list when it is asked, and grants while `grants` is set.
+class Candidate : public SleepInhibitor {
+public:
+    Candidate(std::string name, std::vector<std::string> &asked) : name_(std::move(name)), asked_(asked) {}
+    bool grants = false;
+
+    std::unique_ptr<Inhibition> inhibit(const std::string &) override
+    {
+        asked_.push_back(name_);
+        refusal_ = grants ? std::string() : name_ + " refused";
+        return grants ? std::make_unique<Inhibition>() : nullptr;
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string> &asked_;
+};
+
+TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
+{
+    std::vector<std::string> asked;
+    std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+    std::vector<Candidate *> services;
+    for (const char *name : {"portal", "gnome", "logind"}) {
+        services.push_back(new Candidate(name, asked));
+        candidates.emplace_back(services.back());
+    }
+    Candidate &portal = *services[0], &gnome = *services[1], &logind = *services[2];
+    FirstAnsweringInhibitor inhibitor(std::move(candidates));
+    const auto ask = [&] {
+        asked.clear();
+        return inhibitor.inhibit("tamb: a") != nullptr;
+    };
+
+    logind.grants = true;
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("portal", "gnome", "logind"));
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("logind"));
+
+    // It refuses: the others in their order, and the one that grants is asked first from then on.
+    logind.grants = false;
+    gnome.grants = true;
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("logind", "portal", "gnome"));
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("gnome"));
+
+    // Nobody grants: each is asked once, and the last to grant stays first.
+    gnome.grants = false;
+    EXPECT_FALSE(ask());
+    EXPECT_THAT(asked, ElementsAre("gnome", "portal", "logind"));
+    // Told in the services' own order, whatever order they were asked in.
+    EXPECT_EQ(inhibitor.refusal(), "portal refused; gnome refused; logind refused");
+    portal.grants = true;
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("gnome", "portal"));
+    EXPECT_TRUE(ask());
+    EXPECT_THAT(asked, ElementsAre("portal"));
+    EXPECT_EQ(inhibitor.refusal(), "");
+}
+
 // Which desktop services run, and which of them should hold the inhibitor.
 struct BackendCase {
     const char *name;

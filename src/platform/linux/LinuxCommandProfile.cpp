@@ -2,6 +2,8 @@
 
 #include "core/SleepTargetOutput.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace tamb {
@@ -12,7 +14,42 @@ namespace {
 constexpr const char *sleepTargets[] = {"sleep.target", "suspend.target", "hibernate.target",
                                         "hybrid-sleep.target", "suspend-then-hibernate.target"};
 
+// systemd's search path for system units, first to last (systemd-analyze unit-paths).
+constexpr const char *unitDirectories[] = {
+    "etc/systemd/system.control", "run/systemd/system.control", "run/systemd/transient",
+    "run/systemd/generator.early", "etc/systemd/system",        "etc/systemd/system.attached",
+    "run/systemd/system",         "run/systemd/system.attached", "run/systemd/generator",
+    "usr/local/lib/systemd/system", "usr/lib/systemd/system",    "lib/systemd/system",
+    "run/systemd/generator.late"};
+
 } // namespace
+
+std::string unitMaskState(const std::string &root, const std::string &unit)
+{
+    namespace fs = std::filesystem;
+    for (const char *directory : unitDirectories) {
+        const fs::path path = fs::path(root) / directory / unit;
+        std::error_code error;
+        const fs::file_status entry = fs::symlink_status(path, error);
+        if (!fs::exists(entry))
+            continue;
+        // A link that leads nowhere holds no unit; the search goes on, as systemd's does.
+        const fs::file_status target = fs::status(path, error);
+        if (!fs::exists(target))
+            continue;
+        bool masked = fs::is_character_file(target) || fs::is_block_file(target);
+        if (fs::is_symlink(entry) && fs::read_symlink(path, error) == "/dev/null")
+            masked = true;
+        if (!masked && fs::is_regular_file(target)) {
+            const auto size = fs::file_size(path, error);
+            masked = !error && size == 0;
+        }
+        if (!masked)
+            return "unmasked\n";
+        return std::string_view(directory).starts_with("run/") ? "masked-runtime\n" : "masked\n";
+    }
+    return std::string();
+}
 
 LinuxCommandProfile::LinuxCommandProfile(LinuxPaths paths)
     : m_paths(std::move(paths))
@@ -51,6 +88,13 @@ Command LinuxCommandProfile::switchCommand(bool on) const
 Command LinuxCommandProfile::settingsCommand() const
 {
     return {m_paths.systemctlPath, {"is-enabled", "sleep.target"}};
+}
+
+std::optional<std::string> LinuxCommandProfile::settingsWithoutCommand() const
+{
+    if (m_paths.unitRoot.empty())
+        return std::nullopt;
+    return unitMaskState(m_paths.unitRoot, "sleep.target");
 }
 
 std::optional<bool> LinuxCommandProfile::sleepDisabled(std::string_view settings) const

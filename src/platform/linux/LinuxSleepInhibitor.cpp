@@ -195,17 +195,30 @@ FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<Sle
 
 std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
 {
-    std::string refusals;
-    for (const std::unique_ptr<SleepInhibitor> &candidate : candidates_) {
-        if (std::unique_ptr<Inhibition> inhibition = candidate->inhibit(name)) {
+    // The last to grant first, then the others in their order; the refusals are told in the
+    // candidates' own order whatever the order they were asked in.
+    std::vector<size_t> order{lastGranted_};
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        if (i != lastGranted_)
+            order.push_back(i);
+    }
+    std::vector<std::string> refusals(candidates_.size());
+    for (size_t i : order) {
+        if (i >= candidates_.size())
+            continue;
+        if (std::unique_ptr<Inhibition> inhibition = candidates_[i]->inhibit(name)) {
+            lastGranted_ = i;
             refusal_.clear();
             return inhibition;
         }
-        if (!refusals.empty())
-            refusals += "; ";
-        refusals += candidate->refusal();
+        refusals[i] = candidates_[i]->refusal();
     }
-    refusal_ = refusals;
+    refusal_.clear();
+    for (const std::string &refusal : refusals) {
+        if (!refusal_.empty())
+            refusal_ += "; ";
+        refusal_ += refusal;
+    }
     return nullptr;
 }
 

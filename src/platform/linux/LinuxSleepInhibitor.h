@@ -49,7 +49,9 @@ private:
     QDBusConnection bus_;
 };
 
-// Asks each candidate in turn; the first that grants an inhibitor holds it.
+// Asks each candidate in turn; the first that grants an inhibitor holds it. The one that granted
+// last is asked first: every candidate asked in vain before it costs a round trip with the main
+// thread waiting, on every request. When it refuses, the others are asked in their order.
 class FirstAnsweringInhibitor : public SleepInhibitor {
 public:
     explicit FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates);
@@ -57,6 +59,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<SleepInhibitor>> candidates_;
+    size_t lastGranted_ = 0;
 };
 
 // The desktop's inhibitors first, since they also tell the desktop's own idle handling; logind last,
