@@ -6,13 +6,20 @@
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
 #include "platform/linux/MallocTuning.h"
+#include "ui/AppWindow.h"
+#include "ui/Preview.h"
+#include "ui/SettingsView.h"
+#include "ui/Snapshot.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +37,27 @@ std::optional<double> snapshotHoldMinutes()
     if (!ok || !std::isfinite(minutes * 60.0))
         return std::nullopt;
     return minutes;
+}
+
+// Qt can show widgets when a display is named, or when a platform (offscreen, for images) is given.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The interface needs a QApplication; without a display tamb is the engine alone.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool withInterface)
+{
+    if (withInterface) {
+        auto app = std::make_unique<QApplication>(argc, argv);
+        // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
+        QApplication::setQuitOnLastWindowClosed(false);
+        return app;
+    }
+    std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n",
+               stderr);
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 // The closed-lid guard's tools. The fault tests build this program a second time with
@@ -57,7 +85,8 @@ tamb::LinuxPaths lidTools()
 int main(int argc, char *argv[])
 {
     tamb::tuneAllocatorForRepeatedPasses();
-    QCoreApplication app(argc, argv);
+    const bool withInterface = displayAvailable();
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, withInterface);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
 
@@ -75,13 +104,37 @@ int main(int argc, char *argv[])
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths, lidTools()));
     tamb::TerminationSignals termination;
-    QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&termination, &tamb::TerminationSignals::terminationRequested, app.get(), &QCoreApplication::quit);
+
+    // Preview mode: the settings window and the images, and nothing of the engine started.
+    if (qEnvironmentVariableIsSet("TAMB_PREVIEW")) {
+        if (!withInterface) {
+            std::fputs("tamb: TAMB_PREVIEW needs a display or QT_QPA_PLATFORM=offscreen\n", stderr);
+            return 1;
+        }
+        const std::unique_ptr<tamb::AppWindow> preview =
+            tamb::runPreview(controller, tamb::desktopSettingsPorts(), qEnvironmentVariable("TAMB_PREVIEW"));
+        app->exec();
+        controller.stop();
+        return 0;
+    }
 
     controller.start();
     if (const std::optional<double> minutes = snapshotHoldMinutes())
         controller.holdManually(*minutes * 60.0);
 
-    app.exec();
+    if (qEnvironmentVariableIsSet("TAMB_SNAPSHOT")) {
+        const QString path = qEnvironmentVariable("TAMB_SNAPSHOT");
+        if (withInterface) {
+            // Precise: a coarse timer may fire up to a twentieth early, before the 4 s are up.
+            QTimer::singleShot(4000, Qt::PreciseTimer, &controller,
+                               [&controller, path] { tamb::renderSnapshot(controller, path); });
+        } else {
+            std::fputs("tamb: TAMB_SNAPSHOT needs a display or QT_QPA_PLATFORM=offscreen; no images written\n", stderr);
+        }
+    }
+
+    app->exec();
     controller.stop();
     return 0;
 }

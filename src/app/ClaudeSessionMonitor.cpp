@@ -7,12 +7,9 @@
 #include <QThread>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace tamb {
 
@@ -77,8 +74,9 @@ void ClaudeSessionMonitor::rescan()
     std::vector<ClaudeSession> sessions = scan();
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const ClaudeSession &a, const ClaudeSession &b) { return a.pid < b.pid; });
-    if (sessions == m_last)
+    if (sessions == m_last && !m_lastUnreported)
         return;
+    m_lastUnreported = false;
     m_last = std::move(sessions);
     if (onChange)
         onChange(m_last);
@@ -89,7 +87,7 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
     std::vector<ClaudeSession> sessions;
     // Built afresh, so that a directory emptied gives back what a full one took.
     std::unordered_map<std::string, ClaudeSession> files;
-    std::unordered_set<std::string> shared;
+    bool anyShared = false;
     const Dir dir{::opendir(m_directory.c_str())};
     // Listing order, hidden entries included.
     while (dir.dir) {
@@ -99,15 +97,14 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
         if (!isSessionFileName(entry->d_name))
             continue;
         Entry read = readEntry(entry->d_name, entry->d_type == DT_LNK);
-        if (read.shared)
-            shared.insert(entry->d_name);
+        anyShared = anyShared || read.shared;
         if (read.session) {
             sessions.push_back(*read.session);
             files.insert_or_assign(entry->d_name, std::move(*read.session));
         }
     }
     m_files = std::move(files);
-    m_shared = std::move(shared);
+    m_anyShared = anyShared;
     return sessions;
 }
 
@@ -115,38 +112,44 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
 {
     assertMainThread();
     // A file reached by more than one name may change under a name no event tells of.
-    if (names.size() > maxFilesReadSingly || !m_shared.empty()) {
+    if (names.size() > maxFilesReadSingly || m_anyShared) {
         rescan();
         return;
     }
     // Both lists are needed only to tell a rename (the same session under a new name) from a change.
     std::vector<ClaudeSession> removed, added;
     const auto byPid = [](const ClaudeSession &a, const ClaudeSession &b) { return a.pid < b.pid; };
+    // The files read before a rescan takes over have changed m_last already: the rescan must not
+    // take that list for the one last reported.
+    const auto rescanInstead = [&] {
+        m_lastUnreported = !removed.empty() || !added.empty();
+        rescan();
+    };
     for (const std::string &name : names) {
         if (!isSessionFileName(name))
             continue;
         Entry read = readEntry(name, false);
         if (read.shared) {
-            rescan();
+            rescanInstead();
             return;
         }
         const auto known = m_files.find(name);
         const ClaudeSession *old = known == m_files.end() ? nullptr : &known->second;
         if (!old && !read.session)
             continue;
-        if (old && read.session && *old == *read.session)
-            continue;
         // Sessions sharing a pid are listed in the directory's order, which only a full listing
-        // tells.
+        // tells; a file put in place anew may have moved in it, even with the same content.
         if (read.session && pidHeldElsewhere(read.session->pid, old)) {
-            rescan();
+            rescanInstead();
             return;
         }
+        if (old && read.session && *old == *read.session)
+            continue;
         if (old) {
             const auto [first, last] = std::equal_range(m_last.begin(), m_last.end(), *old, byPid);
             const auto at = std::find(first, last, *old);
             if (at == last) { // cannot happen while m_last is m_files sorted; recover all the same
-                rescan();
+                rescanInstead();
                 return;
             }
             m_last.erase(at);

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace tamb {
@@ -76,7 +75,10 @@ private:
     std::vector<ClaudeSession> m_last;
     // What each session file read well held when last read, by name: m_last is these, sorted.
     std::unordered_map<std::string, ClaudeSession> m_files;
-    std::unordered_set<std::string> m_shared;
+    // Whether the last full rescan met a file reached by more than one name.
+    bool m_anyShared = false;
+    // m_last holds changes a re-read made and never reported, as it gave way to a rescan.
+    bool m_lastUnreported = false;
 };
 
 } // namespace tamb

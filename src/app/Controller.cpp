@@ -23,7 +23,6 @@
 #include "core/ConfigFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -88,6 +87,11 @@ Controller::Controller(ControllerParts parts, QObject *parent)
 }
 
 Controller::~Controller() = default;
+
+Date Controller::now() const
+{
+    return m_parts.clock->now();
+}
 
 // -- start and stop --
 

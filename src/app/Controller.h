@@ -107,6 +107,8 @@ public:
     void setLidModeEnabled(bool enabled);
     const Policy &policy() const { return m_policy; }
     std::optional<ManualHoldSpan> manualHold() const;
+    // The controller's clock, so the interface's time texts agree with its decisions.
+    Date now() const;
 
     // The parts, for the interface.
     const Clock &clock() const { return *m_parts.clock; }
@@ -136,8 +138,10 @@ public:
     void extendManualHold(Duration by);
     void cancelManualHold();
     void save(const PolicyConfig &config);
-    void installLidSupport();
-    void uninstallLidSupport();
+    // Both run behind the administrator prompt without blocking; `done`, when given, is called once
+    // afterwards on the main thread, whatever the outcome (also when the request was ignored).
+    void installLidSupport(std::function<void()> done = {});
+    void uninstallLidSupport(std::function<void()> done = {});
 
     void note(const std::string &message);
     std::string stateDescription() const;
@@ -172,6 +176,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();

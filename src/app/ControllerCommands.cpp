@@ -99,36 +99,51 @@ void Controller::setLidModeEnabled(bool enabled)
     evaluate();
 }
 
-void Controller::installLidSupport()
+void Controller::installLidSupport(std::function<void()> done)
 {
     // One administrator prompt at a time: a second request while one is open is ignored.
-    if (m_parts.lid->isPrivilegedRunning())
+    if (m_parts.lid->isPrivilegedRunning()) {
+        finishLater(std::move(done));
         return;
+    }
     note("lid: installing sudoers rule");
     QPointer<Controller> self(this);
-    m_parts.lid->install([self](bool succeeded) {
-        if (!self)
-            return;
-        self->note(std::string("lid: install ") + (succeeded ? "succeeded" : "failed or cancelled"));
-        if (succeeded)
-            self->setLidModeEnabled(true);
-        else
-            self->evaluate();
+    m_parts.lid->install([self, done = std::move(done)](bool succeeded) {
+        if (self) {
+            self->note(std::string("lid: install ") + (succeeded ? "succeeded" : "failed or cancelled"));
+            if (succeeded)
+                self->setLidModeEnabled(true);
+            else
+                self->evaluate();
+        }
+        if (done)
+            done();
     });
 }
 
-void Controller::uninstallLidSupport()
+void Controller::uninstallLidSupport(std::function<void()> done)
 {
-    if (m_parts.lid->isPrivilegedRunning())
+    if (m_parts.lid->isPrivilegedRunning()) {
+        finishLater(std::move(done));
         return;
+    }
     m_parts.lid->set(false);
     QPointer<Controller> self(this);
-    m_parts.lid->uninstall([self](bool succeeded) {
-        if (!self)
-            return;
-        self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
-        self->setLidModeEnabled(false);
+    m_parts.lid->uninstall([self, done = std::move(done)](bool succeeded) {
+        if (self) {
+            self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
+            self->setLidModeEnabled(false);
+        }
+        if (done)
+            done();
     });
+}
+
+// A request that was ignored still ends, as a finished one does: later, never inside the call.
+void Controller::finishLater(std::function<void()> done)
+{
+    if (done)
+        QTimer::singleShot(0, this, std::move(done));
 }
 
 } // namespace tamb

@@ -28,6 +28,8 @@ public:
     // The INI file behind the user defaults (what QSettings uses for organisation and application
     // "tamb"): "tamb.conf" in the configuration directory.
     std::string settingsFile() const;
+    // The launch-at-login entry: "autostart/tamb.desktop" under $XDG_CONFIG_HOME (default ~/.config).
+    std::string autostartEntry() const;
     // The directory Claude keeps its session files in: ~/.claude/sessions.
     std::string claudeSessionsDirectory() const;
 

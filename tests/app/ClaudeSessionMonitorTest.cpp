@@ -451,3 +451,57 @@ TEST(ClaudeSessionMonitor, ChangeNamingOneFileRereadsThatFile)
     fake.changed();
     EXPECT_EQ(fake.watchCalls.size(), looks + 2);
 }
+
+TEST(ClaudeSessionMonitor, RescanAfterSomeFilesWereRereadStillReportsTheirChanges)
+{
+    // One report names a removed file and then one that only a full rescan can follow (it gained
+    // a second name): the rescan must not swallow the removal read just before it.
+    Driven d;
+    FakeDirectoryWatch &fake = *d.fake;
+    writeFile(d.file("a.json"), session(1));
+    writeFile(d.file("b.json"), session(2));
+    d.monitor->start();
+    ASSERT_EQ(d.reports.size(), 1u);
+
+    ASSERT_TRUE(QFile::remove(d.file("a.json")));
+    ASSERT_EQ(::link(QFile::encodeName(d.file("b.json")).constData(),
+                     QFile::encodeName(d.file("b-also")).constData()),
+              0);
+    fake.changed({"a.json", "b.json"});
+    ASSERT_EQ(d.reports.size(), 2u);
+    EXPECT_EQ(pids(d.reports.back()), std::vector<int32_t>{2});
+}
+
+TEST(ClaudeSessionMonitor, TwinWrittenAnewWithTheSameContentFollowsTheDirectoryOrder)
+{
+    // Sessions sharing a pid are listed in the directory's order. On tmpfs a file renamed into
+    // place moves in that order even when its content is the same as before.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    QTemporaryDir dir(QStringLiteral("/dev/shm/tamb-sessions-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    auto watch = std::make_unique<FakeDirectoryWatch>();
+    FakeDirectoryWatch &fake = *watch;
+    ClaudeSessionMonitor monitor(dir.path().toStdString(), std::move(watch));
+    const auto twin = [&](const char *name) {
+        return std::pair{dir.filePath(QString::fromLatin1(name)),
+                         QByteArray(R"({"pid": 7, "name": ")") + name + R"("})"};
+    };
+    for (const char *name : {"a.json", "b.json"})
+        writeFile(twin(name).first, twin(name).second);
+    const auto names = [](const std::vector<ClaudeSession> &list) {
+        std::vector<std::string> result;
+        for (const ClaudeSession &session : list)
+            result.push_back(session.name.value_or(""));
+        return result;
+    };
+    monitor.start();
+    ASSERT_EQ(names(monitor.last()), names(fullScan(dir.path())));
+
+    for (const char *name : {"a.json", "b.json", "a.json", "b.json"}) {
+        SCOPED_TRACE(name);
+        writeAtomically(twin(name).first, twin(name).second);
+        fake.changed({name});
+        EXPECT_EQ(names(monitor.last()), names(fullScan(dir.path())));
+    }
+}

@@ -735,14 +735,20 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     c.holdManually(3600);
     ASSERT_TRUE(c.lid().isArmed());
 
-    c.installLidSupport();
+    int finished = 0;
+    int ignoredFinished = 0;
+    c.installLidSupport([&] { ++finished; });
     const size_t lines = c.log().size();
-    c.installLidSupport();
-    c.uninstallLidSupport();
+    c.installLidSupport([&] { ++ignoredFinished; });
+    c.uninstallLidSupport([&] { ++ignoredFinished; });
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_TRUE(c.lid().isArmed()); // the ignored removal did not disarm
+    // The ignored requests end too, though never inside the call.
+    EXPECT_EQ(ignoredFinished, 0);
+    EXPECT_TRUE(waitFor([&] { return ignoredFinished == 2; }));
 
     EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
+    EXPECT_TRUE(waitFor([&] { return finished == 1; }));
     test::processEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(countMessages(rig, "lid: install"), 2u); // "installing" and "install succeeded"
     EXPECT_FALSE(rig.loggedPrefix("lid: uninstall "));

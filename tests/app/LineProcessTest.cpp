@@ -33,7 +33,21 @@ struct SplitCase {
     std::vector<std::string> chunks;
     std::vector<std::string> lines;
     std::string pending;
+    std::size_t dropped = 0;
 };
+
+// Feeds the case's chunks in order and checks what came out.
+void expectSplit(const SplitCase &c, LineSplitter &splitter)
+{
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    for (const std::string &chunk : c.chunks)
+        for (std::string &line : splitter.feed(chunk))
+            lines.push_back(std::move(line));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(splitter.pending(), c.pending);
+    EXPECT_EQ(splitter.droppedLines(), c.dropped);
+}
 
 TEST(LineSplitter, CutsOnLineFeedsAcrossChunks)
 {
@@ -47,14 +61,8 @@ TEST(LineSplitter, CutsOnLineFeedsAcrossChunks)
         {"zero byte is kept", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}, ""},
     };
     for (const SplitCase &c : cases) {
-        SCOPED_TRACE(c.name);
         LineSplitter splitter;
-        std::vector<std::string> lines;
-        for (const std::string &chunk : c.chunks)
-            for (std::string &line : splitter.feed(chunk))
-                lines.push_back(std::move(line));
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(splitter.pending(), c.pending);
+        expectSplit(c, splitter);
     }
 }
 
@@ -85,24 +93,15 @@ TEST(LineSplitter, LongLineInSmallChunksIsScannedOnce)
 TEST(LineSplitter, DropsLinesLongerThanTheBound)
 {
     const std::vector<SplitCase> cases = {
-        {"at the bound passes", {"12345678\n"}, {"12345678"}, ""},
-        {"one over in one chunk", {"a\n123456789\nb\n"}, {"a", "b"}, ""},
-        {"over the bound across chunks", {"a\n12345", "6789", "abc\nb\n"}, {"a", "b"}, ""},
-        {"dropped tail waits for its line feed", {"123456789", "xyz", "\nnext"}, {}, "next"},
-        {"two long lines", {"123456789\n123456789\nend\n"}, {"end"}, ""},
+        {"at the bound passes", {"12345678\n"}, {"12345678"}, "", 0},
+        {"one over in one chunk", {"a\n123456789\nb\n"}, {"a", "b"}, "", 1},
+        {"over the bound across chunks", {"a\n12345", "6789", "abc\nb\n"}, {"a", "b"}, "", 1},
+        {"dropped tail waits for its line feed", {"123456789", "xyz", "\nnext"}, {}, "next", 1},
+        {"two long lines", {"123456789\n123456789\nend\n"}, {"end"}, "", 2},
     };
-    const std::size_t dropped[] = {0, 1, 1, 1, 2};
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const SplitCase &c = cases[i];
-        SCOPED_TRACE(c.name);
+    for (const SplitCase &c : cases) {
         LineSplitter splitter(8);
-        std::vector<std::string> lines;
-        for (const std::string &chunk : c.chunks)
-            for (std::string &line : splitter.feed(chunk))
-                lines.push_back(std::move(line));
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(splitter.pending(), c.pending);
-        EXPECT_EQ(splitter.droppedLines(), dropped[i]);
+        expectSplit(c, splitter);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,6 +43,8 @@ public:
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
         // The single-instance lock lives here: one per test, not the machine's.
         QDir().mkpath(m_home.filePath(QStringLiteral("run")));
+        // Private, as a login session's is: the interface's platform warns on standard error otherwise.
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -165,6 +168,60 @@ TEST(TambExecutable, SnapshotHoldStartsAManualHold)
     EXPECT_TRUE(waitUntil([&] { return holds(*logind, "tamb: manual manual hold"); }));
 }
 
+TEST(TambExecutable, SnapshotWritesThePanelImagesAfterLaunchWithoutADesktop)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("p.png"));
+    TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT"), path}});
+    QElapsedTimer clock;
+    clock.start();
+    tamb.start();
+    const QStringList files = {out.filePath(QStringLiteral("p.light.png")), out.filePath(QStringLiteral("p.dark.png")),
+                               out.filePath(QStringLiteral("p.glyphs.png"))};
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
+    }));
+    // Written 4 s after launch, not at once.
+    EXPECT_GE(clock.elapsed(), 3900);
+}
+
+TEST(TambExecutable, WithoutADisplayRunsTheEngineAloneAndSaysSoOnce)
+{
+    auto logind = startLogind();
+    // An empty platform name gives none, like an unset one.
+    TambProcess tamb({{QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
+    ASSERT_TRUE(tamb.process().waitForFinished(30000));
+    EXPECT_EQ(tamb.process().readAllStandardError().toStdString(),
+              "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
+}
+
+TEST(TambExecutable, PreviewWritesTheImagesAtOnceAndStartsNothing)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    TambProcess tamb({{QStringLiteral("TAMB_PREVIEW"), out.filePath(QStringLiteral("s.png"))},
+                      {QStringLiteral("TAMB_SNAPSHOT"), out.filePath(QStringLiteral("later.png"))}});
+    tamb.writeSession("busy"); // would hold, if the session monitor ran
+    tamb.start();
+    const QStringList files = {out.filePath(QStringLiteral("s.settings.png")), out.filePath(QStringLiteral("s.light.png")),
+                               out.filePath(QStringLiteral("s.dark.png")), out.filePath(QStringLiteral("s.glyphs.png"))};
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
+    }));
+    // Past the time the snapshot would have been taken: it was never scheduled, and nothing holds.
+    tamb::test::processEventsFor(std::chrono::seconds(6));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("later.light.png"))));
+    EXPECT_TRUE(holdsNothing(*logind));
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+    // The timeouts file was loaded, so made with the defaults.
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(tamb.home() + "/.config/tamb/config.json")));
+}
+
 // The debug files are best effort: with a cache directory that can't be written (here a path under a
 // regular file, which holds for root too) tamb still runs, and the lock in the runtime directory
 // still keeps a second one out.
@@ -241,6 +298,8 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
     const std::string recovered = "lid: clearing disablesleep left by previous run";
 
     std::mt19937 random(20261217);
+    // Stretched to the time the switch takes to come on here (the first cycle measures it), so that a
+    // good share of the kills come after it however slow the machine.
     std::uniform_int_distribution<int> lifetimeMs(0, 250);
     int armedKills = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
@@ -257,6 +316,11 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
         }
         QElapsedTimer lived;
         lived.start();
+        if (cycle == 0) {
+            ASSERT_TRUE(waitUntil([&] { return fileExists(marker); })) << tamb.eventLog();
+            const int armedAfter = int(lived.elapsed());
+            lifetimeMs = std::uniform_int_distribution<int>(0, std::max(250, 2 * armedAfter));
+        }
         const int lifetime = lifetimeMs(random);
         while (lived.elapsed() < lifetime)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -132,7 +132,7 @@ TEST(InotifyDirectoryWatch, FileBeingWrittenIsToldOnceClosed)
 TEST(InotifyDirectoryWatch, UnwantedNamesAreNeitherToldNorDelayOthers)
 {
     QTemporaryDir dir;
-    InotifyDirectoryWatch watch(1000ms); // a long gap, to show that no unwanted change opens it
+    InotifyDirectoryWatch watch(60s); // a gap far longer than any wait below, had an unwanted change opened it
     watch.wants = [](std::string_view name) { return name.ends_with(".json"); };
     ASSERT_TRUE(watch.watch(dir.path().toStdString()));
     Counter counter;
@@ -151,7 +151,7 @@ TEST(InotifyDirectoryWatch, UnwantedNamesAreNeitherToldNorDelayOthers)
     latency.start();
     ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("x.json.tmp")), dir.filePath(QStringLiteral("x.json"))));
     ASSERT_TRUE(test::waitFor([&] { return counter.changes == 1; }));
-    EXPECT_LT(latency.elapsed(), 300);
+    EXPECT_LT(latency.elapsed(), 5000); // told at once, however loaded the machine: far below the gap
     EXPECT_EQ(counter.reports[0].names, Names{"x.json"});
 }
 
@@ -217,7 +217,7 @@ TEST(InotifyDirectoryWatch, ChangeAfterAnEarlierOneWaitsNoLongerThanTheGap)
 TEST(InotifyDirectoryWatch, FirstChangeAfterAQuietSpellIsReportedAtOnce)
 {
     QTemporaryDir dir;
-    InotifyDirectoryWatch watch;
+    InotifyDirectoryWatch watch(60s); // a gap no report could be mistaken to have waited out
     ASSERT_TRUE(watch.watch(dir.path().toStdString()));
     Counter counter;
     counter.attach(watch);
@@ -226,7 +226,7 @@ TEST(InotifyDirectoryWatch, FirstChangeAfterAQuietSpellIsReportedAtOnce)
     latency.start();
     writeFile(dir.filePath(QStringLiteral("x.json")), "{}");
     ASSERT_TRUE(test::waitFor([&] { return counter.changes == 1; }));
-    EXPECT_LT(latency.elapsed(), 400); // well below the gap even on a loaded machine
+    EXPECT_LT(latency.elapsed(), 5000); // far below the gap even on a loaded machine
 }
 
 TEST(InotifyDirectoryWatch, MissingDirectoryIsWatchedOnceItExists)

@@ -25,6 +25,7 @@ TEST(Paths, XdgDirectoriesWithDefaults)
     EXPECT_EQ(defaults.settingsFile(), "/home/ada/.config/tamb/tamb.conf");
     EXPECT_EQ(defaults.debugDirectory(), "/home/ada/.cache/tamb");
     EXPECT_EQ(defaults.claudeSessionsDirectory(), "/home/ada/.claude/sessions");
+    EXPECT_EQ(defaults.autostartEntry(), "/home/ada/.config/autostart/tamb.desktop");
     EXPECT_EQ(defaults.runtimeDirectory(), "");
 
     const Paths xdg(environment({{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/tmp/c/"}, {"XDG_CACHE_HOME", "/tmp/k"},
@@ -33,6 +34,7 @@ TEST(Paths, XdgDirectoriesWithDefaults)
     EXPECT_EQ(xdg.configFile(), "/tmp/c/tamb/config.json");
     EXPECT_EQ(xdg.settingsFile(), "/tmp/c/tamb/tamb.conf");
     EXPECT_EQ(xdg.debugDirectory(), "/tmp/k/tamb");
+    EXPECT_EQ(xdg.autostartEntry(), "/tmp/c/autostart/tamb.desktop");
     EXPECT_EQ(xdg.claudeSessionsDirectory(), "/home/ada/.claude/sessions");
 
     // Relative or empty base directories are invalid and fall back to the defaults.

@@ -163,6 +163,7 @@ LogindInhibitor::LogindInhibitor(QDBusConnection systemBus) : bus_(std::move(sys
 std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
 {
     int fd = -1;
+    int dupError = 0;
     {
         Login1ManagerProxy manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                    bus_);
@@ -179,9 +180,10 @@ std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
         }
         // Close-on-exec, so that no child process keeps the machine awake after tamb lets go.
         fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+        dupError = errno; // closing the reply's copies below may change errno
     } // The reply's own copies close here, leaving ours the only one.
     if (fd < 0) {
-        refusal_ = std::string("cannot keep the descriptor: ") + std::strerror(errno);
+        refusal_ = std::string("cannot keep the descriptor: ") + std::strerror(dupError);
         return nullptr;
     }
     refusal_.clear();

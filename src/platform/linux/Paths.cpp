@@ -87,6 +87,11 @@ std::string Paths::settingsFile() const
     return join(configDirectory(), "tamb.conf");
 }
 
+std::string Paths::autostartEntry() const
+{
+    return join(xdgBase("XDG_CONFIG_HOME", ".config"), "autostart/tamb.desktop");
+}
+
 std::string Paths::claudeSessionsDirectory() const
 {
     return join(home(), ".claude/sessions");

@@ -1,0 +1,88 @@
+#include "HeaderView.h"
+
+#include "EyeGlyphView.h"
+#include "IconMood.h"
+#include "PanelTexts.h"
+#include "SystemGlyphs.h"
+#include "TextLine.h"
+#include "Theme.h"
+#include "app/Controller.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tamb {
+
+namespace {
+
+constexpr int eyeWidth = 26;
+constexpr double eyeLineWidth = 1.5;
+
+} // namespace
+
+QString moodTitle(EyeGlyph::Mood mood)
+{
+    switch (mood) {
+    case EyeGlyph::Mood::awake:
+        return QStringLiteral("Awake");
+    case EyeGlyph::Mood::attention:
+        return QStringLiteral("Needs you");
+    case EyeGlyph::Mood::resting:
+        break;
+    }
+    return QStringLiteral("Resting");
+}
+
+HeaderView::HeaderView(const Controller &controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    m_eye = new EyeGlyphView(EyeGlyph::Mood::resting, eyeLineWidth, this);
+    m_eye->setFixedSize(eyeWidth, static_cast<int>(std::lround(eyeWidth * EyeGlyph::boxHeight / EyeGlyph::boxWidth)));
+    m_title = new TextLine(Theme::font(14, QFont::DemiBold), Theme::primary(), this);
+    m_subtitle = new TextLine(Theme::font(11.5), Theme::secondary(), this);
+    m_glyphs = new SystemGlyphs(controller, this);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 12);
+    row->setSpacing(11);
+    row->addWidget(m_eye, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    row->addWidget(m_glyphs, 0, Qt::AlignVCenter);
+
+    for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::storeChanged,
+                         &Controller::systemNeverSleepsChanged})
+        connect(&controller, changed, this, &HeaderView::refresh);
+    refresh();
+}
+
+QString HeaderView::title() const
+{
+    return m_title->text();
+}
+
+QString HeaderView::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void HeaderView::refresh()
+{
+    m_mood = tamb::mood(m_controller);
+    m_eye->setMood(m_mood);
+    m_eye->setForeground(m_mood == EyeGlyph::Mood::resting ? Theme::secondary() : Theme::primary());
+    m_title->setText(moodTitle(m_mood));
+    const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps()};
+    m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts)));
+    m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention ? Theme::amber() : Theme::secondary());
+}
+
+} // namespace tamb

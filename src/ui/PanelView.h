@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/AgentRow.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tamb {
+
+class AgentDetailPage;
+class AgentList;
+class Controller;
+class FooterView;
+class HeaderView;
+class LidRow;
+class PanelNavigation;
+
+// The floating panel's content, 340 px wide and as tall as it needs: the header, the agent list
+// or one agent's page, the keep-awake and closed-lid controls, and the footer, between hairlines.
+// Every opening builds a new one. It follows the controller's and the navigation's change signals
+// and rebuilds only the section that changed; while it is shown, one 15 s timer advances its time
+// texts (and notices a manual hold that ran out, which sends no signal of its own).
+class PanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int width = 340;
+    static constexpr int timelineMs = 15000;
+
+    PanelView(Controller &controller, PanelNavigation &navigation, bool allowsScrolling, QWidget *parent = nullptr);
+
+    // The row whose page is shown: the selected id among all rows (the manual hold's included).
+    std::optional<AgentRow> selectedRow() const;
+
+    HeaderView *header() const { return m_header; }
+    // Exactly one of the two is shown.
+    AgentList *list() const { return m_list; }
+    AgentDetailPage *detailPage() const { return m_detail; }
+    // The keep-awake section's current occupant: the active-hold strip, the drawer, or none.
+    QWidget *keepAwakeWidget() const { return m_keepAwake; }
+    LidRow *lidRow() const { return m_lidRow; }
+    FooterView *footer() const { return m_footer; }
+    const QTimer &timeline() const { return m_timeline; }
+
+    // One step of the timeline: every time text and the manual hold's presence, as of now.
+    void tick();
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The content's height changed; a window around it follows.
+    void heightChanged(int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    enum class KeepAwake { none, drawer, strip };
+
+    void navigate(std::optional<std::string> id);
+    void refreshMiddle();
+    void refreshControls();
+    void fitHeight();
+
+    Controller &m_controller;
+    PanelNavigation &m_navigation;
+    bool m_allowsScrolling;
+    QTimer m_timeline;
+    bool m_shownBefore = false;
+
+    HeaderView *m_header = nullptr;
+    QVBoxLayout *m_middle = nullptr;
+    AgentList *m_list = nullptr;
+    AgentDetailPage *m_detail = nullptr;
+    QVBoxLayout *m_controls = nullptr;
+    KeepAwake m_keepAwakeKind = KeepAwake::none;
+    QWidget *m_keepAwake = nullptr;
+    LidRow *m_lidRow = nullptr;
+    FooterView *m_footer = nullptr;
+};
+
+} // namespace tamb

@@ -1,0 +1,53 @@
+#include "Preview.h"
+
+#include "AppWindow.h"
+#include "SettingsView.h"
+#include "Snapshot.h"
+#include "app/Controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+namespace tamb {
+
+QImage renderWindowImage(QWidget &window)
+{
+    // Layouts settle on their posted requests; an image taken before would show them half done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    window.render(&image);
+    return image;
+}
+
+QString settingsImageFile(const QString &path)
+{
+    // Named the way the snapshot names its images, so all of them stand side by side.
+    const QString light = snapshotFiles(path).light;
+    return light.left(light.size() - int(qstrlen("light.png"))) + QStringLiteral("settings.png");
+}
+
+std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts ports, const QString &path)
+{
+    controller.refreshPmset();
+    controller.evaluate();
+    controller.reloadConfig();
+
+    auto window = std::make_unique<AppWindow>(QStringLiteral("tamb Settings"), [&controller, ports] {
+        return new SettingsView(controller, ports, false);
+    });
+    window->show();
+
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    renderSnapshot(controller, absolute);
+    const QString settings = settingsImageFile(absolute);
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    // A file that cannot be written is skipped, as the snapshot skips its own.
+    renderWindowImage(*window->window()).save(settings, "PNG");
+    return window;
+}
+
+} // namespace tamb

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPalette>
+
+class QWidget;
+
+namespace tamb {
+
+// The settings window is dark whatever the desktop's theme: its standard controls (the pickers,
+// the push buttons) are drawn by Qt's Fusion style from a palette made of the Theme's colours.
+
+QPalette settingsPalette();
+
+// Gives a standard control the settings window's look: the Fusion style, the small control font.
+void useSettingsLook(QWidget *control);
+
+} // namespace tamb

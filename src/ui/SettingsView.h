@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tamb {
+
+class Callout;
+class Controller;
+class Footnote;
+class TextBlock;
+class LoginItem;
+class UrlOpener;
+
+// What the settings window asks of the desktop beyond the controller.
+struct SettingsPorts {
+    LoginItem &loginItem;               // launch at login
+    UrlOpener &opener;                  // "Open": the timeouts file in the user's default application
+    std::function<void()> powerSettings; // opens the desktop's power settings; empty when none is known
+};
+
+// The real ports, made once for the process: the XDG autostart entry of the running executable,
+// the desktop's opener and the power settings of the desktop in use.
+SettingsPorts &desktopSettingsPorts();
+
+// The whole content of the settings window: what tamb does, the never-sleep warning, the hold
+// timeouts, the closed-lid mode, the legend of the tray icon and launch at login. It reads the
+// controller live; its own state is whether launch at login is on and whether a closed-lid setup
+// started here is running, both fresh whenever a new view is built.
+//
+// Usage:
+//     auto *view = new SettingsView(controller, desktopSettingsPorts(), true);
+class SettingsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int windowWidth = 600;
+    static constexpr int scrollingHeight = 740;
+
+    // allowsScrolling: true for the settings window (740 high, scrolling), false for the preview
+    // (the whole content at its natural height).
+    SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent = nullptr);
+
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    bool installing() const { return m_installing; }
+
+    // The parts the tests look at.
+    Callout *callout() const { return m_callout; }
+    QPushButton *restoreDefaultsButton() const { return m_restore; }
+    QPushButton *setUpButton() const { return m_setUp; }
+    QAbstractButton *lidSwitch() const { return m_lidSwitch; }
+    QAbstractButton *removeButton() const { return m_remove; }
+    QAbstractButton *openButton() const { return m_open; }
+    Footnote *lidFootnote() const { return m_lidFootnote; }
+    QAbstractButton *launchAtLoginSwitch() const { return m_launchSwitch; }
+    QWidget *content() const { return m_content; }
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeCallout();
+    QWidget *makeHoldSection();
+    QWidget *makeLidSection();
+    QWidget *makeGeneralSection();
+
+    void setUp();
+    void setLaunchAtLogin(bool enabled);
+    void refreshCallout();
+    void refreshRestore();
+    void refreshLid();
+
+    Controller &m_controller;
+    SettingsPorts m_ports;
+    bool m_launchAtLogin = false;
+    bool m_installing = false;
+
+    QWidget *m_content = nullptr;
+    Callout *m_callout = nullptr;
+    QPushButton *m_restore = nullptr;
+    QPushButton *m_setUp = nullptr;
+    QAbstractButton *m_lidSwitch = nullptr;
+    QAbstractButton *m_remove = nullptr;
+    QAbstractButton *m_open = nullptr;
+    Footnote *m_lidFootnote = nullptr;
+    TextBlock *m_lidExplanation = nullptr;
+    QVBoxLayout *m_lidExplanationBox = nullptr;
+    QVBoxLayout *m_lidControlBox = nullptr;
+    QAbstractButton *m_launchSwitch = nullptr;
+};
+
+} // namespace tamb

@@ -1,0 +1,113 @@
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tamb {
+namespace {
+
+std::string readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+void writeAll(const QString &path, const std::string &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+}
+
+class XdgAutostart : public testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QString entry() const { return home.filePath(QStringLiteral("config/autostart/tamb.desktop")); }
+    XdgAutostartLoginItem item{entry().toStdString(), "/opt/tamb/bin/tamb"};
+};
+
+TEST_F(XdgAutostart, WritesTheEntryAndRemovesIt)
+{
+    EXPECT_FALSE(item.isEnabled());
+
+    // The autostart directory does not exist yet: it is made.
+    EXPECT_EQ(item.setEnabled(true), "");
+    EXPECT_TRUE(item.isEnabled());
+    const std::string text = readAll(entry());
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
+    EXPECT_NE(text.find("\nExec=/opt/tamb/bin/tamb\n"), std::string::npos);
+    // Written through a temporary file: nothing else is left in the directory.
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("config/autostart"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("tamb.desktop")});
+
+    // Registering twice is harmless; unregistering removes the file, twice too.
+    EXPECT_EQ(item.setEnabled(true), "");
+    EXPECT_EQ(item.setEnabled(false), "");
+    EXPECT_FALSE(QFile::exists(entry()));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(item.setEnabled(false), "");
+}
+
+TEST_F(XdgAutostart, AnEntryHiddenByTheDesktopIsOff)
+{
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/autostart"))));
+    writeAll(entry(), "[Desktop Entry]\nExec=/opt/tamb/bin/tamb\nHidden = true\n");
+    EXPECT_FALSE(item.isEnabled());
+    writeAll(entry(), "[Desktop Entry]\nExec=/opt/tamb/bin/tamb\nHidden=false\n");
+    EXPECT_TRUE(item.isEnabled());
+    // Only the desktop entry group counts.
+    writeAll(entry(), "[Desktop Entry]\nExec=tamb\n[Desktop Action x]\nHidden=true\n");
+    EXPECT_TRUE(item.isEnabled());
+
+    // Registering again replaces a hidden entry with a live one.
+    writeAll(entry(), "[Desktop Entry]\nHidden=true\n");
+    EXPECT_EQ(item.setEnabled(true), "");
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(XdgAutostart, ARefusedWriteReportsItsErrorAndStaysOff)
+{
+    // A plain file where the autostart directory should be (the tests may run as root, who can
+    // write anywhere a directory exists).
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    writeAll(home.filePath(QStringLiteral("config/autostart")), "not a directory");
+    const std::string error = item.setEnabled(true);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(item.isEnabled());
+}
+
+struct ExecCase {
+    const char *name;
+    const char *executable;
+    const char *execLine;
+};
+
+class XdgAutostartExec : public testing::TestWithParam<ExecCase> {};
+
+TEST_P(XdgAutostartExec, QuotesThePathAsOneArgument)
+{
+    const std::string text = XdgAutostartLoginItem::entryText(GetParam().executable);
+    EXPECT_NE(text.find(std::string("\nExec=") + GetParam().execLine + "\n"), std::string::npos) << text;
+}
+
+const ExecCase execCases[] = {
+    {"plain", "/usr/bin/tamb", "/usr/bin/tamb"},
+    {"blank", "/home/ada/my apps/tamb", "\"/home/ada/my apps/tamb\""},
+    {"dollarAndQuote", "/opt/a$b\"c/tamb", "\"/opt/a\\\\$b\\\\\"c/tamb\""},
+    {"percent", "/opt/100%/tamb", "/opt/100%%/tamb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, XdgAutostartExec, testing::ValuesIn(execCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tamb
