@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test; then runs them all again built with the sanitizers, and
+# runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-cd build
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+(cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
+
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh

@@ -2,6 +2,7 @@
 
 #include "core/Unicode.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -63,6 +64,21 @@ void prepare(QProcess &process)
     endWithTamb(process);
 }
 
+// A process that deletes itself once its child has ended is, if the child outlives the application
+// object, ended and freed with it: nothing tamb started runs on after it, and nothing stays
+// allocated at exit.
+void endWithApplication(QProcess *process)
+{
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        QObject::connect(application, &QObject::destroyed, process, [process] {
+            QObject::disconnect(process, nullptr, nullptr, nullptr);
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        });
+    }
+}
+
 } // namespace
 
 void endWithTamb(QProcess &process)
@@ -96,6 +112,7 @@ LineProcess::~LineProcess()
     QProcess *orphan = m_process;
     QObject::connect(orphan, &QProcess::readyReadStandardOutput, orphan, [orphan] { orphan->readAllStandardOutput(); });
     QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    endWithApplication(orphan);
     orphan->readAllStandardOutput();
 }
 
@@ -204,6 +221,7 @@ void runProcess(const QString &executable, const QStringList &arguments, QObject
         process->kill();
     });
 
+    endWithApplication(process);
     timer->start(limit);
     process->start(executable, arguments);
 }

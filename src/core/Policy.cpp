@@ -1,10 +1,26 @@
 #include "Policy.h"
 
 #include <string_view>
+#include <type_traits>
 
 namespace tamb {
 
 namespace {
+
+// Hands emplace_back a value that converts into the element, so an aggregate is still built in
+// place: clang 14 lacks parenthesised aggregate initialisation, and a braced temporary would cost
+// one more move.
+template<typename Make>
+struct BuiltBy {
+    Make make;
+    operator std::invoke_result_t<Make>() const { return make(); }
+};
+
+template<typename Make>
+BuiltBy<Make> builtBy(Make make)
+{
+    return {std::move(make)};
+}
 
 // Ties go to the remote hold; a non-remote record (r = 0) thereby treats a negative timeout as zero.
 Duration atLeast(Duration timeout, Duration r)
@@ -50,7 +66,8 @@ Decision Policy::evaluateRecords(Records &records, const PolicyInput &input) con
     decision.verdicts.reserve(records.size());
     for (auto &record : records) {
         // Built in place: a record is a dozen strings, each move of it costs.
-        RecordVerdict &v = decision.verdicts.emplace_back(std::move(record));
+        RecordVerdict &v = decision.verdicts.emplace_back(
+            builtBy([&] { return RecordVerdict{std::move(record), std::nullopt, false, {}}; }));
         verdict(v, input, timeouts);
         if (v.holdUntil && *v.holdUntil > input.now) {
             decision.isHolding = true;

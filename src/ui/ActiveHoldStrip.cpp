@@ -3,7 +3,6 @@
 #include "BaselineRow.h"
 #include "LinkButton.h"
 #include "Theme.h"
-#include "Timeline.h"
 #include "app/Clock.h"
 #include "app/Controller.h"
 
@@ -41,7 +40,6 @@ ActiveHoldStrip::ActiveHoldStrip(Controller &controller, QWidget *parent)
     connect(&controller, &Controller::storeChanged, this, &ActiveHoldStrip::refresh);
     connect(&controller, &Controller::decisionChanged, this, &ActiveHoldStrip::refresh);
 
-    new Timeline(this, [this] { refresh(); });
     refresh();
 }
 

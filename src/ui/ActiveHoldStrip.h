@@ -18,7 +18,7 @@ class Controller;
 // shows nothing and takes no room.
 //
 // It follows the controller's records and decisions (a hold that starts, moves, ends or expires)
-// and re-renders every 15 s while shown.
+// and re-renders on each tick of the panel's 15 s timeline (`refresh()`).
 //
 // Usage:
 //     auto *strip = new ActiveHoldStrip(controller, panel);

@@ -2,11 +2,13 @@
 
 #include "AgentRowView.h"
 #include "PanelTexts.h"
+#include "SettingsLook.h"
 #include "TextLine.h"
 #include "Theme.h"
 #include "app/Controller.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,6 +91,8 @@ void AgentList::showRows(Date now)
             m_scroll->setWidgetResizable(true);
             m_scroll->setFixedHeight(scrollHeight);
             m_scroll->viewport()->setAutoFillBackground(false);
+            // Drawn from the desktop's palette, the bar would be a light stripe on the dark panel.
+            useSettingsLook(m_scroll->verticalScrollBar());
             m_scroll->setWidget(m_stack);
             m_stack->setAutoFillBackground(false);
             m_layout->addWidget(m_scroll);

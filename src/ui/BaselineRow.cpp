@@ -94,11 +94,6 @@ void BaselineRow::setItemVisible(int item, bool visible)
     changed();
 }
 
-bool BaselineRow::itemVisible(int item) const
-{
-    return m_items[item].visible;
-}
-
 BaselineRow::Extent BaselineRow::extent(const Item &item) const
 {
     switch (item.kind) {

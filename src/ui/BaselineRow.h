@@ -37,7 +37,6 @@ public:
     void setColour(int item, const QColor &colour);
     // A hidden item takes no room and no spacing.
     void setItemVisible(int item, bool visible);
-    bool itemVisible(int item) const;
 
     // The baseline's distance from the row's top.
     double baseline() const;

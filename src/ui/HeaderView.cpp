@@ -56,6 +56,8 @@ HeaderView::HeaderView(const Controller &controller, QWidget *parent)
     row->setSpacing(11);
     row->addWidget(m_eye, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
+    // The flexible space before the glyphs keeps at least 8 of its own (the texts take the rest).
+    row->addSpacing(8);
     row->addWidget(m_glyphs, 0, Qt::AlignVCenter);
 
     for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::storeChanged,

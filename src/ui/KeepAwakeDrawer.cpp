@@ -6,7 +6,6 @@
 #include "SolidButton.h"
 #include "StepSlider.h"
 #include "Theme.h"
-#include "Timeline.h"
 #include "app/Clock.h"
 #include "app/Controller.h"
 #include "app/UserDefaults.h"
@@ -58,7 +57,6 @@ KeepAwakeDrawer::KeepAwakeDrawer(Controller &controller, PanelNavigation &naviga
     connect(m_start, &QAbstractButton::clicked, this, &KeepAwakeDrawer::start);
     connect(&controller, &Controller::onACChanged, this, &KeepAwakeDrawer::refresh);
 
-    new Timeline(this, [this] { refresh(); });
     refresh();
 }
 

@@ -21,7 +21,8 @@ class StepSlider;
 // (read clamped, written as the slider reports it), so the drawer keeps no choice of its own.
 // "Cancel" and "Start" close it by clearing PanelNavigation::keepAwakeOpen.
 //
-// It follows the power source (the number of durations) and re-renders every 15 s while shown.
+// It follows the power source (the number of durations) and re-renders on each tick of the
+// panel's 15 s timeline (`refresh()`).
 //
 // Usage:
 //     auto *drawer = new KeepAwakeDrawer(controller, navigation, panel);
@@ -35,7 +36,6 @@ public:
     // The raw stored position, and what was shown at the last render.
     int storedIndex() const;
     int shownIndex() const;
-    std::optional<Duration> shownStop() const { return m_shownStop; }
     KeepAwake::DrawerHeading heading() const;
 
     StepSlider *slider() const { return m_slider; }

@@ -19,15 +19,6 @@ LinkButton::LinkButton(const QString &title, const QString &symbol, QWidget *par
     setFont(Theme::font(linkButtonFont, QFont::Medium));
 }
 
-void LinkButton::setSymbol(const QString &symbol)
-{
-    if (symbol == m_symbol)
-        return;
-    m_symbol = symbol;
-    updateGeometry();
-    update();
-}
-
 QColor LinkButton::contentColour() const
 {
     if (!isEnabled())

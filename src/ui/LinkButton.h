@@ -17,7 +17,6 @@ public:
     explicit LinkButton(const QString &title, const QString &symbol = {}, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    void setSymbol(const QString &symbol);
     // The colour the content is drawn in now.
     QColor contentColour() const;
 

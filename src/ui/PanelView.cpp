@@ -200,8 +200,13 @@ void PanelView::tick()
 {
     m_header->refresh();
     refreshMiddle();
-    // A hold that ran out changes what the controls section and the footer offer.
+    // A hold that ran out changes what the controls section and the footer offer; the strip or
+    // drawer that stays moves its times with this tick, the panel's only timer.
     refreshControls();
+    if (auto *strip = qobject_cast<ActiveHoldStrip *>(m_keepAwake))
+        strip->refresh();
+    else if (auto *drawer = qobject_cast<KeepAwakeDrawer *>(m_keepAwake))
+        drawer->refresh();
     m_footer->refresh();
 }
 

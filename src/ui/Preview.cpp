@@ -6,7 +6,6 @@
 #include "app/Controller.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
@@ -43,10 +42,8 @@ std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts port
 
     const QString absolute = QFileInfo(path).absoluteFilePath();
     renderSnapshot(controller, absolute);
-    const QString settings = settingsImageFile(absolute);
-    QDir().mkpath(QFileInfo(settings).absolutePath());
-    // A file that cannot be written is skipped, as the snapshot skips its own.
-    renderWindowImage(*window->window()).save(settings, "PNG");
+    // A file that cannot be written (a missing directory) is skipped, as the snapshot skips its own.
+    renderWindowImage(*window->window()).save(settingsImageFile(absolute), "PNG");
     return window;
 }
 

@@ -7,7 +7,8 @@ class QWidget;
 namespace tamb {
 
 // The settings window is dark whatever the desktop's theme: its standard controls (the pickers,
-// the push buttons) are drawn by Qt's Fusion style from a palette made of the Theme's colours.
+// the push buttons, the scroll bars, the panel's too) are drawn by Qt's Fusion style from a
+// palette made of the Theme's colours.
 
 QPalette settingsPalette();
 

@@ -16,15 +16,6 @@ SymbolView::SymbolView(const QString &name, double pixelSize, QFont::Weight weig
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SymbolView::setName(const QString &name)
-{
-    if (name == m_name)
-        return;
-    m_name = name;
-    updateGeometry();
-    update();
-}
-
 void SymbolView::setColour(const QColor &colour)
 {
     if (colour == m_colour)

@@ -21,7 +21,6 @@ public:
                QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
-    void setName(const QString &name);
     QColor colour() const { return m_colour; }
     void setColour(const QColor &colour);
 

@@ -94,7 +94,6 @@ inline constexpr double switchWidth = 26;
 inline constexpr double switchHeight = 15;
 inline constexpr double switchKnobInset = 2.5;
 inline constexpr int switchAnimationMs = 180;
-inline constexpr int timelineMs = 15000;         // views that show times re-render this often
 } // namespace Metrics
 
 // Elapsed and remaining times: "0s" … "59s", "1m" … "59m", then "1h00", "25h00".

@@ -196,7 +196,9 @@ protected:
         QFile file(control("watch.pid"));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        return pid_t(file.readAll().toInt());
+        // Never 0: kill(0, ...) would address this whole process group.
+        const pid_t pid = file.readAll().toInt();
+        return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
     }
 
     bool logged(const std::string &line) const { return std::find(log.begin(), log.end(), line) != log.end(); }

@@ -3,7 +3,6 @@
 #include "Pixels.h"
 #include "ControllerFixture.h"
 #include "app/TimeText.h"
-#include "ui/Timeline.h"
 
 #include <QAbstractButton>
 
@@ -85,19 +84,6 @@ TEST_F(ActiveHoldStripTest, BarEmptiesAsTheHoldRunsOut)
     EXPECT_LT(image.pixelColor(10, bar).alpha(), 40);  // the track beyond it
     EXPECT_GT(image.pixelColor(10, bar).alpha(), 0);
     EXPECT_EQ(image.pixelColor(10, bar - 3).alpha(), 0); // the 7 px gap above the bar
-}
-
-TEST(TimelineTest, RunsOnlyWhileTheViewIsShown)
-{
-    QWidget view;
-    int ticks = 0;
-    auto *timeline = new Timeline(&view, [&] { ++ticks; });
-    EXPECT_FALSE(timeline->isRunning());
-    view.show();
-    EXPECT_TRUE(timeline->isRunning());
-    EXPECT_EQ(ticks, 1);
-    view.hide();
-    EXPECT_FALSE(timeline->isRunning());
 }
 
 } // namespace

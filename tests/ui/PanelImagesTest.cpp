@@ -5,6 +5,7 @@
 #include "ui/Snapshot.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -116,6 +117,14 @@ TEST(PanelImages, StatesAUserMeets)
             rig.report("B" + std::to_string(i), "", states[i % 5], "agent " + std::to_string(i + 1),
                        i % 3 == 0 ? std::optional<std::string>("Reading the build log") : std::nullopt);
         keep(rig, "07-nine-agents");
+        // The panel as the tray opens it: from 8 agents on, the list scrolls in 360 px.
+        auto panel = test::openPanel(rig);
+        QCoreApplication::processEvents(); // the scroll area places its bar
+        QImage image(panel->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Theme::panelBackground());
+        panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(test::uiImagePath(QStringLiteral("08-nine-agents-scrolling"))));
     }
 }
 

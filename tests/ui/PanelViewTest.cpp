@@ -7,6 +7,7 @@
 #include "ui/AgentDetailPage.h"
 #include "ui/AgentList.h"
 #include "ui/AgentRowView.h"
+#include "ui/EyeGlyphView.h"
 #include "ui/FooterButton.h"
 #include "ui/FooterView.h"
 #include "ui/HeaderView.h"
@@ -15,10 +16,14 @@
 #include "ui/PageSlide.h"
 #include "ui/PanelView.h"
 #include "ui/SystemGlyphs.h"
+#include "ui/TextLine.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +78,28 @@ TEST(PanelView, HeaderFollowsTheController)
     EXPECT_EQ(panel->header()->glyphs()->glyphs().front().tooltip, "Running hot");
 }
 
+// The header's items stand 11 px apart, and the flexible space between the texts and the system
+// glyphs keeps at least 8 px of its own, as the rows' and the detail page's do: a long subtitle
+// stops 11 + 8 px before the glyphs.
+TEST(PanelView, HeaderSubtitleStopsBeforeTheFlexibleSpace)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    rig.report("B1", "", ProgramState::blocked, "a project with a very long name indeed", "Run it?",
+               "approval from the whole team");
+    auto panel = test::openPanel(rig);
+    const HeaderView *header = panel->header();
+    const QWidget *subtitle = nullptr;
+    for (const TextLine *line : header->findChildren<TextLine *>())
+        if (line->text() == header->subtitle())
+            subtitle = line;
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(header->glyphs()->geometry().left() - subtitle->geometry().right() - 1, 11 + 8);
+    const QWidget *eye = header->findChild<EyeGlyphView *>();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(subtitle->geometry().left() - eye->geometry().right() - 1, 11);
+}
+
 TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
 {
     PanelRig rig(true);
@@ -113,6 +140,28 @@ TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
     EXPECT_EQ(rig.navigation.selected(), std::nullopt);
     ASSERT_NE(panel->list(), nullptr);
     EXPECT_EQ(panel->list()->rowViews().size(), 2u);
+}
+
+// The list's scroll bar belongs to the dark panel, not to the desktop's (often light) theme.
+TEST(PanelView, ScrollBarIsDark)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    for (int i = 0; i < 9; ++i)
+        rig.report("B" + std::to_string(i), "", ProgramState::working, "agent " + std::to_string(i));
+    auto panel = test::openPanel(rig, true);
+    QCoreApplication::processEvents(); // the scroll area places its bar
+    auto *bar = panel->list()->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Theme::panelBackground());
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // On average: the arrows may be light, the groove and the handle are not.
+    double lightness = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightness += image.pixelColor(x, y).lightnessF();
+    EXPECT_LT(lightness / (image.width() * image.height()), 0.4);
 }
 
 TEST(PanelView, RowsUpdateInPlaceAndScrollFromEightWhenAllowed)
@@ -165,6 +214,30 @@ TEST(PanelView, TimelineRunsOnlyWhileShownAndEndsAnExpiredManualHold)
 
     panel->hide();
     EXPECT_FALSE(panel->timeline().isActive());
+}
+
+// The open panel has one 15 s timer, whatever its controls section holds: its tick moves the
+// strip's and the drawer's times too.
+TEST(PanelView, OneTimelineDrivesTheStripAndTheDrawer)
+{
+    PanelRig rig;
+    rig.controller().holdManually(3600);
+    auto panel = test::openPanel(rig);
+    auto *strip = qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->content()->timeLeft, "1h00");
+    rig.rig.clock->current = rig.rig.clock->current + 1800;
+    panel->tick();
+    EXPECT_EQ(strip->content()->timeLeft, "30m");
+
+    rig.controller().cancelManualHold();
+    rig.navigation.setKeepAwakeOpen(true);
+    auto *drawer = qobject_cast<KeepAwakeDrawer *>(panel->keepAwakeWidget());
+    ASSERT_NE(drawer, nullptr);
+    const std::string endBefore = drawer->heading().end;
+    rig.rig.clock->current = rig.rig.clock->current + 3600;
+    panel->tick();
+    EXPECT_NE(drawer->heading().end, endBefore);
 }
 
 TEST(PanelView, ControlsSectionShowsTheStripOrTheDrawer)

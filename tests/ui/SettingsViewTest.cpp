@@ -8,6 +8,7 @@
 #include "ui/TextBlock.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -334,6 +335,19 @@ TEST(Preview, ShowsTheFullSettingsWindowAndWritesTheImagesStartingNothing)
     EXPECT_TRUE(rig.sessionWatch->watchCalls.empty());
     EXPECT_TRUE(rig.vekScheduler->delays.empty());
     EXPECT_FALSE(rig.powerSource->isWatched());
+}
+
+// Like the snapshot's images, the settings image goes into an existing directory only.
+TEST(Preview, MissingDirectoryGetsNoImages)
+{
+    test::ControllerRig rig;
+    FakeUrlOpener opener;
+    XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
+    const QString path = QString::fromStdString(rig.path("missing/s.png"));
+
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, path);
+    ASSERT_TRUE(window && window->window());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.path("missing"))));
 }
 
 } // namespace
