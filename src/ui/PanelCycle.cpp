@@ -38,20 +38,22 @@ void debugPanelCycle(StatusItemController &statusItem, Controller &controller, S
         // A line is written 1 s after its step, once the window has settled, but before the next
         // step: "close" and "reopen" are 1 s apart, and a tie would report the reopened panel.
         const Duration lineDelay = i + 1 < steps.size() ? std::min(1.0, steps[i + 1].at - steps[i].at - 0.1) : 1.0;
-        scheduler.schedule(steps[i].at, [&scheduler, &controller, item, step = steps[i], lineDelay] {
+        scheduler.schedule(steps[i].at, [item, step = steps[i]] {
+            if (item)
+                step.action();
+        });
+        // Timed from the call like the steps, not from when its step ran: a step held up by a busy
+        // event loop would otherwise push its line past the next step ("close" would read the
+        // reopened panel).
+        scheduler.schedule(steps[i].at + lineDelay, [&controller, item, name = steps[i].name] {
             if (!item)
                 return;
-            step.action();
-            scheduler.schedule(lineDelay, [&controller, item, name = step.name] {
-                if (!item)
-                    return;
-                const TambPanel &panel = item->panel();
-                controller.note(std::string("panel ") + name + ": " + rectText(QRectF(panel.geometry())).toStdString()
-                                + " open=" + (panel.isVisible() ? "true" : "false"));
-                // The file copy of the log is otherwise rewritten only when the state changes,
-                // which an idle machine may not do for hours: these lines are for reading now.
-                controller.flushDebugLog();
-            });
+            const TambPanel &panel = item->panel();
+            controller.note(std::string("panel ") + name + ": " + rectText(QRectF(panel.geometry())).toStdString()
+                            + " open=" + (panel.isVisible() ? "true" : "false"));
+            // The file copy of the log is otherwise rewritten only when the state changes,
+            // which an idle machine may not do for hours: these lines are for reading now.
+            controller.flushDebugLog();
         });
     }
 }

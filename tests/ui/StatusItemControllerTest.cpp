@@ -143,11 +143,14 @@ public:
     {
         while (!m_due.empty() && m_due.begin()->first <= until) {
             auto next = m_due.extract(m_due.begin());
-            m_now = next.key();
+            // Late when an earlier action kept the event loop busy past this one's deadline.
+            m_now = std::max(m_now, next.key());
             next.mapped()();
         }
-        m_now = until;
+        m_now = std::max(m_now, until);
     }
+    // The running action keeps the event loop busy for that long.
+    void stall(Duration length) { m_now += length; }
     bool idle() const { return m_due.empty(); }
 
 private:
@@ -179,6 +182,21 @@ TEST(PanelCycle, FiveStepsAndFiveLinesWithFramesAndVisibility)
               (std::vector<std::string>{"panel open: " + frame + " open=true", "panel detail: " + frame + " open=true",
                                         "panel back: " + frame + " open=true", "panel close: " + frame + " open=false",
                                         "panel reopen: " + frame + " open=true"}));
+}
+
+TEST(PanelCycle, AStepHeldUpByABusyEventLoopStillLogsBeforeTheNextStep)
+{
+    PanelRig rig;
+    auto item = standInItem(rig.controller());
+    SteppedScheduler scheduler;
+    debugPanelCycle(*item, rig.controller(), scheduler);
+    // Something else keeps the main thread from 8.9 s to 9.2 s: "close" runs 0.2 s late.
+    scheduler.schedule(8.9, [&scheduler] { scheduler.stall(0.3); });
+    scheduler.runUntil(20.0);
+    const std::vector<std::string> closing = linesStartingWith(rig.controller(), "panel close: ");
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_NE(closing.front().find(" open=false"), std::string::npos) << closing.front();
+    EXPECT_TRUE(item->panel().isVisible());
 }
 
 TEST(PanelCycle, TheDetailStepOpensTheFirstRow)
