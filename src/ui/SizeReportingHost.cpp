@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tamb {
 
 SizeReportingHost::SizeReportingHost(QWidget *parent) : QWidget(parent)
@@ -15,8 +17,9 @@ SizeReportingHost::SizeReportingHost(QWidget *parent) : QWidget(parent)
 
 SizeReportingHost::~SizeReportingHost()
 {
-    // A content replaced just before the host goes must not outlive what it was built on.
-    delete m_retired.data();
+    // Contents replaced just before the host goes must not outlive what they were built on.
+    for (const QPointer<QWidget> &retired : std::as_const(m_retired))
+        delete retired.data();
 }
 
 void SizeReportingHost::setContent(QWidget *content)
@@ -28,7 +31,9 @@ void SizeReportingHost::setContent(QWidget *content)
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
-        m_retired = m_content;
+        // Several may wait at once: a content replaced twice before the event loop runs again.
+        m_retired.removeIf([](const QPointer<QWidget> &retired) { return retired.isNull(); });
+        m_retired.append(m_content);
     }
     m_content = content;
     if (content) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -41,7 +42,7 @@ private:
     void reportIfChanged();
 
     QPointer<QWidget> m_content;
-    QPointer<QWidget> m_retired; // replaced, waiting for its deletion
+    QList<QPointer<QWidget>> m_retired; // replaced, waiting for their deletion
     std::function<void()> m_onFittingSizeChange;
     QSize m_lastSize{0, 0};
     bool m_checkPending = false;
