@@ -2,10 +2,10 @@
 
 #include "app/Controller.h"
 #include "app/LinuxEngine.h"
+#include "app/Scheduler.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
-#include "app/Scheduler.h"
 #include "platform/linux/MallocTuning.h"
 #include "ui/AppWindow.h"
 #include "ui/PanelCycle.h"
@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcessEnvironment>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <cmath>
