@@ -6,7 +6,21 @@
 #include <QBoxLayout>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tamb {
+
+QPoint windowPosition(QSize frame, QRect available)
+{
+    QRect placed(QPoint(), frame);
+    placed.moveCenter(available.center());
+    // Right and bottom first, so that the top left corner wins when the window is the larger.
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    return placed.topLeft();
+}
 
 AppWindow::AppWindow(QString title, std::function<QWidget *()> makeContent, QObject *parent)
     : QObject(parent), m_title(std::move(title)), m_makeContent(std::move(makeContent))
@@ -35,14 +49,13 @@ void AppWindow::show()
         frame->setSizeConstraint(QLayout::SetFixedSize); // the content's size, never resized
         frame->addWidget(m_makeContent());
         window->adjustSize();
-        if (const QScreen *screen = window->screen()) {
-            QRect frameRect = window->frameGeometry();
-            frameRect.moveCenter(screen->availableGeometry().center());
-            window->move(frameRect.topLeft());
-        }
+        if (const QScreen *screen = window->screen())
+            window->move(windowPosition(window->frameGeometry().size(), screen->availableGeometry()));
         connect(window, &QObject::destroyed, this, &AppWindow::release);
         m_window = window;
     }
+    // show() alone leaves a window the user minimised minimised, out of sight.
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -10,9 +10,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace tamb {
 namespace {
@@ -308,6 +312,74 @@ TEST(AppWindow, BuildsAFreshWindowAfterEachClose)
     window.show();
     EXPECT_EQ(built, 2);
     EXPECT_TRUE(window.window());
+}
+
+TEST(AppWindow, ShowingAMinimisedWindowAgainRestoresAndActivatesIt)
+{
+    AppWindow window(QStringLiteral("tamb Settings"), [] {
+        auto *content = new QWidget;
+        content->setFixedSize(200, 100);
+        return content;
+    });
+    window.show();
+    QWidget *shown = window.window();
+    ASSERT_TRUE(shown);
+    shown->showMinimized();
+    ASSERT_TRUE(shown->windowState() & Qt::WindowMinimized);
+
+    window.show();
+    EXPECT_EQ(window.window(), shown);
+    EXPECT_FALSE(shown->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == shown; }));
+}
+
+TEST(AppWindow, NewWindowsLieInsideTheAvailableArea)
+{
+    struct Case {
+        const char *name;
+        QSize frame;
+        QRect available;
+        std::optional<QPoint> corner; // where a window larger than the area goes
+    };
+    const QRect screen(0, 0, 1280, 800);
+    const QRect underTopBar(0, 31, 1280, 769);
+    for (const Case &c : {
+             Case{"settings window", QSize(600, 770), screen, {}},
+             Case{"under a top bar", QSize(600, 740), underTopBar, {}},
+             Case{"above a bottom bar", QSize(600, 740), QRect(0, 0, 1280, 760), {}},
+             Case{"second screen", QSize(600, 740), QRect(1280, 0, 1920, 1080), {}},
+             Case{"as large as the area", QSize(1280, 769), underTopBar, QPoint(0, 31)},
+             Case{"full-height preview", QSize(600, 1132), screen, QPoint(340, 0)},
+             Case{"full-height preview under a top bar", QSize(600, 1132), underTopBar, QPoint(340, 31)},
+             Case{"larger both ways", QSize(2000, 1000), QRect(100, 20, 1280, 760), QPoint(100, 20)},
+         }) {
+        const QPoint position = windowPosition(c.frame, c.available);
+        const QRect placed(position, c.frame);
+        if (c.corner) {
+            EXPECT_EQ(position, *c.corner) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(c.available.contains(placed)) << c.name;
+        EXPECT_LE(std::abs(placed.center().x() - c.available.center().x()), 1) << c.name;
+        EXPECT_LE(std::abs(placed.center().y() - c.available.center().y()), 1) << c.name;
+    }
+}
+
+TEST(Preview, TheFullHeightWindowStartsInsideTheScreen)
+{
+    test::ControllerRig rig;
+    FakeUrlOpener opener;
+    XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
+    const auto window =
+        runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, QString::fromStdString(rig.path("no/s.png")));
+    ASSERT_TRUE(window && window->window());
+    const QRect available = window->window()->screen()->availableGeometry();
+    const QRect frame = window->window()->frameGeometry();
+    ASSERT_GT(frame.height(), available.height()); // taller than the test screen
+    EXPECT_EQ(frame.top(), available.top());
+    EXPECT_GE(frame.left(), available.left());
+    EXPECT_LE(frame.right(), available.right());
 }
 
 TEST(Preview, ShowsTheFullSettingsWindowAndWritesTheImagesStartingNothing)
