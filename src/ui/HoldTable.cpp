@@ -8,10 +8,15 @@
 #include "Theme.h"
 #include "app/Controller.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace tamb {
 
@@ -31,6 +36,44 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), 1), Theme::hairline());
+    }
+};
+
+// A pop-up picker whose value changes only by a choice from its menu. Qt's combo box also steps
+// through its entries on the wheel and on the arrow, page, Home, End and letter keys, and reports
+// each step as a choice: here every step would rewrite the timeouts file, and an ordinary scroll
+// of the window over a picker would change the user's hold times.
+class HoldPicker : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        // Qt gives the menu the application's menu palette, which is light, whatever the combo
+        // box's own: the menu, a window of its own, takes the settings window's dark look here.
+        QAbstractItemView *list = view();
+        for (QWidget *part : {list->parentWidget(), static_cast<QWidget *>(list)}) {
+            useSettingsLook(part);
+            part->setPalette(settingsMenuPalette());
+        }
+        QComboBox::showPopup();
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        event->ignore(); // on to the window, which scrolls
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool alt = event->modifiers() & Qt::AltModifier;
+        const int key = event->key();
+        if (key == Qt::Key_Space || key == Qt::Key_F4 || (alt && (key == Qt::Key_Down || key == Qt::Key_Up)))
+            showPopup();
+        else
+            event->ignore();
     }
 };
 
@@ -56,18 +99,19 @@ QWidget *markView(HoldMark mark, QWidget *parent)
     return new QWidget(parent);
 }
 
-QWidget *inColumn(QWidget *content, QWidget *parent)
+} // namespace
+
+QWidget *HoldTable::inColumn(QWidget *content, QWidget *parent)
 {
     auto *column = new QWidget(parent);
     column->setFixedWidth(HoldTable::columnWidth);
+    m_columns.push_back(column);
     auto *row = new QHBoxLayout(column);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     row->addWidget(content);
     return column;
 }
-
-} // namespace
 
 HoldTable::HoldTable(Controller &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller)
@@ -129,7 +173,7 @@ QWidget *HoldTable::makeRow(const HoldRow &row)
     }
 
     for (Timeouts PolicyConfig::*side : {&PolicyConfig::ac, &PolicyConfig::battery}) {
-        auto *box = new QComboBox(view);
+        auto *box = new HoldPicker(view);
         useSettingsLook(box);
         box->setObjectName(QString::fromStdString(row.title) + (side == &PolicyConfig::ac ? ".ac" : ".battery"));
         box->setAccessibleName(QString::fromStdString(row.title));
@@ -172,6 +216,19 @@ void HoldTable::refresh()
             picker.box->addItem(optionLabel(minutes), QVariant::fromValue<qlonglong>(minutes));
         picker.box->setCurrentIndex(picker.box->findData(QVariant::fromValue<qlonglong>(current)));
     }
+    fitColumns();
+}
+
+void HoldTable::fitColumns()
+{
+    // A picker keeps its natural width, the width of its longest entry: a column too narrow for it
+    // would cut its label. Every column then grows alike, so the headings stay over their pickers
+    // and the two picker columns keep one width.
+    int width = columnWidth;
+    for (const Picker &picker : m_pickers)
+        width = std::max(width, picker.box->sizeHint().width());
+    for (QWidget *column : m_columns)
+        column->setFixedWidth(width);
 }
 
 void HoldTable::refreshHeadings()

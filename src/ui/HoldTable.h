@@ -24,6 +24,7 @@ class HoldTable : public QWidget
     Q_OBJECT
 
 public:
+    // The width of the two columns of pickers, unless a picker needs more.
     static constexpr int columnWidth = 104;
 
     explicit HoldTable(Controller &controller, QWidget *parent = nullptr);
@@ -42,6 +43,9 @@ private:
     };
 
     QWidget *makeRow(const HoldRow &row);
+    // `content` at the trailing edge of a column under a heading.
+    QWidget *inColumn(QWidget *content, QWidget *parent);
+    void fitColumns();
     void choose(const Picker &picker, int index);
     void refresh();
     void refreshHeadings();
@@ -50,6 +54,7 @@ private:
     TextBlock *m_mains = nullptr;
     TextBlock *m_battery = nullptr;
     std::vector<Picker> m_pickers;
+    std::vector<QWidget *> m_columns; // the headings' and the rows' alike
 };
 
 } // namespace tamb

@@ -55,6 +55,17 @@ QPalette settingsPalette()
     return palette;
 }
 
+QPalette settingsMenuPalette()
+{
+    QPalette palette = settingsPalette();
+    const QColor ground = over(Theme::washHover(), Theme::panelBackground());
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, ground);
+        palette.setColor(group, QPalette::Base, ground);
+    }
+    return palette;
+}
+
 void useSettingsLook(QWidget *control)
 {
     // One style object for every control, alive as long as the application.

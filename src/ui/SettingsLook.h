@@ -12,6 +12,10 @@ namespace tamb {
 
 QPalette settingsPalette();
 
+// The pop-up menus of the pickers: the window's palette on a ground a step lighter, so that a
+// menu stands out from the window it opens over.
+QPalette settingsMenuPalette();
+
 // Gives a standard control the settings window's look: the Fusion style, the small control font.
 void useSettingsLook(QWidget *control);
 

@@ -140,6 +140,9 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         fit();
         connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit, Qt::QueuedConnection);
         connect(&m_controller, &Controller::lidInstalledChanged, this, fit, Qt::QueuedConnection);
+        // And whenever the content's layout changes below: a long entry widens the hold table's
+        // pickers, and the texts beside them take more lines.
+        m_fit = fit;
     }
 
     connect(&m_controller, &Controller::systemNeverSleepsChanged, this, &SettingsView::refreshCallout);
@@ -147,6 +150,16 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     connect(&m_controller, &Controller::policyChanged, this, &SettingsView::refreshRestore);
     connect(&m_controller, &Controller::lidInstalledChanged, this, &SettingsView::refreshLid);
     connect(&m_controller, &Controller::lidModeEnabledChanged, this, &SettingsView::refreshLid);
+}
+
+bool SettingsView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A changed size hint anywhere in the content reaches this view as a layout request, once the
+    // layouts below it have taken it in.
+    if (event->type() == QEvent::LayoutRequest && m_fit)
+        m_fit();
+    return handled;
 }
 
 QWidget *SettingsView::makeHeader()

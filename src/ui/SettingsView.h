@@ -61,6 +61,9 @@ public:
     QAbstractButton *launchAtLoginSwitch() const { return m_launchSwitch; }
     QWidget *content() const { return m_content; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QWidget *makeHeader();
     QWidget *makeCallout();
@@ -78,6 +81,7 @@ private:
     SettingsPorts m_ports;
     bool m_launchAtLogin = false;
     bool m_installing = false;
+    std::function<void()> m_fit; // the full-height form's sizing to its content; none when scrolling
 
     QWidget *m_content = nullptr;
     Callout *m_callout = nullptr;

@@ -3,7 +3,17 @@
 #include "ui/TextBlock.h"
 #include "ui/Theme.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +40,25 @@ void choose(QComboBox *box, const QString &label)
     ASSERT_GE(index, 0) << label.toStdString();
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
+}
+
+// The user turns the wheel by one notch over the middle of `widget` (a negative angle scrolls
+// down), delivered the way the window system delivers it: on to the parents while unaccepted.
+void turnWheel(QWidget *widget, int angle)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+}
+
+// Lets every posted layout request and the combo boxes' own resizing timer run.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 const std::vector<std::string> workingPresets{"30m", "1h", "2h", "4h", "8h", "12h"};
@@ -152,6 +181,154 @@ TEST(HoldTable, ExtremeValuesNeverBreakTheTable)
     EXPECT_EQ(s.saved().battery.remote, -150);
     EXPECT_EQ(entries(huge), workingPresets);
 }
+
+TEST(HoldTable, OnlyAChoiceFromTheMenuChangesAValue)
+{
+    SettingsRig s;
+    auto view = s.view(true);
+    const std::string file = test::readFile(s.rig.configPath());
+    auto *scroll = view->findChild<QScrollArea *>();
+    QComboBox *remote = view->findChild<HoldTable *>()->picker("Remote control", true);
+    QSignalSpy chosen(remote, &QComboBox::activated);
+    auto unchanged = [&](const char *after) {
+        EXPECT_EQ(remote->currentText(), QStringLiteral("1h")) << after;
+        EXPECT_EQ(test::readFile(s.rig.configPath()), file) << after;
+        EXPECT_EQ(chosen.count(), 0) << after;
+        EXPECT_FALSE(remote->view()->isVisible()) << after;
+    };
+
+    // The wheel over a picker scrolls the window and leaves the value alone, either way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    turnWheel(remote, -120);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    unchanged("the wheel down");
+    turnWheel(remote, 120);
+    turnWheel(remote, 120);
+    unchanged("the wheel up");
+
+    // With keyboard focus, the keys that step a combo box through its entries do nothing either.
+    remote->setFocus();
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End,
+                              Qt::Key_2, Qt::Key_H}) {
+        QTest::keyClick(remote, key);
+        unchanged(QKeySequence(key).toString().toUtf8().constData());
+    }
+
+    // Alt+Down opens the menu, Escape closes it choosing nothing; Space opens it, and a choice there
+    // saves the entry.
+    QTest::keyClick(remote, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(remote->view()->isVisible());
+    QTest::keyClick(remote->view(), Qt::Key_Escape);
+    unchanged("Escape in the menu");
+    QTest::keyClick(remote, Qt::Key_Space);
+    ASSERT_TRUE(remote->view()->isVisible());
+    QTest::keyClick(remote->view(), Qt::Key_Down);
+    QTest::keyClick(remote->view(), Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_FALSE(remote->view()->isVisible());
+    EXPECT_EQ(s.saved().ac.remote, 2 * 3600);
+    EXPECT_EQ(remote->currentText(), QStringLiteral("2h"));
+}
+
+TEST(HoldTable, TheMenuIsDarkLikeTheWindow)
+{
+    SettingsRig s;
+    auto view = s.view(false);
+    QComboBox *working = view->findChild<HoldTable *>()->picker("Working", true);
+    working->showPopup();
+    QWidget *menu = working->view()->parentWidget();
+    ASSERT_TRUE(menu->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QImage image = test::renderImage(*menu);
+    // Every entry, the one in force among them, on a dark ground in the Theme's grey highlight:
+    // nothing light, nothing coloured.
+    int light = 0;
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 255)
+                continue;
+            light += pixel.lightnessF() > 0.5 ? 1 : 0;
+            coloured += pixel.hsvSaturationF() > 0.25 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_LT(light, image.width() * image.height() / 10); // the entries' text only
+    const QColor ground = image.pixelColor(image.width() - 8, image.height() / 2);
+    EXPECT_LT(ground.lightnessF(), 0.3) << ground.name().toStdString();
+
+    // The window with its menu open, for a look.
+    QImage open = test::renderImage(*view);
+    {
+        QPainter painter(&open);
+        painter.drawImage(QPointF(view->mapFromGlobal(menu->mapToGlobal(QPoint()))), image);
+    }
+    EXPECT_TRUE(test::saveUiImage(open, QStringLiteral("settings-picker-menu.png")));
+    working->hidePopup();
+}
+
+class HoldTableWidths : public testing::TestWithParam<bool>
+{
+};
+
+// In the settings window (scrolling) and in the full-height preview.
+TEST_P(HoldTableWidths, PickersAlwaysHaveTheirNaturalWidth)
+{
+    SettingsRig s;
+    auto view = s.view(GetParam());
+    auto *table = view->findChild<HoldTable *>();
+    auto natural = [&](const char *after) {
+        settle();
+        for (const HoldRow &row : holdRows()) {
+            for (const bool mains : {true, false}) {
+                const QComboBox *picker = table->picker(QString::fromStdString(row.title), mains);
+                if (!picker)
+                    continue;
+                const std::string name = row.title + (mains ? " mains " : " battery ") + after;
+                EXPECT_EQ(picker->width(), picker->sizeHint().width()) << name;
+                // Wholly inside what holds it: nothing clipped, on the table.
+                for (const QWidget *inner = picker; inner != table; inner = inner->parentWidget()) {
+                    EXPECT_TRUE(QRect(QPoint(), inner->parentWidget()->size()).contains(inner->geometry()))
+                        << name << " in " << inner->parentWidget()->metaObject()->className();
+                }
+                EXPECT_LE(table->mapTo(view.get(), QPoint(table->width(), 0)).x(), SettingsView::windowWidth - 28);
+            }
+        }
+        // The texts beside narrower or wider columns take the lines they need.
+        for (const TextBlock *text : table->findChildren<TextBlock *>())
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString() << after;
+    };
+    natural("at first");
+
+    PolicyConfig config = PolicyConfig::defaults();
+    config.ac.workingCap = 90 * 60;                   // "1h 30m" among the entries
+    config.battery.blocked = (8760.0 * 60 - 1) * 60;  // a minute short of a year
+    config.ac.remote = 1e7 * 60;                      // beyond a year
+    config.battery.remote = -1e300;
+    s.writeTimeouts(config);
+    natural("with long entries");
+    if (!GetParam()) {
+        EXPECT_TRUE(test::saveUiImage(test::renderImage(*view), QStringLiteral("settings-long-entries.png")));
+    }
+
+    // Chosen in the menu, as the user does.
+    QComboBox *working = table->picker("Working", true);
+    working->showPopup();
+    working->view()->setCurrentIndex(working->model()->index(working->findText(QStringLiteral("2h")), 0));
+    QTest::keyClick(working->view(), Qt::Key_Return);
+    ASSERT_EQ(s.saved().ac.workingCap, 2 * 3600);
+    natural("after a choice");
+
+    view->restoreDefaultsButton()->click();
+    ASSERT_EQ(s.controller().policy().config, PolicyConfig::defaults());
+    natural("after Restore Defaults");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HoldTableWidths, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "scrolling" : "full"; });
 
 } // namespace
 } // namespace tamb
