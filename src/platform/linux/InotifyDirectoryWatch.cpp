@@ -104,7 +104,6 @@ bool InotifyDirectoryWatch::awaitReturn()
     m_parentWd = ::inotify_add_watch(m_fd, parent.c_str(), parentEvents);
     if (m_parentWd < 0)
         return false; // the owner's periodic look still finds it
-    m_parent = parent;
     m_nextName = next.substr(next.find_last_of('/') + 1);
     // It may have come back before the parent was watched: then no event tells.
     return isDirectory(next);
@@ -115,7 +114,6 @@ void InotifyDirectoryWatch::forgetParent()
     if (m_parentWd >= 0)
         ::inotify_rm_watch(m_fd, m_parentWd);
     m_parentWd = -1;
-    m_parent.clear();
     m_nextName.clear();
 }
 

@@ -45,10 +45,8 @@ private:
     int m_wd = -1;
     std::string m_wanted;    // the directory asked for, watched or not
     std::string m_directory; // the directory watched by m_wd
-    int m_parentWd = -1;
-    std::string m_parent;    // the directory watched by m_parentWd
-    std::string m_nextName;  // the entry of m_parent on the way to m_wanted
-    bool m_lookAgain = false; // the way to m_wanted changed: look for it once the queue is drained
+    int m_parentWd = -1;     // on the nearest existing parent while m_wanted is missing
+    std::string m_nextName;  // the entry of that parent on the way to m_wanted
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
