@@ -333,6 +333,8 @@ TEST(ProcessGroups, WhatTheChildStartedEndsWithIt)
         process.terminate();
         ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
         EXPECT_TRUE(waitFor([&] { return ended(*tool); }));
+        if (ended(*tool))
+            guard.pid = 0; // its number may belong to another process now
     }
     {
         QTemporaryDir dir;
@@ -340,13 +342,15 @@ TEST(ProcessGroups, WhatTheChildStartedEndsWithIt)
         QObject context;
         std::optional<ProcessResult> result;
         runProcess("/bin/sh", shellArguments(script, {pidFile}), &context,
-                   [&](ProcessResult r) { result = std::move(r); }, 2s);
+                   [&](ProcessResult r) { result = std::move(r); }, 3s);
         const std::optional<pid_t> tool = waitForPid(pidFile);
         ASSERT_TRUE(tool);
         ChildGuard guard{*tool};
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
         EXPECT_EQ(*result, (ProcessResult{-1, ""}));
         EXPECT_TRUE(waitFor([&] { return ended(*tool); }));
+        if (ended(*tool))
+            guard.pid = 0; // its number may belong to another process now
     }
 }
 
