@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/MallocTuning.h"
 #include "ui/AppWindow.h"
 #include "ui/PanelCycle.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -98,8 +98,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));
 
     const tamb::Paths paths;
-    // Best effort: tamb runs without its debug files where the cache can't be written.
-    QDir().mkpath(QString::fromStdString(paths.debugDirectory()));
+    // Best effort: tamb runs without its debug files where the cache can't be written. Private: the
+    // files name the user's sessions and working directories.
+    tamb::makePrivateDirectory(paths.debugDirectory());
     const tamb::SingleInstance instance(tamb::singleInstanceLockPaths(paths.runtimeDirectory(), paths.debugDirectory()));
     if (instance.heldElsewhere()) {
         std::fputs("tamb is already running\n", stderr);

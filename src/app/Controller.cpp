@@ -1,6 +1,5 @@
 #include "Controller.h"
 
-#include "AtomicFile.h"
 #include "ClaudeSessionMonitor.h"
 #include "Clock.h"
 #include "LidGuard.h"
@@ -18,6 +17,7 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegularFile.h"
 
 #include "core/ConfigFile.h"
@@ -185,7 +185,7 @@ void Controller::reloadConfig()
         QDir().mkpath(QFileInfo(path).absolutePath());
         // Atomic like every write of this file: a torn default file would exist, so it would never
         // be written again and every load would fail until the user saved.
-        writeFileAtomically(path, ConfigFile::defaultsJSON());
+        writeFileAtomically(m_parts.configPath, ConfigFile::defaultsJSON());
     }
 
     try {

@@ -2,7 +2,6 @@
 
 #include "Controller.h"
 
-#include "AtomicFile.h"
 #include "Clock.h"
 #include "LidGuard.h"
 #include "PowerMonitor.h"
@@ -10,6 +9,7 @@
 #include "UserDefaults.h"
 
 #include "core/ConfigFile.h"
+#include "platform/linux/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,9 +84,9 @@ void Controller::save(const PolicyConfig &config)
     if (!QDir().mkpath(directory)) {
         note("config save failed: cannot create directory " + directory.toStdString());
     } else {
-        const QString error = writeFileAtomically(path, ConfigFile(config).encoded());
-        if (!error.isEmpty())
-            note("config save failed: " + error.toStdString());
+        const std::string error = writeFileAtomically(m_parts.configPath, ConfigFile(config).encoded());
+        if (!error.empty())
+            note("config save failed: " + error);
     }
     reloadConfig();
 }

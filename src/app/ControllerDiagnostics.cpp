@@ -2,14 +2,12 @@
 
 #include "Controller.h"
 
-#include "AtomicFile.h"
 #include "Clock.h"
 #include "LidGuard.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
 #include "platform/SleepAssertion.h"
-
-#include <QDir>
+#include "platform/linux/AtomicFile.h"
 
 #include <algorithm>
 
@@ -204,17 +202,19 @@ void Controller::writeDebugState()
         return;
     m_lastStateText = std::move(description);
 
-    const QString directory = QString::fromStdString(m_parts.debugDirectory);
-    QDir().mkpath(directory);
+    // Both files name sessions and working directories: the user's alone to read. Failures are
+    // silent, as for every debug file.
+    makePrivateDirectory(m_parts.debugDirectory);
     const Date now = m_parts.clock->now();
-    writeFileAtomically(directory + QStringLiteral("/state.txt"),
-                    "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText);
+    writeFileAtomically(m_parts.debugDirectory + "/state.txt",
+                        "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText,
+                        FileAccess::ownerOnly);
     writeEventLog();
 }
 
 void Controller::flushDebugLog()
 {
-    QDir().mkpath(QString::fromStdString(m_parts.debugDirectory));
+    makePrivateDirectory(m_parts.debugDirectory);
     writeEventLog();
 }
 
@@ -226,7 +226,7 @@ void Controller::writeEventLog()
             text += '\n';
         text += m_log[i];
     }
-    writeFileAtomically(QString::fromStdString(m_parts.debugDirectory) + QStringLiteral("/events.log"), text);
+    writeFileAtomically(m_parts.debugDirectory + "/events.log", text, FileAccess::ownerOnly);
 }
 
 } // namespace tamb

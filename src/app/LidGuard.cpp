@@ -2,6 +2,7 @@
 #include "LineProcess.h"
 
 #include "core/Unicode.h"
+#include "platform/linux/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,10 +108,9 @@ bool LidGuard::isInstalled() const
 
 void LidGuard::writeMarker() const
 {
-    QDir().mkpath(QFileInfo(m_marker).absolutePath());
-    QFile file(m_marker);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    // The debug directory: private, and a link planted at the marker is replaced, not followed.
+    makePrivateDirectory(QFileInfo(m_marker).absolutePath().toStdString());
+    writeFileAtomically(m_marker.toStdString(), {}, FileAccess::ownerOnly);
 }
 
 void LidGuard::removeMarker() const

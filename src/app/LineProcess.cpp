@@ -61,7 +61,7 @@ void prepare(QProcess &process)
 {
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    endWithTamb(process);
+    endWithTamb(process, ProcessGroup::own);
 }
 
 // A process that deletes itself once its child has ended is, if the child outlives the application
@@ -72,7 +72,7 @@ void endWithApplication(QProcess *process)
     if (QCoreApplication *application = QCoreApplication::instance()) {
         QObject::connect(application, &QObject::destroyed, process, [process] {
             QObject::disconnect(process, nullptr, nullptr, nullptr);
-            process->kill();
+            signalGroup(*process, SIGKILL);
             process->waitForFinished();
             delete process;
         });
@@ -81,16 +81,32 @@ void endWithApplication(QProcess *process)
 
 } // namespace
 
-void endWithTamb(QProcess &process)
+void endWithTamb(QProcess &process, ProcessGroup group)
 {
     const pid_t parent = ::getpid();
+    const bool ownGroup = group == ProcessGroup::own;
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, ownGroup] {
+        if (ownGroup)
+            ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // tamb may have ended before the signal was asked for: then nothing would send it.
         if (::getppid() != parent)
             ::_exit(127);
     });
+}
+
+void signalGroup(const QProcess &process, int signal)
+{
+    // Not yet reaped while QProcess reports it running: its number is still taken.
+    if (process.state() == QProcess::NotRunning)
+        return;
+    const auto pid = static_cast<pid_t>(process.processId());
+    if (pid <= 0)
+        return;
+    // Between fork and the child's setpgid() there is no group yet.
+    if (::kill(-pid, signal) != 0)
+        ::kill(pid, signal);
 }
 
 LineProcess::LineProcess(QString executable, QStringList arguments)
@@ -155,7 +171,7 @@ bool LineProcess::isRunning() const
 void LineProcess::terminate()
 {
     if (isRunning())
-        m_process->terminate();
+        signalGroup(*m_process, SIGTERM);
 }
 
 void LineProcess::readAvailable()
@@ -218,7 +234,7 @@ void runProcess(const QString &executable, const QStringList &arguments, QObject
     // A command that never ends must not leave its caller waiting for ever.
     QObject::connect(timer, &QTimer::timeout, process, [process, deliver] {
         deliver({});
-        process->kill();
+        signalGroup(*process, SIGKILL);
     });
 
     endWithApplication(process);

@@ -62,6 +62,9 @@ private:
 //
 // One instance per child; never restarted. Destroying it never kills the child: the child keeps
 // running, its output is read and dropped, and nothing more is delivered.
+//
+// The child leads a process group of its own, so that whatever it starts (the real tool behind a
+// wrapper script) ends with it when it is told to end.
 class LineProcess
 {
 public:
@@ -82,7 +85,7 @@ public:
     void start();
 
     bool isRunning() const;
-    // Asks the child to end (SIGTERM).
+    // Asks the child and every process of its group to end (SIGTERM).
     void terminate();
 
 private:
@@ -105,19 +108,32 @@ struct ProcessResult {
     friend bool operator==(const ProcessResult &, const ProcessResult &) = default;
 };
 
+// Whether a child stays in tamb's process group or leads one of its own.
+enum class ProcessGroup { tambs, own };
+
 // Makes the child end with tamb, however tamb ends (SIGKILL included): the kernel sends it SIGTERM,
 // the signal tamb ends it with itself, when tamb's main thread goes. Set before start(); children
 // are started from the main thread only, which the kernel ties the signal to. A set-user-ID
 // program (sudo, pkexec) drops the signal when it starts, which is right for them: a privileged
 // command half done is worse than one run to its end.
-void endWithTamb(QProcess &process);
+//
+// The kernel sends that signal to the child alone: after a SIGKILL of tamb, what the child started
+// itself runs on unless the child ends it. A child in a group of its own is ended with its whole
+// group by a clean stop (signalGroup).
+void endWithTamb(QProcess &process, ProcessGroup group = ProcessGroup::tambs);
+
+// Sends the signal to every process of the group that a running child of ProcessGroup::own leads
+// (to the child alone while it has not made its group yet). Nothing once the child has been
+// reaped: its number, and so the group's, may belong to another process by then.
+void signalGroup(const QProcess &process, int signal);
 
 // How long a short command may run before it is killed and counted as failed.
 inline constexpr std::chrono::milliseconds commandTimeLimit{10000};
 
 // Runs a short command without blocking the caller: `done` is called later on the main thread,
 // exactly once, unless `context` is destroyed first. Standard error goes to the null device; standard
-// input is inherited.
+// input is inherited. The command leads a process group of its own, killed whole when it outruns
+// its limit.
 void runProcess(const QString &executable, const QStringList &arguments, QObject *context,
                 std::function<void(ProcessResult)> done, std::chrono::milliseconds limit = commandTimeLimit);
 

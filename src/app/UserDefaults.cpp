@@ -1,51 +1,116 @@
 #include "UserDefaults.h"
 
+#include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegularFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string_view>
 
 namespace tamb {
 
 namespace {
 
 // Far above any real preferences file.
-constexpr off_t maxFileSize = 1024 * 1024;
+constexpr std::size_t maxFileSize = 1024 * 1024;
 
-// The file, unless something other than a small regular file stands there: a pipe would block the
-// read for ever and a device would never end. Then the preferences live in memory only (an empty
-// name gives QSettings nothing to read or write), and the file stays as it is.
-QString usablePath(const std::string &path)
+std::string_view trimmed(std::string_view text)
 {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > maxFileSize))
-        return QString();
-    return QString::fromStdString(path);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::map<std::string, std::string> generalGroup(std::string_view text)
+{
+    std::map<std::string, std::string> values;
+    bool general = true; // keys before any group header belong to the general group
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            general = line == "[General]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (general && equals != std::string_view::npos)
+            values[std::string(trimmed(line.substr(0, equals)))] = std::string(trimmed(line.substr(equals + 1)));
+    }
+    return values;
 }
 
 } // namespace
 
-UserDefaults::UserDefaults(const std::string &path) : m_settings(usablePath(path), QSettings::IniFormat) {}
+UserDefaults::UserDefaults(const std::string &path)
+{
+    // Something other than a small regular file at the path (a pipe would block the read for ever
+    // and a device would never end) is neither read nor replaced: the preferences then live in
+    // memory only.
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            m_path = path;
+        return;
+    }
+    const RegularFileRead read = readRegularFile(path, maxFileSize);
+    if (!read.bytes)
+        return;
+    m_path = path;
+    m_values = generalGroup(*read.bytes);
+}
 
 bool UserDefaults::boolValue(const char *key, bool fallback) const
 {
-    return m_settings.value(QLatin1String(key), fallback).toBool();
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        return fallback;
+    // As QSettings reads a text as a Bool.
+    const std::string &value = found->second;
+    return !(value.empty() || value == "0" || value == "false");
 }
 
 void UserDefaults::setBool(const char *key, bool value)
 {
-    m_settings.setValue(QLatin1String(key), value);
-    m_settings.sync();
+    set(key, value ? "true" : "false");
 }
 
 int UserDefaults::intValue(const char *key, int fallback) const
 {
-    bool ok = false;
-    const int value = m_settings.value(QLatin1String(key)).toInt(&ok);
-    return ok ? value : fallback;
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        return fallback;
+    const std::string &text = found->second;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : fallback;
 }
 
 void UserDefaults::setInt(const char *key, int value)
 {
-    m_settings.setValue(QLatin1String(key), value);
-    m_settings.sync();
+    set(key, std::to_string(value));
+}
+
+void UserDefaults::set(const char *key, std::string value)
+{
+    m_values[key] = std::move(value);
+    if (m_path.empty())
+        return;
+    std::string text = "[General]\n";
+    for (const auto &[name, written] : m_values)
+        text += name + "=" + written + "\n";
+    // A preference that cannot be kept is not worth a message: it holds for this run.
+    QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
+    writeFileAtomically(m_path, text);
 }
 
 } // namespace tamb

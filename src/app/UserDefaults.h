@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QSettings>
-
+#include <map>
 #include <string>
 
 namespace tamb {
 
-// The user's small preferences ("lidClosedMode", "manualHoldStop"), kept in an INI file.
+// The user's small preferences ("lidClosedMode", "manualHoldStop"), kept in an INI file in the
+// form QSettings reads and writes ("[General]", then "key=value" lines). Each change rewrites the
+// file atomically: on a full disk the old file stays as it was and the new value lives in memory.
 class UserDefaults
 {
 public:
@@ -19,7 +20,11 @@ public:
     void setInt(const char *key, int value);
 
 private:
-    QSettings m_settings;
+    void set(const char *key, std::string value);
+
+    std::string m_path; // empty: the preferences live in memory only
+    // The keys of the file's general group with their values as written; other groups are not tamb's.
+    std::map<std::string, std::string> m_values;
 };
 
 } // namespace tamb

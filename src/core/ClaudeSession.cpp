@@ -1,5 +1,6 @@
 #include "ClaudeSession.h"
 
+#include "DisplayText.h"
 #include "StrictJsonReader.h"
 
 namespace tamb {
@@ -53,8 +54,13 @@ std::optional<ClaudeSession> ClaudeSession::parse(std::string_view bytes)
     ClaudeSession session;
     session.pid = *file->pid.value;
     session.sessionID = std::move(file->sessionId.value);
-    session.cwd = std::move(file->cwd.value);
-    session.name = std::move(file->name.value);
+    // Both are shown to the user (the row's name is the working directory's last part) and come
+    // from a file anyone may write: cleaned as companion titles are, so that a direction override
+    // cannot turn one name into another and no control character reaches a view or a log line.
+    if (file->cwd.value)
+        session.cwd = DisplayText::sanitize(*file->cwd.value);
+    if (file->name.value)
+        session.name = DisplayText::sanitize(*file->name.value);
     if (file->status.value)
         session.state = stateForStatus(*file->status.value);
     session.rawStatus = std::move(file->status.value);

@@ -30,8 +30,9 @@ public:
     std::function<bool(std::string_view name)> wants;
 
     // Watches the directory unless it is watched already. A directory that is missing (or went
-    // away) is not watched: the owner calls this again later, on each look at the directory.
-    // Returns whether the directory is watched now.
+    // away) is waited for: once it is there again it is watched and a change of everything is told.
+    // The owner may also call this again on each look at the directory. Returns whether the
+    // directory is watched now.
     virtual bool watch(const std::string &directory) = 0;
 };
 

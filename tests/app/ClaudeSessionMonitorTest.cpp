@@ -505,3 +505,24 @@ TEST(ClaudeSessionMonitor, TwinWrittenAnewWithTheSameContentFollowsTheDirectoryO
         EXPECT_EQ(names(monitor.last()), names(fullScan(dir.path())));
     }
 }
+
+// Claude's session directory removed with its files and made again: the new sessions are seen at
+// once, long before the minute's look.
+TEST(ClaudeSessionMonitor, RecreatedDirectoryIsSeenAtOnce)
+{
+    Watched w(true, 60s);
+    writeFile(w.file("a.json"), session(7));
+    w.monitor->start();
+    ASSERT_EQ(w.reports.size(), 1u);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QDir(w.directory).removeRecursively());
+        ASSERT_TRUE(w.waitForReports(2 + 2 * std::size_t(round)));
+        EXPECT_TRUE(w.reports.back().empty());
+        ASSERT_TRUE(QDir().mkpath(w.directory));
+        writeFile(w.file("b.json"), session(8 + round));
+        ASSERT_TRUE(w.waitForReports(3 + 2 * std::size_t(round)));
+        EXPECT_EQ(pids(w.reports.back()), std::vector<int32_t>{8 + round});
+    }
+}

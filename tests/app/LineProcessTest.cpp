@@ -119,6 +119,18 @@ TEST(LineSplitter, EndlessLineCostsNoMoreThanTheBound)
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
+// Whether a process that is not our child has ended: gone, or a zombie that its new parent has not
+// reaped yet.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
 // Reads a pid that a child wrote into a file, once it is there.
 std::optional<pid_t> waitForPid(const QString &path)
 {
@@ -300,6 +312,46 @@ TEST_F(SleepingChildTest, ClearedExitCallbackDropsTheStatus)
     child.pid = 0; // reaped: the number may belong to another process now
     processEventsFor(100ms);
     EXPECT_THAT(recorder.events, ElementsAre("line:started"));
+}
+
+// A child that runs a tool of its own rather than exec'ing it, as a wrapper script does: ending the
+// child ends the tool too, whether the child is told to end or a command outruns its limit.
+TEST(ProcessGroups, WhatTheChildStartedEndsWithIt)
+{
+    const QString script = QStringLiteral(R"(sleep 300 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; echo started; wait)");
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        LineProcess process("/bin/sh", shellArguments(script, {pidFile}));
+        Recorder recorder;
+        recorder.attach(process);
+        process.start();
+        const std::optional<pid_t> tool = waitForPid(pidFile);
+        ASSERT_TRUE(tool);
+        ChildGuard guard{*tool};
+        ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+        process.terminate();
+        ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
+        EXPECT_TRUE(waitFor([&] { return ended(*tool); }));
+        if (ended(*tool))
+            guard.pid = 0; // its number may belong to another process now
+    }
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        QObject context;
+        std::optional<ProcessResult> result;
+        runProcess("/bin/sh", shellArguments(script, {pidFile}), &context,
+                   [&](ProcessResult r) { result = std::move(r); }, 3s);
+        const std::optional<pid_t> tool = waitForPid(pidFile);
+        ASSERT_TRUE(tool);
+        ChildGuard guard{*tool};
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, (ProcessResult{-1, ""}));
+        EXPECT_TRUE(waitFor([&] { return ended(*tool); }));
+        if (ended(*tool))
+            guard.pid = 0; // its number may belong to another process now
+    }
 }
 
 // Runs a command and waits for its result.

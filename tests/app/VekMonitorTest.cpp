@@ -445,6 +445,29 @@ TEST_F(VekMonitorTest, StopEndsTheWatcherQuietlyAndForGood)
     EXPECT_THAT(scheduler->delays, IsEmpty());
 }
 
+// `vek` as a wrapper script that runs the real tool as its child: stop ends the tool as well.
+TEST_F(VekMonitorTest, StopEndsTheToolBehindAWrapperScript)
+{
+    install(control("real-vek"));
+    // The status passed on afterwards keeps the shell from handing its process over to the tool.
+    writeFile(vek, "#!/bin/sh\n\"$(dirname \"$0\")/real-vek\" \"$@\"\nexit $?\n");
+    ASSERT_TRUE(QFile::setPermissions(vek, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(control("watch-1.lines"), lines({ready}));
+    makeMonitor();
+    monitor->connect();
+    ASSERT_TRUE(waitFor([&] { return monitor->isConnected(); }));
+    const std::optional<pid_t> tool = watcherPid();
+    ASSERT_TRUE(tool);
+
+    monitor->stop();
+    EXPECT_TRUE(waitFor([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(*tool));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
+    // Not our child: whoever adopted it reaps it, perhaps never (a container's init).
+    QFile::remove(control("watch.pid"));
+}
+
 TEST_F(VekMonitorTest, AttemptScheduledBeforeStopDoesNothing)
 {
     writeFile(control("watch.exit"), "1");

@@ -187,3 +187,37 @@ TEST(ClaudeSession, RecordWithoutNameHasNoMessage)
     EXPECT_EQ(record->title, std::nullopt);
     EXPECT_EQ(record->app, "claude-code");
 }
+
+// The name and the working directory (whose last part names the row) come from a file anyone may
+// write: both are cleaned as companion titles are, and the record's message carries the clean name.
+TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
+{
+    const struct {
+        const char *name;
+        const char *json; // the text as written in the file, JSON escapes and all
+        std::string shown;
+    } cases[] = {
+        {"right-to-left override", R"(\u202Eevil)", "evil"},
+        {"isolates and embeddings", R"(\u2067a\u2069\u202Ab\u202C)", "ab"},
+        {"directional marks", R"(x\u200Fy\u200Ez)", "xyz"},
+        {"line breaks and tab", R"(two\nlines\r\tand a tab)", "twolinesand a tab"},
+        {"escape sequence", R"(\u001B[31mred\u001B[0m)", "[31mred[0m"},
+        {"delete and C1 controls", R"(a\u007Fb\u0085c\u009Bd)", "abcd"},
+        {"zero widths, soft hyphen, BOM", R"(\uFEFFz\u200Bw\u200Cs\u00ADh)", "zwsh"},
+        {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB dev)", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev"},
+        {"combining mark stays", R"(cafe\u0301)", "cafe\xCC\x81"},
+        {"only controls", R"(\u0007\u0008)", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = std::string(R"({"pid": 9, "status": "busy", "name": ")") + c.json
+                                  + R"(", "cwd": "/home/u/)" + c.json + R"("})";
+        const auto session = ClaudeSession::parse(bytes);
+        ASSERT_TRUE(session) << bytes;
+        EXPECT_EQ(session->name, c.shown);
+        EXPECT_EQ(session->cwd, "/home/u/" + c.shown);
+        const auto record = session->record(observed);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->message, c.shown);
+    }
+}

@@ -304,3 +304,42 @@ TEST(InotifyDirectoryWatch, ParentRenamedLeadsToTheNewDirectory)
     writeFile(path + QStringLiteral("/a.json"), "{}");
     EXPECT_TRUE(test::waitFor([&] { return counter.changes > before; }));
 }
+
+// Removed and made again, with no further look by the owner: the parent (or, when the parent went
+// too, the nearest directory left) watches for its return, and the new directory is watched at once
+// and told as a change of everything, so that files made before the watch are read too.
+TEST(InotifyDirectoryWatch, RecreatedDirectoryIsWatchedAgainAtOnce)
+{
+    QTemporaryDir root;
+    const QString claude = root.filePath(QStringLiteral(".claude"));
+    const QString path = claude + QStringLiteral("/sessions");
+    const struct {
+        const char *name;
+        QString removed; // the directory removed with everything in it
+    } cases[] = {
+        {"the directory", path},
+        {"its parent too", claude},
+    };
+    ASSERT_TRUE(QDir().mkpath(path));
+    InotifyDirectoryWatch watch(20ms);
+    Counter counter;
+    counter.attach(watch);
+    ASSERT_TRUE(watch.watch(path.toStdString()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::processEventsFor(60ms);
+        ASSERT_TRUE(QDir(c.removed).removeRecursively());
+        ASSERT_TRUE(test::waitFor([&] { return !watch.isWatching(); }));
+        test::processEventsFor(60ms);
+
+        int before = counter.changes;
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_TRUE(test::waitFor([&] { return watch.isWatching() && counter.changes > before; }));
+        EXPECT_TRUE(counter.reports.back().everything);
+
+        test::processEventsFor(60ms);
+        before = counter.changes;
+        writeFile(path + QStringLiteral("/a.json"), "{}");
+        EXPECT_TRUE(test::waitFor([&] { return counter.namesSince(before) == Names{"a.json"}; }));
+    }
+}

@@ -1,11 +1,15 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "support/FullDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace tamb {
@@ -83,6 +87,30 @@ TEST_F(XdgAutostart, ARefusedWriteReportsItsErrorAndStaysOff)
     const std::string error = item.setEnabled(true);
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(item.isEnabled());
+}
+
+// On a full disk the entry is not written at all (an empty one would start nothing and read as
+// on), so the settings switch, which reads the entry back, stays off; an entry already there stays.
+TEST_F(XdgAutostart, FullDiskReportsItsErrorAndLeavesNoEntry)
+{
+    std::string error;
+    {
+        const test::FullDisk full;
+        error = item.setEnabled(true);
+    }
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_FALSE(QFile::exists(entry()));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(QDir(home.filePath(QStringLiteral("config/autostart"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    ASSERT_EQ(item.setEnabled(true), "");
+    const std::string written = readAll(entry());
+    {
+        const test::FullDisk full;
+        EXPECT_FALSE(item.setEnabled(true).empty());
+    }
+    EXPECT_EQ(readAll(entry()), written);
+    EXPECT_TRUE(item.isEnabled());
 }
 
 struct ExecCase {

@@ -1,9 +1,10 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "platform/linux/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tamb {
 
@@ -118,12 +119,8 @@ std::string XdgAutostartLoginItem::setEnabled(bool enabled)
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory))
         return "cannot create directory " + directory.toStdString();
-    QSaveFile file(path);
-    const std::string text = entryText(m_executable);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit())
-        return "cannot write " + m_entryPath + ": " + file.errorString().toStdString();
-    return {};
+    // A failed write leaves no entry (or the old one) behind, so the switch reads back as it was.
+    return writeFileAtomically(m_entryPath, entryText(m_executable));
 }
 
 } // namespace tamb
