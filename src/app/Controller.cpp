@@ -224,7 +224,27 @@ void Controller::apply(const VekUpdate &update)
             }
         },
         update.value);
-    evaluate();
+    // A tool that spawns thousands of subagents prints thousands of lines at once: they all wait
+    // in the event loop already, so one pass after them stands for a pass after each, and the
+    // files and the views follow once rather than once a line.
+    if (m_parts.vek->isDeliveringLine())
+        evaluateAtEndOfTurn();
+    else
+        evaluate();
+}
+
+void Controller::evaluateAtEndOfTurn()
+{
+    if (m_passQueued)
+        return;
+    m_passQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_passQueued)
+                evaluate();
+        },
+        Qt::QueuedConnection);
 }
 
 void Controller::apply(const std::vector<ClaudeSession> &sessions)
@@ -240,15 +260,23 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
     Q_EMIT storeChanged();
 
     std::string entries;
-    for (const ClaudeSession &session : sessions) {
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const ClaudeSession &session = sessions[i];
         if (std::optional<StatusRecord> record = session.record(now))
             m_store.apply(*record);
         else
             m_store.remove(RecordSource::claudeSession(session.pid));
         Q_EMIT storeChanged();
 
-        if (!entries.empty())
+        // Thousands of sessions would make each line, and the log file of 500 of them, huge.
+        if (i > listedInFull)
+            continue;
+        if (i > 0)
             entries += ' ';
+        if (i == listedInFull) {
+            entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
+            continue;
+        }
         entries += std::to_string(session.pid) + ":" + session.rawStatus.value_or("?");
         if (session.isRemote)
             entries += "+rc";
@@ -256,7 +284,8 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
             entries += "+parked";
     }
     note("claude sessions: " + entries);
-    assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged);
+    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged))
+        m_stateTextStale = true;
     evaluate();
 }
 
@@ -278,6 +307,7 @@ void Controller::evaluate()
     m_evaluating = true;
     do {
         m_evaluateAgain = false;
+        m_passQueued = false;
 
         const Date now = m_parts.clock->now();
         assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
@@ -299,7 +329,8 @@ void Controller::evaluate()
 
         if (candidate.isHolding != m_decision.isHolding)
             note(candidate.isHolding ? "holding: " + summary(candidate) : std::string("released"));
-        assign(m_decision, candidate, &Controller::decisionChanged);
+        if (assign(m_decision, candidate, &Controller::decisionChanged))
+            m_stateTextStale = true;
         assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
 
         m_parts.assertion->set(m_decision.isHolding, summary(m_decision));

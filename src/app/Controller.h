@@ -84,6 +84,9 @@ public:
 
     // The user-defaults key of the closed-lid switch.
     static constexpr const char *lidClosedModeKey = "lidClosedMode";
+    // Lists longer than this are shortened in the log and the state file: the first entries and
+    // how many more there are.
+    static constexpr size_t listedInFull = 20;
 
     explicit Controller(ControllerParts parts, QObject *parent = nullptr);
     ~Controller() override;
@@ -176,6 +179,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void evaluateAtEndOfTurn();
     void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
@@ -201,11 +205,6 @@ private:
 
         friend bool operator==(const StateFacts &, const StateFacts &) = default;
     };
-    struct StateInputs {
-        StateFacts facts;
-        Decision decision;
-        std::vector<ClaudeSession> sessions;
-    };
     StateFacts stateFacts() const;
     static std::string describeState(const StateFacts &facts, const Decision &decision,
                                      const std::vector<ClaudeSession> &sessions);
@@ -214,13 +213,15 @@ private:
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
 
+    // True when the value differed and was stored (and told).
     template<typename T>
-    void assign(T &field, const T &value, void (Controller::*changed)())
+    bool assign(T &field, const T &value, void (Controller::*changed)())
     {
         if (field == value)
-            return;
+            return false;
         field = value;
         Q_EMIT(this->*changed)();
+        return true;
     }
 
     ControllerParts m_parts;
@@ -246,7 +247,11 @@ private:
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
     std::string m_lastStateText;
-    std::optional<StateInputs> m_lastStateInputs;
+    // The facts the state text was last built from; the decision and the sessions mark it stale
+    // when they change, so an unchanged pass neither copies nor compares them again.
+    std::optional<StateFacts> m_lastStateFacts;
+    bool m_stateTextStale = true;
+    bool m_passQueued = false;
 
     bool m_inhibitorRefused = false;
     bool m_evaluating = false;
