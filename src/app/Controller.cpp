@@ -285,7 +285,7 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
     }
     note("claude sessions: " + entries);
     if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged))
-        m_stateTextStale = true;
+        m_stateTextStale = m_rowsStale = true;
     evaluate();
 }
 
@@ -325,13 +325,16 @@ void Controller::evaluate()
         input.remotePIDs = remotePIDs();
         input.lastLocalInput = lastLocalInput(now);
         input.now = now;
-        Decision candidate = policy.evaluate(input);
+        Decision candidate = policy.evaluate(std::move(input));
 
         if (candidate.isHolding != m_decision.isHolding)
             note(candidate.isHolding ? "holding: " + summary(candidate) : std::string("released"));
-        if (assign(m_decision, candidate, &Controller::decisionChanged))
-            m_stateTextStale = true;
-        assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged))
+            m_stateTextStale = m_rowsStale = true;
+        if (m_rowsStale) {
+            m_rowsStale = false;
+            assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+        }
 
         m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
         noteInhibitorRefusal();

@@ -223,6 +223,15 @@ private:
         Q_EMIT(this->*changed)();
         return true;
     }
+    template<typename T>
+    bool assign(T &field, T &&value, void (Controller::*changed)())
+    {
+        if (field == value)
+            return false;
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
+        return true;
+    }
 
     ControllerParts m_parts;
 
@@ -251,6 +260,8 @@ private:
     // when they change, so an unchanged pass neither copies nor compares them again.
     std::optional<StateFacts> m_lastStateFacts;
     bool m_stateTextStale = true;
+    // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
+    bool m_rowsStale = true;
     bool m_passQueued = false;
 
     bool m_inhibitorRefused = false;
