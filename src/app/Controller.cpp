@@ -35,6 +35,8 @@ namespace {
 
 constexpr int heartbeatMs = 30'000;
 constexpr int sleepCheckMs = 5'000;
+// Well within the second in which the state file has to show the newest state.
+constexpr int deferredWriteMs = 200;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
@@ -77,6 +79,13 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     m_sleepCheck.setSingleShot(true);
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
     connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
+
+    m_stateWrite.setSingleShot(true);
+    m_stateWrite.setInterval(deferredWriteMs);
+    connect(&m_stateWrite, &QTimer::timeout, this, [this] {
+        if (m_stateWritePending)
+            writeStateFiles();
+    });
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
@@ -138,6 +147,9 @@ void Controller::start()
 
 void Controller::stop()
 {
+    // What a storm left for the deferred write, so the file does not stay behind the last state.
+    if (m_stateWritePending)
+        writeStateFiles();
     m_parts.vek->stop();
     m_parts.lid->set(false);
     if (m_parts.assertion->isHeld())
@@ -241,8 +253,11 @@ void Controller::evaluateAtEndOfTurn()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_passQueued)
-                evaluate();
+            if (!m_passQueued)
+                return;
+            m_writesDeferred = true;
+            evaluate();
+            m_writesDeferred = false;
         },
         Qt::QueuedConnection);
 }

@@ -209,6 +209,7 @@ private:
     static std::string describeState(const StateFacts &facts, const Decision &decision,
                                      const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
+    void writeStateFiles();
     void writeEventLog();
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
@@ -263,6 +264,11 @@ private:
     // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
     bool m_rowsStale = true;
     bool m_passQueued = false;
+    // A pass at the end of a turn that took in a burst of companion lines leaves its file writes to
+    // this timer, so a storm rewrites the files a few times a second rather than once a turn.
+    QTimer m_stateWrite;
+    bool m_writesDeferred = false;
+    bool m_stateWritePending = false;
 
     bool m_inhibitorRefused = false;
     bool m_evaluating = false;

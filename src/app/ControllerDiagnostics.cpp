@@ -215,20 +215,34 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
 void Controller::writeDebugState()
 {
     StateFacts facts = stateFacts();
-    if (!m_stateTextStale && m_lastStateFacts == facts)
+    if (m_stateTextStale || m_lastStateFacts != facts) {
+        std::string description = describeState(facts, m_decision, m_claudeSessions);
+        m_lastStateFacts = std::move(facts);
+        m_stateTextStale = false;
+        if (description != m_lastStateText) {
+            m_lastStateText = std::move(description);
+            m_stateWritePending = true;
+        }
+    }
+    if (!m_stateWritePending)
         return;
-    std::string description = describeState(facts, m_decision, m_claudeSessions);
-    m_lastStateFacts = std::move(facts);
-    m_stateTextStale = false;
-    if (description == m_lastStateText)
+    if (m_writesDeferred) {
+        if (!m_stateWrite.isActive())
+            m_stateWrite.start();
         return;
-    m_lastStateText = std::move(description);
+    }
+    writeStateFiles();
+}
 
+void Controller::writeStateFiles()
+{
+    m_stateWritePending = false;
+    m_stateWrite.stop();
     const QString directory = QString::fromStdString(m_parts.debugDirectory);
     QDir().mkpath(directory);
     const Date now = m_parts.clock->now();
     writeFileAtomically(directory + QStringLiteral("/state.txt"),
-                    "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText);
+                        "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText);
     writeEventLog();
 }
 

@@ -153,8 +153,13 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     ASSERT_EQ(c.rows().size(), 40u);
     EXPECT_TRUE(c.vekConnected());
 
-    const std::string state = readFile(rig.debugDirectory() + "/state.txt");
-    EXPECT_EQ(state.substr(state.find('\n') + 1), c.stateDescription());
+    // The files follow within a second.
+    const std::string stateFile = rig.debugDirectory() + "/state.txt";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string state = readFile(stateFile);
+        return state.substr(state.find('\n') + 1) == c.stateDescription();
+    }, 10s));
+    const std::string state = readFile(stateFile);
     EXPECT_EQ(count(state, "\n  vek(blockID: ") + count(state, "\n  claudeSession(pid: "), 20u) << state;
     EXPECT_NE(state.find("\n  +3010 more\nclaude sessions:\n"), std::string::npos) << state;
     EXPECT_EQ(count(state, "\n  pid="), 20u) << state;
