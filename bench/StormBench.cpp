@@ -9,7 +9,8 @@
 //                                                 longest the event loop was kept from a 10 ms timer
 //   ./bench/tamb_bench_storm --churn-seconds=S    5,000 session files, five of them flipping between
 //                                                 busy and idle every 0.5 s: bytes written a minute
-//                                                 and the size of events.log
+//                                                 and the size of events.log (add --panel: with the
+//                                                 panel open)
 //
 // The watcher is the tests' stand-in (tests/app/vek/fake-vek), which prints its lines file at once,
 // as a companion does when a tool spawns many subagents; the rest of the engine runs on the fakes
@@ -160,7 +161,7 @@ int subagents(int count, bool panelOpen)
     return all ? 0 : 1;
 }
 
-int churn(int seconds)
+int churn(int seconds, bool panelOpen)
 {
     constexpr int files = 5000;
     ControllerRig rig;
@@ -175,6 +176,14 @@ int churn(int seconds)
     }
     Controller &controller = *rig.controller;
     controller.start();
+    PanelNavigation navigation;
+    std::unique_ptr<PanelView> panel;
+    if (panelOpen) {
+        panel = std::make_unique<PanelView>(controller, navigation, true);
+        panel->setAttribute(Qt::WA_DontShowOnScreen);
+        panel->show();
+        QCoreApplication::processEvents();
+    }
 
     const long long bytesAtStart = bytesWritten();
     const double cpuAtStart = cpuSeconds();
@@ -199,9 +208,9 @@ int churn(int seconds)
     const auto size = [&](const char *name) {
         return QFileInfo(QString::fromStdString(rig.debugDirectory() + "/" + name)).size();
     };
-    std::printf("%d session files churning for %.0f s (%d lists): written %.1f MB a minute, CPU %.1f %% of a core, "
+    std::printf("%d session files churning, %-8s for %.0f s (%d lists): written %.1f MB a minute, CPU %.1f %% of a core, "
                 "events.log %lld B, state.txt %lld B\n",
-                files, wall, lists, bytes / 1e6 * 60 / wall, 100 * cpu / wall, static_cast<long long>(size("events.log")),
+                files, panelOpen ? "panel" : "headless", wall, lists, bytes / 1e6 * 60 / wall, 100 * cpu / wall, static_cast<long long>(size("events.log")),
                 static_cast<long long>(size("state.txt")));
     return 0;
 }
@@ -222,6 +231,7 @@ int all(const char *self)
             run(panel ? QStringList{QStringLiteral("--subagents=%1").arg(count), QStringLiteral("--panel")}
                       : QStringList{QStringLiteral("--subagents=%1").arg(count)});
     run({QStringLiteral("--churn-seconds=60")});
+    run({QStringLiteral("--churn-seconds=60"), QStringLiteral("--panel")});
     return failures;
 }
 
@@ -243,12 +253,12 @@ int main(int argc, char **argv)
     if (panel) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return subagents(count, true);
+        return count > 0 ? subagents(count, true) : churn(churnSeconds, true);
     }
     QCoreApplication app(argc, argv);
     if (count > 0)
         return subagents(count, false);
     if (churnSeconds > 0)
-        return churn(churnSeconds);
+        return churn(churnSeconds, false);
     return all(argv[0]);
 }
