@@ -143,9 +143,8 @@ int subagents(int count, bool panelOpen)
     Stalls stalls;
     const bool all = waitFor([&] { return controller.store().records().size() >= static_cast<size_t>(count); }, 600s);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    // Whatever was left for the end of the last turn is written too.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // The files are written a moment later, once for the burst's end: counted too.
+    tamb::test::processEventsFor(1s);
     const double cpu = cpuSeconds() - cpuAtStart;
     const long long bytes = bytesWritten() - bytesAtStart;
     controller.stop();
@@ -153,9 +152,9 @@ int subagents(int count, bool panelOpen)
     const auto size = [&](const char *name) {
         return QFileInfo(QString::fromStdString(rig.debugDirectory() + "/" + name)).size();
     };
-    std::printf("%6d subagents, %-8s %s in %7.2f s, CPU %7.2f s, written %9.1f MB, peak memory %6.1f MB, "
+    std::printf("%6d subagents, %-8s %s in %7.2f s, CPU %7.2f s, written %9.0f kB, peak memory %6.1f MB, "
                 "longest stall %5lld ms, state.txt %lld B, events.log %lld B, rows %zu\n",
-                count, panelOpen ? "panel" : "headless", all ? "taken in" : "NOT ALL", seconds, cpu, bytes / 1e6,
+                count, panelOpen ? "panel" : "headless", all ? "taken in" : "NOT ALL", seconds, cpu, bytes / 1e3,
                 peakKilobytes() / 1024.0, static_cast<long long>(stalls.longest), static_cast<long long>(size("state.txt")),
                 static_cast<long long>(size("events.log")), controller.rows().size());
     return all ? 0 : 1;
