@@ -35,6 +35,8 @@ namespace {
 
 constexpr int heartbeatMs = 30'000;
 constexpr int sleepCheckMs = 5'000;
+// Well within the second in which the state file has to show the newest state.
+constexpr int deferredWriteMs = 200;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
@@ -77,6 +79,13 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     m_sleepCheck.setSingleShot(true);
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
     connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
+
+    m_stateWrite.setSingleShot(true);
+    m_stateWrite.setInterval(deferredWriteMs);
+    connect(&m_stateWrite, &QTimer::timeout, this, [this] {
+        if (m_stateWritePending)
+            writeStateFiles();
+    });
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
@@ -138,6 +147,9 @@ void Controller::start()
 
 void Controller::stop()
 {
+    // What a storm left for the deferred write, so the file does not stay behind the last state.
+    if (m_stateWritePending)
+        writeStateFiles();
     m_parts.vek->stop();
     m_parts.lid->set(false);
     if (m_parts.assertion->isHeld())
@@ -224,7 +236,30 @@ void Controller::apply(const VekUpdate &update)
             }
         },
         update.value);
-    evaluate();
+    // A tool that spawns thousands of subagents prints thousands of lines at once: they all wait
+    // in the event loop already, so one pass after them stands for a pass after each, and the
+    // files and the views follow once rather than once a line.
+    if (m_parts.vek->isDeliveringLine())
+        evaluateAtEndOfTurn();
+    else
+        evaluate();
+}
+
+void Controller::evaluateAtEndOfTurn()
+{
+    if (m_passQueued)
+        return;
+    m_passQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_passQueued)
+                return;
+            m_writesDeferred = true;
+            evaluate();
+            m_writesDeferred = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void Controller::apply(const std::vector<ClaudeSession> &sessions)
@@ -240,15 +275,23 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
     Q_EMIT storeChanged();
 
     std::string entries;
-    for (const ClaudeSession &session : sessions) {
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const ClaudeSession &session = sessions[i];
         if (std::optional<StatusRecord> record = session.record(now))
             m_store.apply(*record);
         else
             m_store.remove(RecordSource::claudeSession(session.pid));
         Q_EMIT storeChanged();
 
-        if (!entries.empty())
+        // Thousands of sessions would make each line, and the log file of 500 of them, huge.
+        if (i > listedInFull)
+            continue;
+        if (i > 0)
             entries += ' ';
+        if (i == listedInFull) {
+            entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
+            continue;
+        }
         entries += std::to_string(session.pid) + ":" + session.rawStatus.value_or("?");
         if (session.isRemote)
             entries += "+rc";
@@ -256,7 +299,8 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
             entries += "+parked";
     }
     note("claude sessions: " + entries);
-    assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged);
+    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged))
+        m_stateTextStale = m_rowsStale = true;
     evaluate();
 }
 
@@ -278,6 +322,7 @@ void Controller::evaluate()
     m_evaluating = true;
     do {
         m_evaluateAgain = false;
+        m_passQueued = false;
 
         const Date now = m_parts.clock->now();
         assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
@@ -295,12 +340,16 @@ void Controller::evaluate()
         input.remotePIDs = remotePIDs();
         input.lastLocalInput = lastLocalInput(now);
         input.now = now;
-        Decision candidate = policy.evaluate(input);
+        Decision candidate = policy.evaluate(std::move(input));
 
         if (candidate.isHolding != m_decision.isHolding)
             note(candidate.isHolding ? "holding: " + summary(candidate) : std::string("released"));
-        assign(m_decision, candidate, &Controller::decisionChanged);
-        assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged))
+            m_stateTextStale = m_rowsStale = true;
+        if (m_rowsStale) {
+            m_rowsStale = false;
+            assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+        }
 
         m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
         noteInhibitorRefusal();

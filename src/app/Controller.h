@@ -84,6 +84,9 @@ public:
 
     // The user-defaults key of the closed-lid switch.
     static constexpr const char *lidClosedModeKey = "lidClosedMode";
+    // Lists longer than this are shortened in the log and the state file: the first entries and
+    // how many more there are.
+    static constexpr size_t listedInFull = 20;
 
     explicit Controller(ControllerParts parts, QObject *parent = nullptr);
     ~Controller() override;
@@ -176,6 +179,7 @@ private:
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
+    void evaluateAtEndOfTurn();
     void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void scheduleDeadline(std::optional<Date> deadline);
@@ -201,26 +205,33 @@ private:
 
         friend bool operator==(const StateFacts &, const StateFacts &) = default;
     };
-    struct StateInputs {
-        StateFacts facts;
-        Decision decision;
-        std::vector<ClaudeSession> sessions;
-    };
     StateFacts stateFacts() const;
     static std::string describeState(const StateFacts &facts, const Decision &decision,
                                      const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
+    void writeStateFiles();
     void writeEventLog();
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
 
+    // True when the value differed and was stored (and told).
     template<typename T>
-    void assign(T &field, const T &value, void (Controller::*changed)())
+    bool assign(T &field, const T &value, void (Controller::*changed)())
     {
         if (field == value)
-            return;
+            return false;
         field = value;
         Q_EMIT(this->*changed)();
+        return true;
+    }
+    template<typename T>
+    bool assign(T &field, T &&value, void (Controller::*changed)())
+    {
+        if (field == value)
+            return false;
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
+        return true;
     }
 
     ControllerParts m_parts;
@@ -246,7 +257,18 @@ private:
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
     std::string m_lastStateText;
-    std::optional<StateInputs> m_lastStateInputs;
+    // The facts the state text was last built from; the decision and the sessions mark it stale
+    // when they change, so an unchanged pass neither copies nor compares them again.
+    std::optional<StateFacts> m_lastStateFacts;
+    bool m_stateTextStale = true;
+    // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
+    bool m_rowsStale = true;
+    bool m_passQueued = false;
+    // A pass at the end of a turn that took in a burst of companion lines leaves its file writes to
+    // this timer, so a storm rewrites the files a few times a second rather than once a turn.
+    QTimer m_stateWrite;
+    bool m_writesDeferred = false;
+    bool m_stateWritePending = false;
 
     bool m_inhibitorRefused = false;
     bool m_evaluating = false;

@@ -10,6 +10,7 @@
 #include "platform/linux/AtomicFile.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tamb {
 
@@ -25,6 +26,19 @@ const char *word(bool value)
 std::string orDash(const std::optional<std::string> &text)
 {
     return text ? TimeText::escapeControls(*text) : std::string("-");
+}
+
+// A storm of records or sessions would make the state file megabytes long and each rewrite of it
+// cost as much: long lists show their first entries and how many more there are.
+template<typename T>
+std::span<const T> firstOf(const std::vector<T> &list)
+{
+    return std::span<const T>(list).first(std::min(list.size(), Controller::listedInFull));
+}
+
+std::string more(size_t count)
+{
+    return "+" + std::to_string(count - Controller::listedInFull) + " more";
 }
 
 } // namespace
@@ -100,7 +114,7 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
 {
     // One growing text, no line copies.
     std::string out;
-    out.reserve(512 + 200 * (decision.verdicts.size() + sessions.size()));
+    out.reserve(512 + 200 * (std::min(decision.verdicts.size(), listedInFull) + std::min(sessions.size(), listedInFull)));
     out += "holding: ";
     out += word(decision.isHolding);
     out += "  assertion: ";
@@ -143,15 +157,17 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     std::sort(pids.begin(), pids.end());
     pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     out += "\nremotePIDs: [";
-    for (size_t i = 0; i < pids.size(); ++i) {
+    for (size_t i = 0; i < std::min(pids.size(), listedInFull); ++i) {
         if (i)
             out += ", ";
         out += std::to_string(pids[i]);
     }
+    if (pids.size() > listedInFull)
+        out += ", " + more(pids.size());
     out += "]\nnextDeadline: ";
     out += decision.nextDeadline ? TimeText::utcDescription(*decision.nextDeadline) : std::string("-");
     out += "\nrecords:\n";
-    for (const RecordVerdict &verdict : decision.verdicts) {
+    for (const RecordVerdict &verdict : firstOf(decision.verdicts)) {
         const StatusRecord &r = verdict.record;
         out += "  ";
         out += r.source.text();
@@ -175,8 +191,10 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
         out += verdict.reason;
         out += '\n';
     }
+    if (decision.verdicts.size() > listedInFull)
+        out += "  " + more(decision.verdicts.size()) + "\n";
     out += "claude sessions:\n";
-    for (const ClaudeSession &session : sessions) {
+    for (const ClaudeSession &session : firstOf(sessions)) {
         out += "  pid=";
         out += std::to_string(session.pid);
         out += " status=";
@@ -187,21 +205,37 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
         out += orDash(session.cwd);
         out += '\n';
     }
+    if (sessions.size() > listedInFull)
+        out += "  " + more(sessions.size()) + "\n";
     return out;
 }
 
 void Controller::writeDebugState()
 {
     StateFacts facts = stateFacts();
-    if (m_lastStateInputs && m_lastStateInputs->facts == facts && m_lastStateInputs->decision == m_decision
-        && m_lastStateInputs->sessions == m_claudeSessions)
+    if (m_stateTextStale || m_lastStateFacts != facts) {
+        std::string description = describeState(facts, m_decision, m_claudeSessions);
+        m_lastStateFacts = std::move(facts);
+        m_stateTextStale = false;
+        if (description != m_lastStateText) {
+            m_lastStateText = std::move(description);
+            m_stateWritePending = true;
+        }
+    }
+    if (!m_stateWritePending)
         return;
-    std::string description = describeState(facts, m_decision, m_claudeSessions);
-    m_lastStateInputs = StateInputs{std::move(facts), m_decision, m_claudeSessions};
-    if (description == m_lastStateText)
+    if (m_writesDeferred) {
+        if (!m_stateWrite.isActive())
+            m_stateWrite.start();
         return;
-    m_lastStateText = std::move(description);
+    }
+    writeStateFiles();
+}
 
+void Controller::writeStateFiles()
+{
+    m_stateWritePending = false;
+    m_stateWrite.stop();
     // Both files name sessions and working directories: the user's alone to read. Failures are
     // silent, as for every debug file.
     makePrivateDirectory(m_parts.debugDirectory);

@@ -98,7 +98,11 @@ void VekMonitor::connect()
         qt(*found), QStringList{"do", "--all", "--autostart=false", "-e",
                                 QString::fromUtf8(watchScript().data(), qsizetype(watchScript().size()))});
     // The watcher is owned here and dropped with the monitor, which drops its deliveries too.
-    watcher->onLine = [this](const std::string &line) { handle(line); };
+    watcher->onLine = [this](const std::string &line) {
+        m_deliveringLine = true;
+        handle(line);
+        m_deliveringLine = false;
+    };
     watcher->onExit = [this](int32_t status) { watcherExited(status); };
     watcher->onLineDropped = [this] { log("vek: watcher line longer than 1 MiB dropped"); };
     try {

@@ -95,6 +95,9 @@ public:
 
     // True from the watcher's ready line until the watcher ends.
     bool isConnected() const { return m_isConnected; }
+    // True while the updates of one of the watcher's lines are being delivered: more lines may wait
+    // behind it, so an owner can take a burst of them in one go at the end of the turn.
+    bool isDeliveringLine() const { return m_deliveringLine; }
     // The tool found by the last successful search; kept after the watcher ends.
     const std::optional<std::string> &vekURL() const { return m_vekURL; }
     // The tool's version text, read after the last ready line.
@@ -136,6 +139,7 @@ private:
     std::chrono::milliseconds m_commandTimeLimit;
 
     bool m_isConnected = false;
+    bool m_deliveringLine = false;
     std::optional<std::string> m_vekURL;
     std::optional<std::string> m_versionSummary;
     std::unique_ptr<LineProcess> m_watcher;

@@ -60,9 +60,14 @@ HeaderView::HeaderView(const Controller &controller, QWidget *parent)
     row->addSpacing(8);
     row->addWidget(m_glyphs, 0, Qt::AlignVCenter);
 
-    for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::storeChanged,
-                         &Controller::systemNeverSleepsChanged})
+    for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::systemNeverSleepsChanged})
         connect(&controller, changed, this, &HeaderView::refresh);
+    // The store tells every record it takes, thousands of times for a long session list; of the
+    // store the header shows only whether a manual hold runs.
+    connect(&controller, &Controller::storeChanged, this, [this] {
+        if (m_controller.manualHold().has_value() != m_showsManualHold)
+            refresh();
+    });
     refresh();
 }
 
@@ -83,6 +88,7 @@ void HeaderView::refresh()
     m_eye->setForeground(m_mood == EyeGlyph::Mood::resting ? Theme::secondary() : Theme::primary());
     m_title->setText(moodTitle(m_mood));
     const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps()};
+    m_showsManualHold = facts.manualHold;
     m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts)));
     m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention ? Theme::amber() : Theme::secondary());
 }

@@ -32,6 +32,7 @@ public Q_SLOTS:
 private:
     const Controller &m_controller;
     EyeGlyph::Mood m_mood = EyeGlyph::Mood::resting;
+    bool m_showsManualHold = false;
     EyeGlyphView *m_eye = nullptr;
     TextLine *m_title = nullptr;
     TextLine *m_subtitle = nullptr;

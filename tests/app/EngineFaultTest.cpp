@@ -1,4 +1,5 @@
-// The engine under faults from outside: the companion's watcher dying again and again.
+// The engine under faults from outside: the companion's watcher dying again and again, and storms
+// of records.
 
 #include "ControllerRig.h"
 
@@ -15,6 +16,7 @@
 using namespace tamb;
 using namespace std::chrono_literals;
 using tamb::test::ControllerRig;
+using tamb::test::readFile;
 using tamb::test::waitFor;
 using tamb::test::writeFile;
 
@@ -28,6 +30,45 @@ std::string workingLine(const std::string &block)
         + block
         + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
           R"("payload":{"id":"","record":{"state":"working"}}}}}})";
+}
+
+// Subagent `index` of block `block`, working, as the watch script writes it.
+std::string subagentLine(int block, int index)
+{
+    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
+           R"({"block_id":"block-)"
+        + std::to_string(block)
+        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
+          R"("payload":{"id":"agent/sub-)"
+        + std::to_string(index) + R"(","record":{"state":"working","app":"claude-code","title":"subagent )"
+        + std::to_string(index) + R"("}}}}}})";
+}
+
+// Remote sessions 5000, 5001...
+void writeSessions(ControllerRig &rig, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string pid = std::to_string(5000 + i);
+        rig.liveness->alive.insert(5000 + i);
+        rig.writeSession(pid + ".json", R"({"pid": )" + pid + R"(, "status": "busy", "cwd": "/src/p)" + pid
+                                            + R"(", "bridgeSessionId": "b"})");
+    }
+}
+
+std::string lineStartingWith(const ControllerRig &rig, const std::string &prefix)
+{
+    for (const std::string &message : rig.messages())
+        if (message.rfind(prefix, 0) == 0)
+            return message;
+    return {};
+}
+
+size_t count(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
 }
 
 bool holdsVekRecord(const Controller &controller)
@@ -80,4 +121,72 @@ TEST(EngineFaults, WatcherDyingFiftyTimesLeavesNoStaleRecord)
         EXPECT_EQ(rig.vekScheduler->delays.back(), 2);
     }
     EXPECT_EQ(rig.vekScheduler->delays.size(), 50u);
+}
+
+// A tool spawns 3,000 subagents at once while 30 sessions run: the watcher's lines are taken in with
+// far fewer passes than lines (each pass rewrites the files and the views), the last pass sees them
+// all, and the state file and the sessions line list the first 20 entries and how many more there
+// are.
+TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
+{
+    constexpr int subagents = 3000;
+    ControllerRig rig;
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+    writeFile(rig.path("version.out"), "");
+    std::string lines = R"({"type":"tamb_ready"})" "\n";
+    for (int i = 0; i < subagents; ++i)
+        lines += subagentLine(i % 10, i) + "\n";
+    writeFile(rig.path("watch.lines"), lines);
+    writeSessions(rig, 30);
+    Controller &c = *rig.controller;
+
+    c.start();
+    // Read before the subagents' lines push it out of the log.
+    const std::string sessions = lineStartingWith(rig, "claude sessions: ");
+    EXPECT_EQ(count(sessions, ":busy+rc"), 20u) << sessions;
+    EXPECT_EQ(sessions.substr(sessions.size() - 34), "5018:busy+rc 5019:busy+rc +10 more") << sessions;
+    const int passesAtStart = rig.displays->calls;
+    ASSERT_TRUE(waitFor([&] { return c.decision().verdicts.size() == subagents + 30u; }, 60s));
+    const int passes = rig.displays->calls - passesAtStart;
+    EXPECT_LT(passes * 5, subagents) << passes << " passes";
+    EXPECT_EQ(c.store().records().size(), subagents + 30u);
+    ASSERT_EQ(c.rows().size(), 40u);
+    EXPECT_TRUE(c.vekConnected());
+
+    // The files follow within a second.
+    const std::string stateFile = rig.debugDirectory() + "/state.txt";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string state = readFile(stateFile);
+        return state.substr(state.find('\n') + 1) == c.stateDescription();
+    }, 10s));
+    const std::string state = readFile(stateFile);
+    EXPECT_EQ(count(state, "\n  vek(blockID: ") + count(state, "\n  claudeSession(pid: "), 20u) << state;
+    EXPECT_NE(state.find("\n  +3010 more\nclaude sessions:\n"), std::string::npos) << state;
+    EXPECT_EQ(count(state, "\n  pid="), 20u) << state;
+    EXPECT_EQ(state.substr(state.size() - 12), "\n  +10 more\n") << state;
+    EXPECT_NE(state.find("\nremotePIDs: [5000, 5001, "), std::string::npos) << state;
+    EXPECT_NE(state.find(", 5019, +10 more]\n"), std::string::npos) << state;
+    EXPECT_LT(state.size(), 8000u);
+
+}
+
+// Up to 20 sessions are listed whole, in the log and the state file; from 21 on the rest is counted.
+TEST(EngineFaults, ListsAreShortenedOnlyAboveTwentyEntries)
+{
+    for (const int sessions : {20, 21}) {
+        SCOPED_TRACE(sessions);
+        ControllerRig rig;
+        writeSessions(rig, sessions);
+        rig.controller->start();
+        const std::string line = lineStartingWith(rig, "claude sessions: ");
+        const std::string state = readFile(rig.debugDirectory() + "/state.txt");
+        EXPECT_EQ(count(line, ":busy+rc"), 20u) << line;
+        EXPECT_EQ(count(state, "\n  pid="), 20u) << state;
+        EXPECT_EQ(count(state, "\n  claudeSession(pid: "), 20u) << state;
+        const bool shortened = sessions > 20;
+        EXPECT_EQ(line.find(" +1 more") != std::string::npos, shortened) << line;
+        EXPECT_EQ(state.find("\n  +1 more\nclaude sessions:\n") != std::string::npos, shortened) << state;
+        EXPECT_EQ(state.find("5019, +1 more]") != std::string::npos, shortened) << state;
+        EXPECT_EQ(state.substr(state.size() - 10) == "  +1 more\n", shortened) << state;
+    }
 }
