@@ -105,8 +105,14 @@ void signalGroup(const QProcess &process, int signal)
     if (pid <= 0)
         return;
     // Between fork and the child's setpgid() there is no group yet.
-    if (::kill(-pid, signal) != 0)
+    if (::kill(-pid, signal) != 0) {
         ::kill(pid, signal);
+        return;
+    }
+    // A group of its own is a background group on tamb's terminal: one that touched the terminal
+    // has been stopped by the kernel, and would hold a SIGTERM pending for ever.
+    if (signal != SIGKILL && signal != SIGCONT)
+        ::kill(-pid, SIGCONT);
 }
 
 LineProcess::LineProcess(QString executable, QStringList arguments)

@@ -133,16 +133,23 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         frame->addWidget(m_content);
         // The whole content at its natural height, followed as the never-sleep warning comes and
         // goes and the closed-lid section changes.
-        auto fit = [this] {
+        // Only a height that differs is set: setting the size again, or invalidating the layout
+        // here, would post the next layout request and keep the view laying itself out forever.
+        auto fitHeight = [this] {
+            const int height = m_content->layout()->totalHeightForWidth(windowWidth);
+            if (size() != QSize(windowWidth, height))
+                setFixedSize(windowWidth, height);
+        };
+        auto fit = [this, fitHeight] {
             m_content->layout()->invalidate();
-            setFixedSize(windowWidth, m_content->layout()->totalHeightForWidth(windowWidth));
+            fitHeight();
         };
         fit();
         connect(&m_controller, &Controller::systemNeverSleepsChanged, this, fit, Qt::QueuedConnection);
         connect(&m_controller, &Controller::lidInstalledChanged, this, fit, Qt::QueuedConnection);
         // And whenever the content's layout changes below: a long entry widens the hold table's
         // pickers, and the texts beside them take more lines.
-        m_fit = fit;
+        m_fit = fitHeight;
     }
 
     connect(&m_controller, &Controller::systemNeverSleepsChanged, this, &SettingsView::refreshCallout);

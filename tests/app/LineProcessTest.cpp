@@ -354,6 +354,30 @@ TEST(ProcessGroups, WhatTheChildStartedEndsWithIt)
     }
 }
 
+// A child stopped by the kernel (a background group that touched tamb's terminal) still ends when
+// it is told to.
+TEST(ProcessGroups, AStoppedChildStillEndsWhenTold)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    LineProcess process("/bin/sh", shellArguments(R"(echo $$ > "$1"; echo started; kill -STOP $$; exec sleep 30)", {pidFile}));
+    Recorder recorder;
+    recorder.attach(process);
+    process.start();
+    const std::optional<pid_t> pid = waitForPid(pidFile);
+    ASSERT_TRUE(pid);
+    ChildGuard guard{*pid};
+    ASSERT_TRUE(waitFor([&] { return !recorder.events.empty(); }));
+    ASSERT_TRUE(waitFor([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(*pid));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T ");
+    }));
+    process.terminate();
+    ASSERT_TRUE(waitFor([&] { return recorder.exited; }));
+    guard.pid = 0; // reaped: the number may belong to another process now
+    EXPECT_THAT(recorder.events, ElementsAre("line:started", "exit:" + std::to_string(SIGTERM)));
+}
+
 // Runs a command and waits for its result.
 std::optional<ProcessResult> run(const QString &executable, const QStringList &arguments,
                                  std::chrono::milliseconds limit = commandTimeLimit)

@@ -261,6 +261,32 @@ TEST(SettingsView, TwoFormsBothDark)
     }
 }
 
+TEST(SettingsView, TheFullFormSettlesOnceShown)
+{
+    // Counts the layout requests that still reach the view after it has laid itself out: a view
+    // that answers each request with a new one keeps a core busy while it is open.
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                ++count;
+            return false;
+        }
+    };
+    SettingsRig s;
+    auto full = s.view(false);
+    LayoutRequests requests;
+    full->installEventFilter(&requests);
+    full->show();
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    const int settled = requests.count;
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, settled);
+}
+
 TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
 {
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
