@@ -147,7 +147,10 @@ void Controller::start()
 
 void Controller::stop()
 {
-    // What a storm left for the deferred write, so the file does not stay behind the last state.
+    // A pass still waiting for the last lines of a storm, and what a storm left for the deferred
+    // write, so the file does not stay behind the last state.
+    if (m_passQueued)
+        evaluate();
     if (m_stateWritePending)
         writeStateFiles();
     m_parts.vek->stop();

@@ -210,7 +210,7 @@ private:
                                      const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
     void writeStateFiles();
-    void writeEventLog();
+    bool writeEventLog();
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
 

@@ -240,10 +240,15 @@ void Controller::writeStateFiles()
     // silent, as for every debug file.
     makePrivateDirectory(m_parts.debugDirectory);
     const Date now = m_parts.clock->now();
-    writeFileAtomically(m_parts.debugDirectory + "/state.txt",
-                        "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText,
-                        FileAccess::ownerOnly);
-    writeEventLog();
+    const bool stateWritten =
+        writeFileAtomically(m_parts.debugDirectory + "/state.txt",
+                            "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText,
+                            FileAccess::ownerOnly)
+            .empty();
+    const bool logWritten = writeEventLog();
+    // A full disk: the next pass tries again, so the files catch up once there is room, though
+    // the state may not change for hours.
+    m_stateWritePending = !stateWritten || !logWritten;
 }
 
 void Controller::flushDebugLog()
@@ -252,7 +257,7 @@ void Controller::flushDebugLog()
     writeEventLog();
 }
 
-void Controller::writeEventLog()
+bool Controller::writeEventLog()
 {
     std::string text;
     for (size_t i = 0; i < m_log.size(); ++i) {
@@ -260,7 +265,7 @@ void Controller::writeEventLog()
             text += '\n';
         text += m_log[i];
     }
-    writeFileAtomically(m_parts.debugDirectory + "/events.log", text, FileAccess::ownerOnly);
+    return writeFileAtomically(m_parts.debugDirectory + "/events.log", text, FileAccess::ownerOnly).empty();
 }
 
 } // namespace tamb

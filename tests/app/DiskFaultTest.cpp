@@ -79,7 +79,10 @@ TEST(DiskFaults, FullDiskKeepsEveryFileWhole)
         for (const QString &name : entries(directory))
             EXPECT_FALSE(name.startsWith(u'.')) << directory << "/" << name.toStdString();
 
-    // Room again: the next change writes everything.
+    // Room again: the next pass writes what the full disk kept out, though nothing changed since.
+    c.evaluate();
+    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("holding: false"), std::string::npos);
+    EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("released"), std::string::npos);
     c.holdManually(std::nullopt);
     EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("holding: true"), std::string::npos);
     EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("manual hold cancelled"), std::string::npos);
