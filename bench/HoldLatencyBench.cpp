@@ -6,6 +6,7 @@
 //
 //   ./bench/tamb_bench_hold                      40 flips each of the tamb built with this tree
 //   ./bench/tamb_bench_hold --flips=100 --tamb=PATH --peer=PATH
+//   ./bench/tamb_bench_hold --before=PATH         and of another build in the same run
 //
 // Flips alternate between tamb and the peer, and between a file renamed into place and one
 // rewritten in place. Each flip writes "busy" and waits until logind lists the holder's inhibitor,
@@ -32,6 +33,7 @@ namespace {
 int flips = 40;
 QString tambExecutable = QStringLiteral(TAMB_EXECUTABLE);
 QString peerGiven;
+QString beforeExecutable;
 
 bool holds(MockService &logind, const std::string &who, const std::string &why)
 {
@@ -72,12 +74,18 @@ TEST(HoldLatency, FromSessionFileToLogindInhibitor)
 {
     auto logind = startLogind();
     QTemporaryDir home;
+    QTemporaryDir beforeHome;
     QTemporaryDir peerHome;
     const QString peer = peerScript(peerGiven);
 
     std::vector<Holder> holders;
     holders.push_back({"tamb", "tamb", "tamb: claude-code working",
                        SessionFile(home.filePath(QStringLiteral(".claude/sessions")), home.path()), {}, {}});
+    // Both builds name their inhibitor alike; only the one flipping holds one.
+    if (!beforeExecutable.isEmpty())
+        holders.push_back({"before", "tamb", "tamb: claude-code working",
+                           SessionFile(beforeHome.filePath(QStringLiteral(".claude/sessions")), beforeHome.path()), {},
+                           {}});
     if (!peer.isEmpty())
         holders.push_back({"peer", "peer", "", SessionFile(peerHome.filePath(QStringLiteral("sessions")), peerHome.path()),
                            {}, {}});
@@ -89,6 +97,11 @@ TEST(HoldLatency, FromSessionFileToLogindInhibitor)
     QProcess tamb;
     startTamb(tamb, tambExecutable, home.path());
     ASSERT_TRUE(tamb.waitForStarted(10000));
+    QProcess before;
+    if (!beforeExecutable.isEmpty()) {
+        startTamb(before, beforeExecutable, beforeHome.path());
+        ASSERT_TRUE(before.waitForStarted(10000));
+    }
     QProcess python;
     if (!peer.isEmpty()) {
         startPeer(python, peer, peerHome.filePath(QStringLiteral("sessions")));
@@ -117,8 +130,10 @@ TEST(HoldLatency, FromSessionFileToLogindInhibitor)
             QThread::msleep(700);
         }
     }
-    tamb.terminate();
-    tamb.waitForFinished(10000);
+    for (QProcess *process : {&tamb, &before}) {
+        process->terminate();
+        process->waitForFinished(10000);
+    }
     python.kill();
     python.waitForFinished(10000);
 
@@ -127,9 +142,11 @@ TEST(HoldLatency, FromSessionFileToLogindInhibitor)
                 flips, loadBefore.c_str(), loadAverage().c_str());
     for (const Holder &holder : holders)
         print(holder);
-    if (holders.size() == 2)
-        std::printf("  tamb / peer, medians: x%.2f\n",
-                    percentile(holders[0].held, 0.5) / std::max(0.001, percentile(holders[1].held, 0.5)));
+    for (const Holder &holder : holders) {
+        if (!peer.isEmpty() && std::string(holder.name) != "peer")
+            std::printf("  %s / peer, medians: x%.2f\n", holder.name,
+                        percentile(holder.held, 0.5) / std::max(0.001, percentile(holders.back().held, 0.5)));
+    }
 }
 
 } // namespace
@@ -145,6 +162,8 @@ int main(int argc, char **argv)
             tambExecutable = QString::fromLocal8Bit(argv[i] + 7);
         else if (std::strncmp(argv[i], "--peer=", 7) == 0)
             peerGiven = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--before=", 9) == 0)
+            beforeExecutable = QString::fromLocal8Bit(argv[i] + 9);
     }
     ::testing::AddGlobalTestEnvironment(new TestBuses);
     return RUN_ALL_TESTS();

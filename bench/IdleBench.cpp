@@ -5,9 +5,10 @@
 //
 //   ./bench/tamb_bench_idle                       5 one-minute windows
 //   ./bench/tamb_bench_idle --windows=10 --seconds=60 --tamb=PATH --peer=PATH
+//   ./bench/tamb_bench_idle --before=PATH         and another build in the same run
 //
 // Each window counts the voluntary context switches of the main thread (/proc/PID/status) and of
-// all threads (/proc/PID/task/*/status), and the CPU time used (utime + stime of /proc/PID/stat),
+// all threads (/proc/PID/task/*/status), and the CPU time all threads ran (/proc/PID/task/*/schedstat),
 // and prints them per minute: min / median / max over the windows.
 #include "DesktopMocks.h"
 #include "SideBySide.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstring>
 
@@ -31,6 +31,7 @@ int windows = 5;
 int windowSeconds = 60;
 QString tambExecutable = QStringLiteral(TAMB_EXECUTABLE);
 QString peerGiven;
+QString beforeExecutable;
 
 long long switchesIn(const QString &statusFile)
 {
@@ -49,22 +50,27 @@ struct Sample {
     double cpuSeconds = 0;
 };
 
+// Nanoseconds a thread has run, from the scheduler's own account (exact, where /proc/PID/stat counts
+// whole clock ticks).
+long long runNanoseconds(const QString &schedstatFile)
+{
+    QFile schedstat(schedstatFile);
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    return schedstat.readAll().split(' ').value(0).toLongLong();
+}
+
 Sample sample(qint64 pid)
 {
     Sample s;
     const QString proc = QStringLiteral("/proc/%1").arg(pid);
     s.mainSwitches = switchesIn(proc + QStringLiteral("/status"));
-    for (const QString &task : QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    long long nanoseconds = 0;
+    for (const QString &task : QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         s.allSwitches += switchesIn(proc + QStringLiteral("/task/") + task + QStringLiteral("/status"));
-    QFile stat(proc + QStringLiteral("/stat"));
-    if (stat.open(QIODevice::ReadOnly)) {
-        // The fields after the command's closing parenthesis: state is the first, utime the 12th.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            s.cpuSeconds = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong())
-                         / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        nanoseconds += runNanoseconds(proc + QStringLiteral("/task/") + task + QStringLiteral("/schedstat"));
     }
+    s.cpuSeconds = static_cast<double>(nanoseconds) / 1e9;
     return s;
 }
 
@@ -96,6 +102,7 @@ TEST(Idle, HoldingForOneSession)
 {
     auto logind = startLogind();
     QTemporaryDir home;
+    QTemporaryDir beforeHome;
     QTemporaryDir peerHome;
     const QString peer = peerScript(peerGiven);
 
@@ -104,6 +111,13 @@ TEST(Idle, HoldingForOneSession)
     startTamb(tamb, tambExecutable, home.path());
     ASSERT_TRUE(tamb.waitForStarted(10000));
     std::vector<Figures> figures{{"tamb", tamb.processId(), {}, {}, {}, {}}};
+    QProcess before;
+    if (!beforeExecutable.isEmpty()) {
+        SessionFile(beforeHome.filePath(QStringLiteral(".claude/sessions")), beforeHome.path()).write("busy", false);
+        startTamb(before, beforeExecutable, beforeHome.path());
+        ASSERT_TRUE(before.waitForStarted(10000));
+        figures.push_back({"before", before.processId(), {}, {}, {}, {}});
+    }
 
     QProcess python;
     if (!peer.isEmpty()) {
@@ -136,8 +150,10 @@ TEST(Idle, HoldingForOneSession)
         }
     }
     EXPECT_EQ(logindInhibitors(*logind).size(), figures.size()) << "a holder let go";
-    tamb.terminate();
-    tamb.waitForFinished(10000);
+    for (QProcess *process : {&tamb, &before}) {
+        process->terminate();
+        process->waitForFinished(10000);
+    }
     python.kill();
     python.waitForFinished(10000);
 
@@ -162,6 +178,8 @@ int main(int argc, char **argv)
             tambExecutable = QString::fromLocal8Bit(argv[i] + 7);
         else if (std::strncmp(argv[i], "--peer=", 7) == 0)
             peerGiven = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--before=", 9) == 0)
+            beforeExecutable = QString::fromLocal8Bit(argv[i] + 9);
     }
     ::testing::AddGlobalTestEnvironment(new TestBuses);
     return RUN_ALL_TESTS();

@@ -27,16 +27,24 @@ bool BusName::mayAnswer()
         return false;
     if (owner_ == Owner::unknown) {
         // The bus itself answers at once, where a service that is slow to start might not.
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("NameHasOwner"));
-        ask.setArguments({name_});
-        const QDBusMessage reply = bus_.call(ask, QDBus::Block, kBusTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            owner_ = reply.arguments().first().toBool() ? Owner::present : Owner::absent;
+        const QDBusMessage owned = askBus(QStringLiteral("NameHasOwner"), {name_});
+        const QDBusMessage startable = askBus(QStringLiteral("ListActivatableNames"), {});
+        if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty())
+            owner_ = owned.arguments().first().toBool() ? Owner::present : Owner::absent;
+        activatable_ = startable.type() == QDBusMessage::ReplyMessage
+                    && startable.arguments().value(0).toStringList().contains(name_);
     }
-    return owner_ != Owner::absent;
+    // A service the bus starts on demand answers the first call, though nobody owns its name yet.
+    return owner_ != Owner::absent || activatable_;
+}
+
+QDBusMessage BusName::askBus(const QString &method, const QVariantList &arguments) const
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), method);
+    ask.setArguments(arguments);
+    return bus_.call(ask, QDBus::Block, kBusTimeoutMs);
 }
 
 void BusName::learn(const QDBusMessage &reply)

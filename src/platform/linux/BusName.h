@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 namespace tamb {
 
@@ -18,8 +19,8 @@ public:
 
     const QString &name() const { return name_; }
 
-    // False while the name is known to have no owner, and without a bus. The first question asks the
-    // bus; from then on its announcements keep the answer.
+    // False while the name is known to have no owner and the bus would not start its service, and
+    // without a bus. The first question asks the bus; from then on its announcements keep the answer.
     bool mayAnswer();
     // Learns from the reply to a call addressed to the name: the bus's "no such service" means no
     // owner; an answer from the service names its owner.
@@ -40,9 +41,12 @@ private Q_SLOTS:
 private:
     enum class Owner { unknown, present, absent };
 
+    QDBusMessage askBus(const QString &method, const QVariantList &arguments) const;
+
     QDBusConnection bus_;
     QString name_;
     Owner owner_ = Owner::unknown;
+    bool activatable_ = false;
 };
 
 } // namespace tamb

@@ -3,7 +3,6 @@
 #include "DBusProperties.h"
 #include "login1_manager_proxy.h"
 #include "portal_inhibit_proxy.h"
-#include "portal_request_proxy.h"
 #include "power_management_inhibit_proxy.h"
 #include "gnome_session_manager_proxy.h"
 
@@ -284,18 +283,19 @@ std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &
 {
     // The last to grant first, then the others in their order, those known to be absent last; the
     // refusals are told in the candidates' own order whatever the order they were asked in.
-    std::vector<size_t> order{lastGranted_};
+    std::vector<size_t> order;
     std::vector<size_t> absentOnes;
+    const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
+    if (lastFirst)
+        order.push_back(lastGranted_);
     for (size_t i = 0; i < candidates_.size(); ++i) {
-        if (i == lastGranted_)
+        if (i == lastGranted_ && lastFirst)
             continue;
         (candidates_[i]->mayAnswer() ? order : absentOnes).push_back(i);
     }
     order.insert(order.end(), absentOnes.begin(), absentOnes.end());
     std::vector<std::string> refusals(candidates_.size());
     for (size_t i : order) {
-        if (i >= candidates_.size())
-            continue;
         if (std::unique_ptr<Inhibition> inhibition = candidates_[i]->inhibit(name)) {
             lastGranted_ = i;
             refusal_.clear();
