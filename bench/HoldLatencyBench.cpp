@@ -1,49 +1,44 @@
-// How long a busy session takes to become an inhibitor, end to end: the real tamb executable on
-// private buses, logind from python-dbusmock on the system bus, a session bus with no desktop
-// service (so every desktop inhibitor is asked in vain), a Claude session file flipped between busy
-// and idle.
+// How long a busy session takes to become an inhibitor, end to end, side by side with the simplest
+// peer: the real tamb executable and a small python holder (`--peer=PATH`, by default
+// ../shared/peers/python-holder.py beside the source tree) on the same private buses, logind from
+// python-dbusmock on the system bus, a session bus with no desktop service (so every desktop
+// inhibitor is asked in vain), each watching its own session directory.
 //
-//   ./bench/tamb_bench_hold                      40 flips of the tamb built with this tree
-//   ./bench/tamb_bench_hold --flips=100 --tamb=PATH
+//   ./bench/tamb_bench_hold                      40 flips each of the tamb built with this tree
+//   ./bench/tamb_bench_hold --flips=100 --tamb=PATH --peer=PATH
+//   ./bench/tamb_bench_hold --before=PATH         and of another build in the same run
 //
-// Each flip writes "busy" and waits until logind lists tamb's inhibitor, then writes "idle" and
-// waits until it is gone. Flips are spaced by more than the session watch's coalescing window, so
-// the figure is the path from the file to the inhibitor, not the wait for a window.
+// Flips alternate between tamb and the peer, and between a file renamed into place and one
+// rewritten in place. Each flip writes "busy" and waits until logind lists the holder's inhibitor,
+// then writes "idle" and waits until it is gone. Flips are spaced by more than the session watch's
+// coalescing window, so the figure is the path from the file to the inhibitor, not the wait for a
+// window.
 #include "DesktopMocks.h"
+#include "SideBySide.h"
 #include "TestBuses.h"
-#include "fakes/FakeExecutables.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 using namespace tamb::testing;
+using namespace tamb::bench;
 
 namespace {
 
 int flips = 40;
 QString tambExecutable = QStringLiteral(TAMB_EXECUTABLE);
+QString peerGiven;
+QString beforeExecutable;
 
-const std::string holdingName = "tamb: claude-code working";
-
-bool holds(MockService &logind)
+bool holds(MockService &logind, const std::string &who, const std::string &why)
 {
     for (const LogindEntry &entry : logindInhibitors(logind)) {
-        if (entry.why == holdingName && entry.who == "tamb")
+        if (entry.who == who && (why.empty() || entry.why == why))
             return true;
     }
     return false;
@@ -60,74 +55,98 @@ double millisecondsUntil(const QElapsedTimer &since, Condition condition)
     return static_cast<double>(since.nsecsElapsed()) / 1e6;
 }
 
-double percentile(std::vector<double> values, double fraction)
+struct Holder {
+    const char *name;
+    std::string who, why;
+    SessionFile file;
+    std::vector<double> held, released;
+};
+
+void print(const Holder &holder)
 {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-    return values[index];
+    std::printf("  %-5s busy -> listed: min %6.2f  median %6.2f  p90 %6.2f  max %6.2f   "
+                "idle -> gone: median %6.2f  p90 %6.2f\n",
+                holder.name, percentile(holder.held, 0), percentile(holder.held, 0.5), percentile(holder.held, 0.9),
+                percentile(holder.held, 1), percentile(holder.released, 0.5), percentile(holder.released, 0.9));
 }
 
 TEST(HoldLatency, FromSessionFileToLogindInhibitor)
 {
     auto logind = startLogind();
-
     QTemporaryDir home;
-    const QString sessions = home.filePath(QStringLiteral(".claude/sessions"));
-    QDir().mkpath(sessions);
-    const std::string file = sessions.toStdString() + "/agent.json";
-    const std::string staged = home.filePath(QStringLiteral("agent.json")).toStdString();
-    // Written beside the directory and renamed into it: one event, one complete file, whatever the
-    // session watch does with the events of a write in place.
-    const auto write = [&](const char *status) {
-        tamb::test::writeFile(staged, "{\"pid\": " + std::to_string(::getpid()) + ", \"status\": \"" + status +
-                                          "\", \"cwd\": \"/src/x\"}");
-        if (std::rename(staged.c_str(), file.c_str()) != 0)
-            std::abort();
-    };
-    write("idle");
+    QTemporaryDir beforeHome;
+    QTemporaryDir peerHome;
+    const QString peer = peerScript(peerGiven);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), buses().address(Bus::System));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses().address(Bus::Session));
-    environment.insert(QStringLiteral("TAMB_VEK"), home.filePath(QStringLiteral("no-vek")));
+    std::vector<Holder> holders;
+    holders.push_back({"tamb", "tamb", "tamb: claude-code working",
+                       SessionFile(home.filePath(QStringLiteral(".claude/sessions")), home.path()), {}, {}});
+    // Both builds name their inhibitor alike; only the one flipping holds one.
+    if (!beforeExecutable.isEmpty())
+        holders.push_back({"before", "tamb", "tamb: claude-code working",
+                           SessionFile(beforeHome.filePath(QStringLiteral(".claude/sessions")), beforeHome.path()), {},
+                           {}});
+    if (!peer.isEmpty())
+        holders.push_back({"peer", "peer", "", SessionFile(peerHome.filePath(QStringLiteral("sessions")), peerHome.path()),
+                           {}, {}});
+    else
+        std::printf("no peer script found (give --peer=PATH): tamb alone\n");
+    for (const Holder &holder : holders)
+        holder.file.write("idle", false);
+
     QProcess tamb;
-    tamb.setProcessEnvironment(environment);
-    tamb.start(tambExecutable, QStringList());
+    startTamb(tamb, tambExecutable, home.path());
     ASSERT_TRUE(tamb.waitForStarted(10000));
-    // Started and settled: its first scan has seen the idle session.
-    QThread::msleep(1500);
-
-    std::vector<double> held;
-    std::vector<double> released;
-    for (int i = 0; i < flips; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        write("busy");
-        const double hold = millisecondsUntil(clock, [&] { return holds(*logind); });
-        ASSERT_GE(hold, 0) << "no inhibitor after flip " << i;
-        held.push_back(hold);
-        QThread::msleep(700);
-
-        clock.start();
-        write("idle");
-        const double release = millisecondsUntil(clock, [&] { return logindInhibitors(*logind).empty(); });
-        ASSERT_GE(release, 0) << "inhibitor kept after flip " << i;
-        released.push_back(release);
-        QThread::msleep(700);
+    QProcess before;
+    if (!beforeExecutable.isEmpty()) {
+        startTamb(before, beforeExecutable, beforeHome.path());
+        ASSERT_TRUE(before.waitForStarted(10000));
     }
-    tamb.terminate();
-    tamb.waitForFinished(10000);
+    QProcess python;
+    if (!peer.isEmpty()) {
+        startPeer(python, peer, peerHome.filePath(QStringLiteral("sessions")));
+        ASSERT_TRUE(python.waitForStarted(10000));
+    }
+    // Started and settled: the first scans have seen the idle sessions.
+    QThread::msleep(1500);
+    const std::string loadBefore = loadAverage();
 
-    std::printf("%d flips, ms from the file written to logind's list changed:\n", flips);
-    std::printf("  busy -> inhibitor listed:  median %6.1f  p90 %6.1f  max %6.1f\n", percentile(held, 0.5),
-                percentile(held, 0.9), percentile(held, 1.0));
-    std::printf("  idle -> inhibitor gone:    median %6.1f  p90 %6.1f  max %6.1f\n", percentile(released, 0.5),
-                percentile(released, 0.9), percentile(released, 1.0));
+    for (int i = 0; i < flips; ++i) {
+        const bool inPlace = i % 2 == 1;
+        for (Holder &holder : holders) {
+            QElapsedTimer clock;
+            clock.start();
+            holder.file.write("busy", inPlace);
+            const double hold = millisecondsUntil(clock, [&] { return holds(*logind, holder.who, holder.why); });
+            ASSERT_GE(hold, 0) << holder.name << ": no inhibitor after flip " << i;
+            holder.held.push_back(hold);
+            QThread::msleep(700);
+
+            clock.start();
+            holder.file.write("idle", inPlace);
+            const double release = millisecondsUntil(clock, [&] { return !holds(*logind, holder.who, ""); });
+            ASSERT_GE(release, 0) << holder.name << ": inhibitor kept after flip " << i;
+            holder.released.push_back(release);
+            QThread::msleep(700);
+        }
+    }
+    for (QProcess *process : {&tamb, &before}) {
+        process->terminate();
+        process->waitForFinished(10000);
+    }
+    python.kill();
+    python.waitForFinished(10000);
+
+    std::printf("%d flips each, alternating, half renamed into place, half rewritten in place;\n"
+                "ms from the file written to logind's list changed (load %s before, %s after):\n",
+                flips, loadBefore.c_str(), loadAverage().c_str());
+    for (const Holder &holder : holders)
+        print(holder);
+    for (const Holder &holder : holders) {
+        if (!peer.isEmpty() && std::string(holder.name) != "peer")
+            std::printf("  %s / peer, medians: x%.2f\n", holder.name,
+                        percentile(holder.held, 0.5) / std::max(0.001, percentile(holders.back().held, 0.5)));
+    }
 }
 
 } // namespace
@@ -141,6 +160,10 @@ int main(int argc, char **argv)
             flips = std::max(1, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--tamb=", 7) == 0)
             tambExecutable = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--peer=", 7) == 0)
+            peerGiven = QString::fromLocal8Bit(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--before=", 9) == 0)
+            beforeExecutable = QString::fromLocal8Bit(argv[i] + 9);
     }
     ::testing::AddGlobalTestEnvironment(new TestBuses);
     return RUN_ALL_TESTS();

@@ -134,6 +134,16 @@ void Controller::start()
             self->onThermalChange(level);
     };
     m_parts.thermal->start();
+    m_parts.assertion->onLost = [self](const std::string &service) {
+        if (self)
+            self->onInhibitorLost(service);
+    };
+    // A service that appears while the hold is not held as wanted is asked at once, not at the
+    // next heartbeat.
+    m_parts.assertion->onServiceBack = [self] {
+        if (self)
+            self->evaluate();
+    };
 
     m_parts.lid->recover();
     reloadConfig();
@@ -172,6 +182,15 @@ void Controller::onPowerChange(bool onAC)
 void Controller::onThermalChange(ThermalLevel level)
 {
     note(std::string("thermal: ") + std::string(text(level)));
+    evaluate();
+}
+
+void Controller::onInhibitorLost(const std::string &service)
+{
+    // The service took the inhibitor with it: the pass takes it again from the first service that
+    // answers, and says so.
+    note("inhibitor lost: " + service + " went away");
+    m_inhibitorLost = true;
     evaluate();
 }
 
@@ -341,7 +360,10 @@ void Controller::evaluate()
         input.records = m_store.merged();
         input.onAC = m_onAC;
         input.remotePIDs = remotePIDs();
-        input.lastLocalInput = lastLocalInput(now);
+        // Only a record of a remote-controlled session can be held as remote: without one, the idle
+        // time decides nothing and is not asked for.
+        if (!input.remotePIDs.empty())
+            input.lastLocalInput = lastLocalInput(now);
         input.now = now;
         Decision candidate = policy.evaluate(std::move(input));
 
@@ -379,11 +401,13 @@ void Controller::noteInhibitorRefusal()
 {
     // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
     const std::string &refusal = m_parts.assertion->refusal();
+    // A refused new reason keeps the inhibitor held under the old one: refused, though held.
     if (!refusal.empty() && !m_inhibitorRefused)
         note("inhibitor refused: " + refusal);
-    else if (m_inhibitorRefused && m_parts.assertion->isHeld())
+    else if ((m_inhibitorRefused || m_inhibitorLost) && refusal.empty() && m_parts.assertion->isHeld())
         note("inhibitor granted");
     m_inhibitorRefused = !refusal.empty();
+    m_inhibitorLost = false;
 }
 
 void Controller::refreshPmset()

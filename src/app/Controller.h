@@ -176,6 +176,7 @@ Q_SIGNALS:
 private:
     void onPowerChange(bool onAC);
     void onThermalChange(ThermalLevel level);
+    void onInhibitorLost(const std::string &service);
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
@@ -271,6 +272,7 @@ private:
     bool m_stateWritePending = false;
 
     bool m_inhibitorRefused = false;
+    bool m_inhibitorLost = false;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

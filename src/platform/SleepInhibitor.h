@@ -1,14 +1,41 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tamb {
 
 // One held suspend inhibitor. Destroying it releases it.
 class Inhibition {
 public:
+    explicit Inhibition(std::string service = {}) : service_(std::move(service)) {}
     virtual ~Inhibition() = default;
+    Inhibition(const Inhibition &) = delete;
+    Inhibition &operator=(const Inhibition &) = delete;
+
+    // The service that granted it, as the log names it; empty when unknown.
+    const std::string &service() const { return service_; }
+    bool isLost() const { return lost_; }
+
+    // Called once, on the main thread, when the service went away and took the inhibitor with it.
+    std::function<void()> onLost;
+
+protected:
+    void lose()
+    {
+        if (lost_)
+            return;
+        lost_ = true;
+        // A copy: whoever is told may destroy this inhibition while being told.
+        if (const std::function<void()> tell = onLost)
+            tell();
+    }
+
+private:
+    std::string service_;
+    bool lost_ = false;
 };
 
 // Keeps the machine from idle-sleeping while letting the display dim and lock.
@@ -19,10 +46,23 @@ public:
     // Takes a new inhibitor shown to the user as `name`; none when no service grants one.
     virtual std::unique_ptr<Inhibition> inhibit(const std::string &name) = 0;
 
+    // False while the service is known not to be there: asking it would only cost a round trip.
+    virtual bool mayAnswer() { return true; }
+
     // Why the last inhibit() granted none, as the services said it; empty after a grant.
     const std::string &refusal() const { return refusal_; }
 
+    // Called on the main thread when a service that may grant an inhibitor appears (a service
+    // started, or restarted after it went away).
+    std::function<void()> onServiceAppeared;
+
 protected:
+    void serviceAppeared()
+    {
+        if (onServiceAppeared)
+            onServiceAppeared();
+    }
+
     std::string refusal_;
 };
 

@@ -1,5 +1,5 @@
-// The engine under faults from outside: the companion's watcher dying again and again, and storms
-// of records.
+// The engine under faults from outside: the companion's watcher dying again and again, storms of
+// records, and the inhibitor's service restarting or refusing.
 
 #include "ControllerRig.h"
 
@@ -189,4 +189,88 @@ TEST(EngineFaults, ListsAreShortenedOnlyAboveTwentyEntries)
         EXPECT_EQ(state.find("5019, +1 more]") != std::string::npos, shortened) << state;
         EXPECT_EQ(state.substr(state.size() - 10) == "  +1 more\n", shortened) << state;
     }
+}
+
+namespace {
+
+std::string stateFile(const ControllerRig &rig)
+{
+    return tamb::test::readFile(rig.debugDirectory() + "/state.txt");
+}
+
+size_t count(const ControllerRig &rig, const std::string &prefix)
+{
+    const auto messages = rig.messages();
+    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(),
+                                             [&](const std::string &m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+} // namespace
+
+// The inhibitor's service restarts: the hold goes with it. The loss is logged, the hold is asked for
+// again at once and, while nothing answers, the state file says it is refused; the service's return
+// takes it again without waiting for the heartbeat.
+TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    Controller &c = *rig.controller;
+    c.start();
+    ASSERT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+
+    rig.inhibitor->goAway();
+    EXPECT_TRUE(rig.logged("inhibitor lost: org.example.Inhibitor went away"));
+    EXPECT_TRUE(rig.logged("inhibitor refused: Access denied"));
+    EXPECT_TRUE(rig.inhibitor->held.empty());
+    EXPECT_FALSE(c.assertion().isHeld());
+    EXPECT_NE(stateFile(rig).find("holding: true  assertion: claude-code working\ninhibitor: refused: Access denied\n"),
+              std::string::npos)
+        << stateFile(rig);
+
+    rig.inhibitor->comeBack();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos);
+    EXPECT_EQ(count(rig, "inhibitor lost: "), 1u);
+
+    // Lost and taken again at once from another service: both told, nothing refused.
+    rig.inhibitor->goAway(true);
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    const auto messages = rig.messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "inhibitor lost: org.example.Inhibitor went away");
+    EXPECT_EQ(messages.back(), "inhibitor granted");
+    EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
+}
+
+// The service refuses the inhibitor for a new reason: the one held under the old reason stays (the
+// machine stays awake), the refusal is logged once and shown in the state file, and a later pass
+// asks again.
+TEST(EngineFaults, ARefusedNewReasonKeepsTheOldInhibitor)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242, 4243};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    Controller &c = *rig.controller;
+    c.start();
+    ASSERT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+
+    rig.inhibitor->fails = true;
+    rig.writeSession("b.json", R"({"pid": 4243, "status": "busy"})");
+    rig.sessionsChanged();
+    c.evaluate();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_TRUE(c.assertion().isHeld());
+    EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
+    EXPECT_EQ(count(rig, "inhibitor granted"), 0u);
+    EXPECT_NE(stateFile(rig).find("holding: true  assertion: claude-code working (+1)\ninhibitor: refused: Access denied\n"),
+              std::string::npos)
+        << stateFile(rig);
+
+    rig.inhibitor->fails = false;
+    c.evaluate();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working (+1)"});
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "DesktopMocks.h"
 
 #include <QDBusArgument>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace tamb::testing {
 
@@ -12,51 +14,96 @@ QString answeringAfter(int seconds, const QString &code)
     return seconds > 0 ? QStringLiteral("import time\ntime.sleep(%1)\n").arg(seconds) + code : code;
 }
 
+struct Method {
+    QString name, inSignature, outSignature, code;
+};
+
+struct DesktopService {
+    QString service, path, interface;
+    std::vector<Method> methods;
+};
+
+// A dbusmock template with the service's methods: they are there before its name appears.
+QString templateFile(const DesktopService &desktop)
+{
+    static QTemporaryDir dir;
+    static int count = 0;
+    const QString path = dir.filePath(QStringLiteral("desktop%1.py").arg(++count));
+    QString text = QStringLiteral("import dbus\nBUS_NAME = '%1'\nMAIN_OBJ = '%2'\nMAIN_IFACE = '%3'\nSYSTEM_BUS = False\n"
+                                  "def load(mock, parameters):\n    mock.AddMethods(MAIN_IFACE, [\n")
+                       .arg(desktop.service, desktop.path, desktop.interface);
+    const auto quoted = [](const QString &code) {
+        QString escaped = code;
+        escaped.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"))
+            .replace(QLatin1String("\n"), QLatin1String("\\n"));
+        return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    };
+    for (const Method &method : desktop.methods)
+        text += QStringLiteral("        (%1, %2, %3, %4),\n")
+                    .arg(quoted(method.name), quoted(method.inSignature), quoted(method.outSignature), quoted(method.code));
+    text += QStringLiteral("    ])\n");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return path;
+}
+
+std::unique_ptr<MockService> start(const DesktopService &desktop, Startup startup)
+{
+    if (startup == Startup::methodsWithName)
+        return MockService::fromTemplate(templateFile(desktop), desktop.service, desktop.path, Bus::Session);
+    auto service = MockService::plain(Bus::Session, desktop.service, desktop.path, desktop.interface);
+    for (const Method &method : desktop.methods)
+        service->addMethod(method.name, method.inSignature, method.outSignature, method.code);
+    return service;
+}
+
 } // namespace
 
-std::unique_ptr<MockService> startPortal(int answerAfterSeconds)
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds, Startup startup)
 {
-    auto portal = MockService::plain(Bus::Session, QStringLiteral("org.freedesktop.portal.Desktop"),
-                                     QStringLiteral("/org/freedesktop/portal/desktop"),
-                                     QStringLiteral("org.freedesktop.portal.Inhibit"));
-    portal->addMethod(QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
+    return start({QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                  QStringLiteral("org.freedesktop.portal.Inhibit"),
+                  {{QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"),
+                    answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.journal = getattr(self, 'journal', [])
 self.requests = getattr(self, 'requests', 0) + 1
 ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/1_1/tamb%d' % self.requests)
 self.journal.append('inhibit %d %s %s' % (args[1], args[2]['reason'], ret))
 self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
     'objects["/org/freedesktop/portal/desktop"].journal.append("close " + self.path)')])
-)")));
-    portal->addMethod(QStringLiteral("Journal"), QString(), QStringLiteral("as"),
-                      QStringLiteral("ret = getattr(self, 'journal', [])"));
-    return portal;
+)"))},
+                   {QStringLiteral("Journal"), QString(), QStringLiteral("as"),
+                    QStringLiteral("ret = getattr(self, 'journal', [])")}}},
+                 startup);
 }
 
-std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds)
+std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds, Startup startup)
 {
-    auto gnome = MockService::plain(Bus::Session, QStringLiteral("org.gnome.SessionManager"),
-                                    QStringLiteral("/org/gnome/SessionManager"), QStringLiteral("org.gnome.SessionManager"));
-    gnome->addMethod(QStringLiteral("Inhibit"), QStringLiteral("susu"), QStringLiteral("u"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
+    return start({QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+                  QStringLiteral("org.gnome.SessionManager"),
+                  {{QStringLiteral("Inhibit"), QStringLiteral("susu"), QStringLiteral("u"),
+                    answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.cookies = getattr(self, 'cookies', 0) + 1
 ret = dbus.UInt32(self.cookies)
-)")));
-    gnome->addMethod(QStringLiteral("Uninhibit"), QStringLiteral("u"), QString(), QString());
-    return gnome;
+)"))},
+                   {QStringLiteral("Uninhibit"), QStringLiteral("u"), QString(), QString()}}},
+                 startup);
 }
 
-std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds)
+std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds, Startup startup)
 {
-    auto manager = MockService::plain(Bus::Session, QStringLiteral("org.freedesktop.PowerManagement"),
-                                      QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
-                                      QStringLiteral("org.freedesktop.PowerManagement.Inhibit"));
-    manager->addMethod(QStringLiteral("Inhibit"), QStringLiteral("ss"), QStringLiteral("u"), answeringAfter(answerAfterSeconds, QStringLiteral(R"(
+    return start({QStringLiteral("org.freedesktop.PowerManagement"),
+                  QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
+                  QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
+                  {{QStringLiteral("Inhibit"), QStringLiteral("ss"), QStringLiteral("u"),
+                    answeringAfter(answerAfterSeconds, QStringLiteral(R"(
 self.cookies = getattr(self, 'cookies', 100) + 1
 ret = dbus.UInt32(self.cookies)
-)")));
-    manager->addMethod(QStringLiteral("UnInhibit"), QStringLiteral("u"), QString(), QString());
-    return manager;
+)"))},
+                   {QStringLiteral("UnInhibit"), QStringLiteral("u"), QString(), QString()}}},
+                 startup);
 }
-
 std::unique_ptr<MockService> startLogind()
 {
     return MockService::fromTemplate(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"),

@@ -8,11 +8,16 @@
 
 namespace tamb::testing {
 
+// How a desktop service comes up: its methods added once its name is on the bus, or there before its
+// name appears, as a real service's are (what a client that asks at once needs).
+enum class Startup { methodsAfterName, methodsWithName };
+
 // The inhibiting services of a desktop, mocked the way each one answers; a slow one grants an
 // inhibitor only after answerAfterSeconds.
-std::unique_ptr<MockService> startPortal(int answerAfterSeconds = 0);
-std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds = 0);
-std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds = 0);
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds = 0, Startup startup = Startup::methodsAfterName);
+std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds = 0, Startup startup = Startup::methodsAfterName);
+std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds = 0,
+                                                  Startup startup = Startup::methodsAfterName);
 std::unique_ptr<MockService> startLogind();
 std::unique_ptr<MockService> startUPower();
 

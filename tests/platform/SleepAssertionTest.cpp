@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/WaitFor.h"
+
+#include <chrono>
+
 namespace tamb {
 namespace {
 
@@ -65,12 +69,55 @@ TEST(SleepAssertion, FailureLeavesItReleasedAndTheNextCallTriesAgain)
     EXPECT_TRUE(assertion.isHeld());
     EXPECT_EQ(assertion.reason(), "a");
 
-    // A refused new reason does not keep the old inhibitor under a reason that no longer applies.
+    // A refused new reason keeps the old inhibitor: the new one is taken before the old one goes,
+    // so the machine stays awake. The refusal is told, and the next call asks again.
     inhibitor.fails = true;
     assertion.set(true, "b");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_EQ(assertion.reason(), "a");
+    EXPECT_EQ(assertion.refusal(), "Access denied");
+    EXPECT_THAT(inhibitor.held, ElementsAre("tamb: a"));
+
+    inhibitor.fails = false;
+    assertion.set(true, "b");
+    EXPECT_EQ(assertion.reason(), "b");
+    EXPECT_EQ(assertion.refusal(), "");
+    EXPECT_THAT(inhibitor.held, ElementsAre("tamb: b"));
+}
+
+// The service takes the inhibitor with it: told once with the service's name, released (nothing is
+// given back to a service that is gone), and the next set takes it again; a service appearing is
+// told only while the hold asked for is not held.
+TEST(SleepAssertion, AServiceGoingAwayIsToldAndItsReturnTooWhileWanted)
+{
+    FakeSleepInhibitor inhibitor;
+    SleepAssertion assertion(inhibitor);
+    std::vector<std::string> lost;
+    int back = 0;
+    assertion.onLost = [&](const std::string &service) { lost.push_back(service); };
+    assertion.onServiceBack = [&] { ++back; };
+
+    inhibitor.comeBack();
+    EXPECT_EQ(back, 0) << "no hold asked for";
+    assertion.set(true, "a");
+    inhibitor.comeBack();
+    EXPECT_EQ(back, 0) << "held as asked";
+
+    inhibitor.goAway();
+    EXPECT_THAT(lost, ElementsAre("org.example.Inhibitor"));
     EXPECT_FALSE(assertion.isHeld());
     EXPECT_EQ(assertion.reason(), "");
-    EXPECT_THAT(inhibitor.held, IsEmpty());
+    assertion.set(true, "a");
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(assertion.refusal(), "Access denied");
+
+    inhibitor.comeBack();
+    EXPECT_EQ(back, 1);
+    assertion.set(true, "a");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_THAT(inhibitor.events, ElementsAre("inhibit tamb: a", "lost tamb: a", "inhibit tamb: a", "inhibit tamb: a"));
+    EXPECT_THAT(inhibitor.held, ElementsAre("tamb: a"));
+    EXPECT_THAT(lost, ElementsAre("org.example.Inhibitor"));
 }
 
 // A candidate service that notes in a shared list when it is asked, and grants while `grants` is set.
@@ -301,6 +348,112 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     assertion.set(false, "");
 }
 
+// logind's own way of granting, as python-dbusmock's template does it (listed by its
+// ListInhibitors), after `delaySeconds`.
+QString logindInhibit(int delaySeconds)
+{
+    return QStringLiteral(R"(
+import os, time
+import dbusmock.mockobject as owner
+from gi.repository import GLib
+time.sleep(%1)
+if not hasattr(owner, 'inhibitors'):
+    owner.inhibitors = []
+entry = (args[0], args[1], args[2], args[3], 1000, 123456)
+owner.inhibitors.append(entry)
+fd_r, fd_w = os.pipe()
+def dropped(fd, cond, owner=owner, entry=entry):
+    os.close(fd)
+    owner.inhibitors.remove(entry)
+    return False
+GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)
+GLib.idle_add(os.close, fd_w)
+ret = fd_w
+)").arg(delaySeconds);
+}
+
+// The service refuses the inhibitor for a new reason: the one held under the old reason stays, so
+// the machine never loses its inhibitor; once the service grants again, the new one replaces it.
+TEST(InhibitorOnTheBus, ARefusedNewReasonKeepsTheOldInhibitor)
+{
+    auto logind = startLogind();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    ASSERT_TRUE(assertion.isHeld());
+
+    logind->addMethod("Inhibit", "ssss", "h",
+                      "raise dbus.exceptions.DBusException('not now', name='org.freedesktop.DBus.Error.AccessDenied')");
+    assertion.set(true, "b");
+    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_THAT(assertion.refusal(), ::testing::HasSubstr("not now"));
+    tamb::test::processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+
+    logind->addMethod("Inhibit", "ssss", "h", logindInhibit(0));
+    assertion.set(true, "b");
+    EXPECT_EQ(assertion.refusal(), "");
+    EXPECT_TRUE(waitUntil([&] {
+        return logindInhibitors(*logind) == std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: b", "block"}};
+    }));
+    assertion.set(false, "");
+}
+
+// Each service restarting, as package upgrades do: the inhibitor it granted is gone with it. tamb is
+// told, finds no other service, and takes the inhibitor again as soon as the service is back, with
+// nothing else (no heartbeat) asking it to.
+class ServiceRestart : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ServiceRestart, TheLostInhibitorIsTakenAgainWhenTheServiceIsBack)
+{
+    const QString which = QString::fromLatin1(GetParam());
+    const auto start = [&]() -> std::unique_ptr<MockService> {
+        if (which == "portal")
+            return startPortal(0, Startup::methodsWithName);
+        if (which == "gnome")
+            return startGnomeSession(0, Startup::methodsWithName);
+        if (which == "pm")
+            return startPowerManagement(0, Startup::methodsWithName);
+        return startLogind();
+    };
+    const auto holding = [&](MockService &service) {
+        const QStringList granted = grantedBy(GetParam(), &service);
+        return granted.contains("tamb: a") || granted.contains("name tamb: a") || granted.contains("inhibit 4 tamb: a");
+    };
+    const std::string name = which == "portal" ? "org.freedesktop.portal.Desktop"
+                           : which == "gnome"  ? "org.gnome.SessionManager"
+                           : which == "pm"     ? "org.freedesktop.PowerManagement"
+                                               : "org.freedesktop.login1";
+
+    std::unique_ptr<MockService> service = start();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    std::vector<std::string> lost;
+    // As the controller does: each word runs a pass, which asks for the hold again.
+    assertion.onLost = [&](const std::string &service) {
+        lost.push_back(service);
+        assertion.set(true, "a");
+    };
+    assertion.onServiceBack = [&] { assertion.set(true, "a"); };
+    assertion.set(true, "a");
+    ASSERT_TRUE(assertion.isHeld());
+
+    service.reset();
+    ASSERT_TRUE(waitUntil([&] { return !lost.empty(); }));
+    EXPECT_THAT(lost, ElementsAre(name));
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_NE(assertion.refusal(), "");
+
+    service = start();
+    EXPECT_TRUE(waitUntil([&] { return assertion.isHeld() && holding(*service); }));
+    EXPECT_EQ(assertion.refusal(), "");
+    EXPECT_THAT(lost, ElementsAre(name));
+    assertion.set(false, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, ServiceRestart, ::testing::Values("logind", "portal", "gnome", "pm"),
+                         [](const auto &info) { return std::string(info.param); });
+
 // A service that grants only after tamb stopped waiting: the attempt counts as failed, and the
 // inhibitor granted later is given back rather than held unseen until tamb exits.
 class LateGrant : public ::testing::TestWithParam<const char *> {};
@@ -323,22 +476,7 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
     } else {
         // logind's own way of granting, only slow.
         service = startLogind();
-        service->addMethod("Inhibit", "ssss", "h", QStringLiteral(R"(
-import os, time
-from gi.repository import GLib
-time.sleep(%1)
-self.inhibitors = getattr(self, 'inhibitors', [])
-entry = (args[0], args[1], args[2], args[3], 1000, 123456)
-self.inhibitors.append(entry)
-fd_r, fd_w = os.pipe()
-def dropped(fd, cond, owner=self, entry=entry):
-    os.close(fd)
-    owner.inhibitors.remove(entry)
-    return False
-GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)
-GLib.idle_add(os.close, fd_w)
-ret = fd_w
-)").arg(slowSeconds));
+        service->addMethod("Inhibit", "ssss", "h", logindInhibit(slowSeconds));
         inhibitor = std::make_unique<LogindInhibitor>(systemBus());
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -22,6 +23,16 @@ struct DBusObject {
 // One property read afresh with Properties.Get; none when the bus, the service or the property is
 // missing.
 std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
+
+// The same with the reply it came in, which tells who answered, or why nobody did.
+struct PropertyReply {
+    std::optional<QVariant> value;
+    QDBusMessage reply;
+    // The service or the bus said why there is no value: asking again would give the same answer
+    // until the service changes. Not so for a call that timed out or never left.
+    bool answered() const;
+};
+PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
 
 template <typename T>
 std::optional<T> getPropertyAs(const QDBusConnection &bus, const DBusObject &object, const QString &name)

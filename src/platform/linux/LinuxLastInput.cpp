@@ -2,35 +2,47 @@
 
 #include "DBusProperties.h"
 #include "X11IdleTime.h"
-#include "mutter_idle_monitor_proxy.h"
-#include "screen_saver_proxy.h"
+
+#include <QDBusMessage>
 
 #include <utility>
 
 namespace tamb {
 
 LinuxLastInput::LinuxLastInput(QDBusConnection sessionBus, QByteArray x11Display)
-    : bus_(std::move(sessionBus)), x11Display_(std::move(x11Display))
+    : bus_(sessionBus), x11Display_(std::move(x11Display)),
+      mutter_(sessionBus, QStringLiteral("org.gnome.Mutter.IdleMonitor")),
+      screenSaver_(sessionBus, QStringLiteral("org.freedesktop.ScreenSaver"))
 {
+}
+
+std::optional<QVariant> LinuxLastInput::ask(BusName &service, const QString &path, const QString &interface,
+                                            const QString &method)
+{
+    service.catchUp();
+    if (!service.mayAnswer())
+        return std::nullopt;
+    const QDBusMessage reply =
+        bus_.call(QDBusMessage::createMethodCall(service.name(), path, interface, method), QDBus::Block, kBusTimeoutMs);
+    service.learn(reply);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first();
 }
 
 Duration LinuxLastInput::secondsSinceLastInput()
 {
-    MutterIdleMonitorProxy mutter(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                  QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), bus_);
-    mutter.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<qulonglong> milliseconds = mutter.GetIdletime();
-    milliseconds.waitForFinished();
-    if (milliseconds.isValid())
-        return static_cast<Duration>(milliseconds.value()) / 1000;
+    const std::optional<QVariant> milliseconds =
+        ask(mutter_, QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+            QStringLiteral("GetIdletime"));
+    if (milliseconds && milliseconds->metaType() == QMetaType::fromType<qulonglong>())
+        return static_cast<Duration>(milliseconds->toULongLong()) / 1000;
 
-    ScreenSaverProxy screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                 QStringLiteral("/org/freedesktop/ScreenSaver"), bus_);
-    screenSaver.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<uint> seconds = screenSaver.GetSessionIdleTime();
-    seconds.waitForFinished();
-    if (seconds.isValid())
-        return seconds.value();
+    const std::optional<QVariant> seconds = ask(screenSaver_, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                QStringLiteral("GetSessionIdleTime"));
+    if (seconds && seconds->metaType() == QMetaType::fromType<uint>())
+        return seconds->toUInt();
 
     if (std::optional<uint64_t> x11 = x11IdleMilliseconds(x11Display_))
         return static_cast<Duration>(*x11) / 1000;

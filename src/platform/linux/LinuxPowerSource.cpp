@@ -4,8 +4,6 @@
 #include "Sysfs.h"
 #include "upower_proxy.h"
 
-#include <QDBusServiceWatcher>
-
 #include <cmath>
 #include <vector>
 
@@ -92,14 +90,21 @@ std::optional<int> upowerDevicePercent(const QVariantMap &device)
 } // namespace
 
 LinuxPowerSource::LinuxPowerSource(QDBusConnection systemBus, QString powerSupplyDir)
-    : bus_(std::move(systemBus)), powerSupplyDir_(std::move(powerSupplyDir))
+    : bus_(std::move(systemBus)), powerSupplyDir_(std::move(powerSupplyDir)), upower_(bus_, kUPowerService)
 {
 }
 
 bool LinuxPowerSource::readOnAC()
 {
-    const std::optional<bool> onBattery =
-        getPropertyAs<bool>(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"));
+    upower_.catchUp();
+    std::optional<bool> onBattery;
+    if (upower_.mayAnswer()) {
+        const PropertyReply read =
+            readProperty(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"));
+        upower_.learn(read.reply);
+        if (read.value && read.value->metaType() == QMetaType::fromType<bool>())
+            onBattery = read.value->toBool();
+    }
     readFromDirectory_ = !onBattery;
     if (onBattery)
         return !*onBattery;
@@ -108,10 +113,14 @@ bool LinuxPowerSource::readOnAC()
 
 std::optional<int> LinuxPowerSource::readBatteryPercent()
 {
+    upower_.catchUp();
+    if (!upower_.mayAnswer())
+        return sysfsBatteryPercent(powerSupplyDir_);
     UPowerProxy upower(kUPowerService, kUPowerPath, bus_);
     upower.setTimeout(kBusTimeoutMs);
     QDBusPendingReply<QList<QDBusObjectPath>> devices = upower.EnumerateDevices();
     devices.waitForFinished();
+    upower_.learn(devices.reply());
     if (!devices.isValid())
         return sysfsBatteryPercent(powerSupplyDir_);
     for (const QDBusObjectPath &device : devices.value()) {
@@ -129,8 +138,9 @@ bool LinuxPowerSource::watch(std::function<void()> changed)
     changed_ = std::move(changed);
     if (!bus_.isConnected())
         return false;
-    if (serviceWatcher_)
+    if (watching_)
         return true;
+    watching_ = true;
     // UPower's own properties and each device's arrive as PropertiesChanged on their own paths;
     // the service coming or going changes where the answers come from.
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -140,8 +150,9 @@ bool LinuxPowerSource::watch(std::function<void()> changed)
                  SLOT(sourcesChanged()));
     bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceRemoved"), this,
                  SLOT(sourcesChanged()));
-    serviceWatcher_ = new QDBusServiceWatcher(kUPowerService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(serviceWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &LinuxPowerSource::sourcesChanged);
+    // Queued: a read that takes in the owner's change first must not run the owner's handler inside it.
+    connect(&upower_, &BusName::appeared, this, &LinuxPowerSource::sourcesChanged, Qt::QueuedConnection);
+    connect(&upower_, &BusName::vanished, this, &LinuxPowerSource::sourcesChanged, Qt::QueuedConnection);
     return true;
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "platform/PowerSource.h"
+#include "platform/linux/BusName.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
-class QDBusServiceWatcher;
-
 namespace tamb {
 
-// UPower on the system bus; without it, the kernel's power-supply class directory.
+// UPower on the system bus; without it, the kernel's power-supply class directory. UPower is not
+// asked while it is known to be absent, until its name appears.
 class LinuxPowerSource : public QObject, public PowerSource {
     Q_OBJECT
 
@@ -31,7 +31,8 @@ private:
     QDBusConnection bus_;
     QString powerSupplyDir_;
     std::function<void()> changed_;
-    QDBusServiceWatcher *serviceWatcher_ = nullptr;
+    BusName upower_;
+    bool watching_ = false;
     bool readFromDirectory_ = false;
 };
 

@@ -3,14 +3,13 @@
 #include "DBusProperties.h"
 #include "Sysfs.h"
 
+#include <QCoreApplication>
 #include <QStringList>
-
 
 namespace tamb {
 
 namespace {
 
-// logind's manager properties send no change signal, so each is fetched when asked for.
 const DBusObject kLogind{QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                          QStringLiteral("org.freedesktop.login1.Manager")};
 
@@ -24,8 +23,16 @@ bool isSleepAction(const QString &action)
 } // namespace
 
 LinuxRootDomain::LinuxRootDomain(QDBusConnection systemBus, QString lidDir)
-    : bus_(std::move(systemBus)), lidDir_(std::move(lidDir))
+    : bus_(std::move(systemBus)), lidDir_(std::move(lidDir)), logind_(bus_, kLogind.service)
 {
+    // Whatever logind said before it went or came back no longer holds.
+    const auto forget = [this] { lidKnown_ = false; };
+    connect(&logind_, &BusName::appeared, this, forget);
+    connect(&logind_, &BusName::vanished, this, forget);
+    if (bus_.isConnected())
+        bus_.connect(kLogind.service, kLogind.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), this,
+                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 bool LinuxRootDomain::rootDomainFlag(const std::string &name)
@@ -37,10 +44,39 @@ bool LinuxRootDomain::rootDomainFlag(const std::string &name)
     return false;
 }
 
+void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariantMap &changed,
+                                        const QStringList &invalidated)
+{
+    if (interface != kLogind.interface)
+        return;
+    const QString lid = QStringLiteral("LidClosed");
+    if (changed.contains(lid) && changed.value(lid).metaType() == QMetaType::fromType<bool>()) {
+        lidKnown_ = true;
+        lidFromLogind_ = changed.value(lid).toBool();
+    } else if (changed.contains(lid) || invalidated.contains(lid)) {
+        lidKnown_ = false;
+    }
+}
+
 bool LinuxRootDomain::lidClosed()
 {
-    if (std::optional<bool> closed = getPropertyAs<bool>(bus_, kLogind, QStringLiteral("LidClosed")))
-        return *closed;
+    // Changes already received are taken in first, so a lid closed before this question is seen.
+    logind_.catchUp();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!lidKnown_ && logind_.mayAnswer()) {
+        const PropertyReply read = readProperty(bus_, kLogind, QStringLiteral("LidClosed"));
+        logind_.learn(read.reply);
+        if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
+            lidKnown_ = true;
+            lidFromLogind_ = read.value->toBool();
+        } else if (read.answered() && logind_.mayAnswer()) {
+            // A logind without the property (or a refusal): the lid button, until logind changes.
+            lidKnown_ = true;
+            lidFromLogind_.reset();
+        }
+    }
+    if (lidKnown_ && lidFromLogind_)
+        return *lidFromLogind_;
     return lidClosedFromButton();
 }
 
@@ -56,6 +92,7 @@ bool LinuxRootDomain::lidClosedFromButton()
     return false;
 }
 
+// These properties announce no change (systemd 252): each is fetched when asked for.
 std::optional<bool> LinuxRootDomain::closedLidSleeps()
 {
     // A desktop that takes the lid switch over decides itself what closing the lid does.

@@ -1,20 +1,29 @@
 #pragma once
 
 #include "platform/RootDomain.h"
+#include "platform/linux/BusName.h"
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
 namespace tamb {
 
 // The lid as systemd-logind sees it; the ACPI lid button when logind does not answer.
-class LinuxRootDomain : public RootDomain {
+class LinuxRootDomain : public QObject, public RootDomain {
+    Q_OBJECT
+
 public:
     explicit LinuxRootDomain(QDBusConnection systemBus, QString lidDir = QStringLiteral("/proc/acpi/button/lid"));
 
     bool rootDomainFlag(const std::string &name) override;
+
+private Q_SLOTS:
+    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     bool lidClosed();
@@ -23,6 +32,11 @@ private:
 
     QDBusConnection bus_;
     QString lidDir_;
+    BusName logind_;
+    // logind announces each change of the lid, so its answer is kept until then, or until logind
+    // itself changes. `lidFromLogind_` empty while known: logind has no lid to tell of.
+    bool lidKnown_ = false;
+    std::optional<bool> lidFromLogind_;
 };
 
 } // namespace tamb

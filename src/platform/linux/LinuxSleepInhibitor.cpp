@@ -3,10 +3,10 @@
 #include "DBusProperties.h"
 #include "login1_manager_proxy.h"
 #include "portal_inhibit_proxy.h"
-#include "portal_request_proxy.h"
 #include "power_management_inhibit_proxy.h"
 #include "gnome_session_manager_proxy.h"
 
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <functional>
+#include <algorithm>
 #include <utility>
 
 namespace tamb {
@@ -28,37 +28,89 @@ namespace {
 constexpr uint kSuspendFlag = 4;
 const QString kApplication = QStringLiteral("tamb");
 
-// Releases asynchronously: the reply does not matter, and the engine must not wait for it.
-class PortalInhibition : public Inhibition {
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kGnomeService = QStringLiteral("org.gnome.SessionManager");
+const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
+const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
+const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+
+// An inhibitor granted by one connection on the bus. Given back to that connection alone: a service
+// that restarted under the same name never hears of it, so a cookie of the old one can never end
+// an inhibitor of the new one.
+class GrantedInhibition : public Inhibition {
 public:
-    PortalInhibition(QDBusConnection bus, QDBusObjectPath request) : bus_(std::move(bus)), request_(std::move(request)) {}
-    ~PortalInhibition() override
+    GrantedInhibition(QDBusConnection bus, const QString &service, const QString &granter)
+        : Inhibition(service.toStdString()), bus_(std::move(bus)), address_(granter.isEmpty() ? service : granter),
+          granter_(granter)
     {
-        PortalRequestProxy request(QStringLiteral("org.freedesktop.portal.Desktop"), request_.path(), bus_);
-        request.setTimeout(kBusTimeoutMs);
-        request.Close();
+    }
+    ~GrantedInhibition() override { QObject::disconnect(watch_); }
+
+    // From now on the inhibition is lost when its granter leaves `name`.
+    void watch(BusName &name)
+    {
+        watch_ = QObject::connect(&name, &BusName::vanished, [this](const QString &owner) {
+            if (owner == granter_)
+                lose();
+        });
+    }
+
+protected:
+    // Sent without waiting: the reply does not matter, and the engine must not wait for it.
+    void release(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(address_, path, interface, method);
+        call.setArguments(arguments);
+        bus_.send(call);
     }
 
 private:
     QDBusConnection bus_;
+    QString address_;
+    QString granter_;
+    QMetaObject::Connection watch_;
+};
+
+class PortalInhibition : public GrantedInhibition {
+public:
+    PortalInhibition(QDBusConnection bus, const QString &granter, QDBusObjectPath request)
+        : GrantedInhibition(std::move(bus), kPortalService, granter), request_(std::move(request))
+    {
+    }
+    ~PortalInhibition() override
+    {
+        release(request_.path(), QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"), {});
+    }
+
+private:
     QDBusObjectPath request_;
 };
 
-class CookieInhibition : public Inhibition {
+class CookieInhibition : public GrantedInhibition {
 public:
-    using Release = std::function<void(uint)>;
-    CookieInhibition(uint cookie, Release release) : cookie_(cookie), release_(std::move(release)) {}
-    ~CookieInhibition() override { release_(cookie_); }
+    CookieInhibition(QDBusConnection bus, const QString &service, const QString &granter, QString path,
+                     QString interface, QString method, uint cookie)
+        : GrantedInhibition(std::move(bus), service, granter), path_(std::move(path)),
+          interface_(std::move(interface)), method_(std::move(method)), cookie_(cookie)
+    {
+    }
+    ~CookieInhibition() override { release(path_, interface_, method_, {cookie_}); }
 
 private:
+    QString path_;
+    QString interface_;
+    QString method_;
     uint cookie_;
-    Release release_;
 };
 
 // Holds the only copy of logind's descriptor: logind keeps the inhibitor while any copy is open.
-class DescriptorInhibition : public Inhibition {
+class DescriptorInhibition : public GrantedInhibition {
 public:
-    explicit DescriptorInhibition(int fd) : fd_(fd) {}
+    DescriptorInhibition(QDBusConnection bus, const QString &granter, int fd)
+        : GrantedInhibition(std::move(bus), kLogindService, granter), fd_(fd)
+    {
+    }
     ~DescriptorInhibition() override { ::close(fd_); }
 
 private:
@@ -71,28 +123,37 @@ private:
 constexpr int kLateGrantTimeoutMs = 5 * 60 * 1000;
 
 // Waits for the reply without an event loop, at most kBusTimeoutMs. The reply is taken in by the
-// connection's own thread, so it shows up here while the main thread waits.
+// connection's own thread, so it shows up here while the main thread waits. The naps start short, as
+// most services answer within a millisecond, and grow for one that is slow.
 bool answeredInTime(const QDBusPendingCall &call)
 {
     const QDeadlineTimer deadline(kBusTimeoutMs);
+    unsigned long nap = 50;
     while (!call.isFinished()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(2);
+        QThread::usleep(nap);
+        nap = std::min<unsigned long>(2 * nap, 2000);
     }
     return true;
 }
 
-// `hold` turns a granted reply into the inhibition that releases it. A reply too late to count is
-// turned into one all the same and dropped at once, which gives the inhibitor back; the inhibition
-// counts as failed, so the next service is asked. `refusal` says why none was granted.
+// `hold` turns a granted reply and the connection that granted it into the inhibition that releases
+// it, watched for its service going away. A reply too late to count is turned into one all the same
+// and dropped at once, which gives the inhibitor back; the inhibition counts as failed, so the next
+// service is asked. `refusal` says why none was granted.
 template <typename T, typename Hold>
-std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, std::string &refusal, Hold hold)
+std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, BusName &service, std::string &refusal,
+                                            Hold hold)
 {
     refusal.clear();
     if (answeredInTime(reply)) {
-        if (reply.isValid())
-            return hold(reply.value());
+        service.learn(reply.reply());
+        if (reply.isValid()) {
+            auto inhibition = hold(reply.value(), reply.reply().service());
+            inhibition->watch(service);
+            return inhibition;
+        }
         refusal = reply.error().message().toStdString();
         return nullptr;
     }
@@ -101,83 +162,102 @@ std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, s
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hold](QDBusPendingCallWatcher *late) {
         const QDBusPendingReply<T> answer = *late;
         if (answer.isValid())
-            hold(answer.value());
+            hold(answer.value(), answer.reply().service());
         late->deleteLater();
     });
     return nullptr;
 }
 
-const QString kGnomeService = QStringLiteral("org.gnome.SessionManager");
-const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
-const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
-const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
-
 } // namespace
 
-PortalInhibitor::PortalInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+BusInhibitor::BusInhibitor(QDBusConnection bus, const QString &service) : bus_(std::move(bus)), service_(bus_, service)
+{
+    QObject::connect(&service_, &BusName::appeared, [this] { serviceAppeared(); });
+}
+
+BusInhibitor::~BusInhibitor() = default;
+
+PortalInhibitor::PortalInhibitor(QDBusConnection sessionBus)
+    : BusInhibitor(std::move(sessionBus), kPortalService),
+      portal_(std::make_unique<PortalInhibitProxy>(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"), bus_))
+{
+    portal_->setTimeout(kLateGrantTimeoutMs);
+}
+
+PortalInhibitor::~PortalInhibitor() = default;
 
 std::unique_ptr<Inhibition> PortalInhibitor::inhibit(const std::string &name)
 {
-    PortalInhibitProxy portal(QStringLiteral("org.freedesktop.portal.Desktop"),
-                              QStringLiteral("/org/freedesktop/portal/desktop"), bus_);
-    portal.setTimeout(kLateGrantTimeoutMs);
     return holdWhenGranted(
-        portal.Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), refusal_,
-        [bus = bus_](const QDBusObjectPath &request) { return std::make_unique<PortalInhibition>(bus, request); });
+        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), service_,
+        refusal_, [bus = bus_](const QDBusObjectPath &request, const QString &granter) {
+            return std::make_unique<PortalInhibition>(bus, granter, request);
+        });
 }
 
-GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus)
+    : BusInhibitor(std::move(sessionBus), kGnomeService),
+      manager_(std::make_unique<GnomeSessionManagerProxy>(kGnomeService, kGnomePath, bus_))
+{
+    manager_->setTimeout(kLateGrantTimeoutMs);
+}
+
+GnomeSessionInhibitor::~GnomeSessionInhibitor() = default;
 
 std::unique_ptr<Inhibition> GnomeSessionInhibitor::inhibit(const std::string &name)
 {
-    GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus_);
-    manager.setTimeout(kLateGrantTimeoutMs);
-    return holdWhenGranted(
-        manager.Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), refusal_, [bus = bus_](uint cookie) {
-            return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
-                GnomeSessionManagerProxy manager(kGnomeService, kGnomePath, bus);
-                manager.setTimeout(kBusTimeoutMs);
-                manager.Uninhibit(granted);
-            });
-        });
-}
-
-PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
-
-std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string &name)
-{
-    PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus_);
-    inhibitor.setTimeout(kLateGrantTimeoutMs);
-    return holdWhenGranted(inhibitor.Inhibit(kApplication, QString::fromStdString(name)), refusal_,
-                           [bus = bus_](uint cookie) {
-        return std::make_unique<CookieInhibition>(cookie, [bus](uint granted) {
-            PowerManagementInhibitProxy inhibitor(kPowerManagementService, kPowerManagementPath, bus);
-            inhibitor.setTimeout(kBusTimeoutMs);
-            inhibitor.UnInhibit(granted);
-        });
+    return holdWhenGranted(manager_->Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), service_,
+                           refusal_, [bus = bus_](uint cookie, const QString &granter) {
+        return std::make_unique<CookieInhibition>(bus, kGnomeService, granter, kGnomePath, kGnomeService,
+                                                  QStringLiteral("Uninhibit"), cookie);
     });
 }
 
-LogindInhibitor::LogindInhibitor(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
+PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus)
+    : BusInhibitor(std::move(sessionBus), kPowerManagementService),
+      manager_(std::make_unique<PowerManagementInhibitProxy>(kPowerManagementService, kPowerManagementPath, bus_))
+{
+    manager_->setTimeout(kLateGrantTimeoutMs);
+}
+
+PowerManagementInhibitor::~PowerManagementInhibitor() = default;
+
+std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string &name)
+{
+    return holdWhenGranted(manager_->Inhibit(kApplication, QString::fromStdString(name)), service_, refusal_,
+                           [bus = bus_](uint cookie, const QString &granter) {
+        return std::make_unique<CookieInhibition>(bus, kPowerManagementService, granter, kPowerManagementPath,
+                                                  QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
+                                                  QStringLiteral("UnInhibit"), cookie);
+    });
+}
+
+LogindInhibitor::LogindInhibitor(QDBusConnection systemBus)
+    : BusInhibitor(std::move(systemBus), kLogindService),
+      manager_(std::make_unique<Login1ManagerProxy>(kLogindService, QStringLiteral("/org/freedesktop/login1"), bus_))
+{
+    // A reply that comes after this timeout is dropped by D-Bus with its descriptor, which closes it
+    // and ends the late inhibitor: nothing to give back by hand.
+    manager_->setTimeout(kBusTimeoutMs);
+}
+
+LogindInhibitor::~LogindInhibitor() = default;
 
 std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
 {
     int fd = -1;
     int dupError = 0;
+    QString granter;
     {
-        Login1ManagerProxy manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                   bus_);
-        // A reply that comes after this timeout is dropped by D-Bus with its descriptor, which
-        // closes it and ends the late inhibitor: nothing to give back by hand.
-        manager.setTimeout(kBusTimeoutMs);
-        QDBusPendingReply<QDBusUnixFileDescriptor> reply =
-            manager.Inhibit(QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name),
-                            QStringLiteral("block"));
+        QDBusPendingReply<QDBusUnixFileDescriptor> reply = manager_->Inhibit(
+            QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name), QStringLiteral("block"));
         reply.waitForFinished();
+        service_.learn(reply.reply());
         if (!reply.isValid() || !reply.value().isValid()) {
             refusal_ = reply.isError() ? reply.error().message().toStdString() : std::string("no descriptor given");
             return nullptr;
         }
+        granter = reply.reply().service();
         // Close-on-exec, so that no child process keeps the machine awake after tamb lets go.
         fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         dupError = errno; // closing the reply's copies below may change errno
@@ -187,27 +267,35 @@ std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
         return nullptr;
     }
     refusal_.clear();
-    return std::make_unique<DescriptorInhibition>(fd);
+    auto inhibition = std::make_unique<DescriptorInhibition>(bus_, granter, fd);
+    inhibition->watch(service_);
+    return inhibition;
 }
 
 FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates)
     : candidates_(std::move(candidates))
 {
+    for (const std::unique_ptr<SleepInhibitor> &candidate : candidates_)
+        candidate->onServiceAppeared = [this] { serviceAppeared(); };
 }
 
 std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
 {
-    // The last to grant first, then the others in their order; the refusals are told in the
-    // candidates' own order whatever the order they were asked in.
-    std::vector<size_t> order{lastGranted_};
+    // The last to grant first, then the others in their order, those known to be absent last; the
+    // refusals are told in the candidates' own order whatever the order they were asked in.
+    std::vector<size_t> order;
+    std::vector<size_t> absentOnes;
+    const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
+    if (lastFirst)
+        order.push_back(lastGranted_);
     for (size_t i = 0; i < candidates_.size(); ++i) {
-        if (i != lastGranted_)
-            order.push_back(i);
+        if (i == lastGranted_ && lastFirst)
+            continue;
+        (candidates_[i]->mayAnswer() ? order : absentOnes).push_back(i);
     }
+    order.insert(order.end(), absentOnes.begin(), absentOnes.end());
     std::vector<std::string> refusals(candidates_.size());
     for (size_t i : order) {
-        if (i >= candidates_.size())
-            continue;
         if (std::unique_ptr<Inhibition> inhibition = candidates_[i]->inhibit(name)) {
             lastGranted_ = i;
             refusal_.clear();
