@@ -28,25 +28,34 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-std::map<std::string, std::string> generalGroup(std::string_view text)
+struct ParsedFile {
+    std::map<std::string, std::string> general;
+    std::string otherGroups; // as they stood, headers included
+};
+
+ParsedFile parse(std::string_view text)
 {
-    std::map<std::string, std::string> values;
+    ParsedFile parsed;
     bool general = true; // keys before any group header belong to the general group
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view raw = text.substr(0, end);
+        const std::string_view line = trimmed(raw);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            continue;
-        if (line.front() == '[') {
+        if (!line.empty() && line.front() == '[')
             general = line == "[General]";
+        if (!general) {
+            parsed.otherGroups.append(raw);
+            parsed.otherGroups += '\n';
             continue;
         }
+        if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[')
+            continue;
         const std::size_t equals = line.find('=');
-        if (general && equals != std::string_view::npos)
-            values[std::string(trimmed(line.substr(0, equals)))] = std::string(trimmed(line.substr(equals + 1)));
+        if (equals != std::string_view::npos)
+            parsed.general[std::string(trimmed(line.substr(0, equals)))] = std::string(trimmed(line.substr(equals + 1)));
     }
-    return values;
+    return parsed;
 }
 
 } // namespace
@@ -66,7 +75,9 @@ UserDefaults::UserDefaults(const std::string &path)
     if (!read.bytes)
         return;
     m_path = path;
-    m_values = generalGroup(*read.bytes);
+    ParsedFile parsed = parse(*read.bytes);
+    m_values = std::move(parsed.general);
+    m_otherGroups = std::move(parsed.otherGroups);
 }
 
 bool UserDefaults::boolValue(const char *key, bool fallback) const
@@ -108,6 +119,9 @@ void UserDefaults::set(const char *key, std::string value)
     std::string text = "[General]\n";
     for (const auto &[name, written] : m_values)
         text += name + "=" + written + "\n";
+    // Groups other than tamb's are someone else's: they stay as they were.
+    if (!m_otherGroups.empty())
+        text += "\n" + m_otherGroups;
     // A preference that cannot be kept is not worth a message: it holds for this run.
     QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
     writeFileAtomically(m_path, text);

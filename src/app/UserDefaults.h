@@ -25,6 +25,7 @@ private:
     std::string m_path; // empty: the preferences live in memory only
     // The keys of the file's general group with their values as written; other groups are not tamb's.
     std::map<std::string, std::string> m_values;
+    std::string m_otherGroups;
 };
 
 } // namespace tamb

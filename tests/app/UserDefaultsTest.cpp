@@ -47,7 +47,7 @@ TEST(UserDefaults, HostileFileIsNeitherReadNorWritten)
 }
 
 // A file as QSettings wrote it before, and as a user may have edited it: the general group's keys
-// are read, other groups are not tamb's, and a value that is not a whole number is the fallback.
+// are read, other groups are not tamb's and are written back as they stood, and a value that is not a whole number is the fallback.
 TEST(UserDefaults, ReadsTheFileQSettingsWrote)
 {
     QTemporaryDir dir;
@@ -62,6 +62,6 @@ TEST(UserDefaults, ReadsTheFileQSettingsWrote)
     EXPECT_TRUE(defaults.boolValue("missing", true));
 
     defaults.setBool("lidClosedMode", false);
-    EXPECT_EQ(readFile(path), "[General]\nlidClosedMode=false\nmanualHoldStop=5\nodd=x7\n");
+    EXPECT_EQ(readFile(path), "[General]\nlidClosedMode=false\nmanualHoldStop=5\nodd=x7\n\n[Other]\nmanualHoldStop=1\n");
     EXPECT_FALSE(UserDefaults(path).boolValue("lidClosedMode", true));
 }
