@@ -82,6 +82,10 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
             m_inode = info.st_ino;
             return true;
         }
+        // Only a directory that is not there is waited for at its parent; one that is there but
+        // cannot be watched (no watches left, no access) is left to the owner's periodic look.
+        if (exists && errno != ENOENT && errno != ENOTDIR)
+            return false;
         if (!awaitReturn())
             return false;
     }
@@ -141,6 +145,8 @@ void InotifyDirectoryWatch::readEvents()
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 m_pending.everything = true;
+                // The parent's news of the directory's return may be among what was lost.
+                lookAgain = lookAgain || m_parentWd >= 0;
                 continue;
             }
             if (m_parentWd >= 0 && event->wd == m_parentWd) {
