@@ -7,6 +7,7 @@
 #include "Theme.h"
 #include "app/Controller.h"
 
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -39,6 +40,16 @@ void AgentList::refresh(Date now)
         showEmpty(QString::fromStdString(agentListEmptyText(m_controller.vekConnected())));
     else
         showRows(now);
+}
+
+void AgentList::followPointer()
+{
+    const QPoint pointer = QCursor::pos();
+    // Within the part of the list that shows: a row scrolled out of sight is not under the pointer.
+    const QWidget *window = m_scroll ? m_scroll->viewport() : static_cast<QWidget *>(this);
+    const bool inList = window->isVisible() && window->rect().contains(window->mapFromGlobal(pointer));
+    for (AgentRowView *row : m_rows)
+        row->setHovering(inList && row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer)));
 }
 
 void AgentList::showEmpty(const QString &text)
@@ -120,6 +131,14 @@ void AgentList::showRows(Date now)
             view = new AgentRowView(*row, now, m_stack);
             const std::string id = row->id;
             connect(view, &AgentRowView::open, this, [this, id] { Q_EMIT open(id); });
+            // One row lit at a time: an entry whose row never heard the pointer leave wins.
+            connect(view, &AgentRowView::hoveringChanged, this, [this, view](bool hovering) {
+                if (!hovering)
+                    return;
+                for (AgentRowView *other : m_rows)
+                    if (other && other != view)
+                        other->setHovering(false);
+            });
         }
         kept.push_back(view);
     }

@@ -96,9 +96,15 @@ inline constexpr double switchKnobInset = 2.5;
 inline constexpr int switchAnimationMs = 180;
 } // namespace Metrics
 
+// Further ahead than anyone waits: a hold that ends later than this reads as one until stopped.
+inline constexpr Duration horizon = 365.0 * 24 * 3600;
+// Whether an end is, for the reader, never: the distant future itself or past the horizon from now.
+bool endsNever(Date end, Date now);
+
 // Elapsed and remaining times: "0s" … "59s", "1m" … "59m", then "1h00", "25h00".
 QString duration(Date from, Date to);
-// Chosen hold lengths: "15m", "1h", "1h 30m"; no length is a hold until stopped, "∞".
+// Chosen hold lengths: "15m", "1h", "1h 30m"; no length, or one past the horizon, is a hold until
+// stopped, "∞".
 QString longDuration(std::optional<Duration> seconds);
 
 } // namespace tamb::Theme
