@@ -2,7 +2,7 @@
 
 #include "AgentRowView.h"
 #include "PanelTexts.h"
-#include "SettingsLook.h"
+#include "OverlayScrollBar.h"
 #include "TextLine.h"
 #include "Theme.h"
 #include "app/Controller.h"
@@ -102,8 +102,9 @@ void AgentList::showRows(Date now)
             m_scroll->setWidgetResizable(true);
             m_scroll->setFixedHeight(scrollHeight);
             m_scroll->viewport()->setAutoFillBackground(false);
-            // Drawn from the desktop's palette, the bar would be a light stripe on the dark panel.
-            useSettingsLook(m_scroll->verticalScrollBar());
+            // Drawn from the desktop's style, the bar would be a light stripe with arrows that
+            // narrows the rows; the panel's own lies over their right edge.
+            useOverlayScrollBar(m_scroll);
             m_scroll->setWidget(m_stack);
             m_stack->setAutoFillBackground(false);
             m_layout->addWidget(m_scroll);

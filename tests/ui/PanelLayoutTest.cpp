@@ -18,6 +18,9 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -192,6 +195,43 @@ TEST(PanelLayout, HoverFollowsThePointerAcrossNavigation)
     enter(panel->list()->rowViews()[2]);
     EXPECT_TRUE(panel->list()->rowViews()[2]->hovering());
     EXPECT_EQ(litRows(*panel), 1);
+}
+
+// From eight agents the list scrolls under a thin bar laid over the rows' edge: no arrow buttons,
+// and the rows as wide as without it.
+TEST(PanelLayout, TheListScrollsUnderAThinBarThatLeavesTheRowsTheirWidth)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    for (int i = 0; i < 9; ++i)
+        rig.report("B" + std::to_string(i), "", ProgramState::working, "agent " + std::to_string(i));
+    auto panel = test::openPanel(rig, true);
+    QCoreApplication::processEvents();
+    auto *area = panel->list()->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), 8);
+    // Over the viewport, not beside it.
+    EXPECT_EQ(area->viewport()->width(), area->width());
+    for (AgentRowView *row : panel->list()->rowViews())
+        EXPECT_EQ(row->width(), PanelView::width - 2 * 6);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
+
+    // The handle follows the scrolling and a drag on it scrolls.
+    const QRect top = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    EXPECT_GE(top.height(), 24);
+    QTest::mousePress(bar, Qt::LeftButton, {}, top.center());
+    QTest::mouseMove(bar, top.center() + QPoint(0, 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, top.center() + QPoint(0, 40));
+    EXPECT_GT(bar->value(), 0);
 }
 
 // Past a horizon no one can wait for, a hold reads as until stopped, and no text pushes a control
