@@ -12,9 +12,12 @@
 #include "ui/LinkButton.h"
 #include "ui/PageSlide.h"
 #include "ui/PanelView.h"
+#include "ui/PanelWarmUp.h"
 #include "ui/Snapshot.h"
+#include "ui/TambPanel.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
@@ -232,6 +235,23 @@ TEST(PanelLayout, TheListScrollsUnderAThinBarThatLeavesTheRowsTheirWidth)
     QTest::mouseMove(bar, top.center() + QPoint(0, 40));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, top.center() + QPoint(0, 40));
     EXPECT_GT(bar->value(), 0);
+}
+
+// Once start-up is idle, the first panel is built and drawn once and dropped, and the panel window
+// gets its native window, so the first click pays for neither.
+TEST(PanelLayout, WarmUpReadiesTheWindowAndLeavesNoWidgetBehind)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    rig.report("B1", "", ProgramState::working, "api", "Reading");
+    TambPanel window;
+    const qsizetype widgets = QApplication::allWidgets().size();
+    warmUpPanelWhenIdle(rig.controller(), &window);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_WState_Created));
+    ASSERT_TRUE(test::waitFor([&] { return window.testAttribute(Qt::WA_WState_Created); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Past a horizon no one can wait for, a hold reads as until stopped, and no text pushes a control
