@@ -245,6 +245,7 @@ TEST(PanelLayout, WarmUpReadiesTheWindowAndLeavesNoWidgetBehind)
     ASSERT_TRUE(rig.connected());
     rig.report("B1", "", ProgramState::working, "api", "Reading");
     TambPanel window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // what earlier tests dropped
     const qsizetype widgets = QApplication::allWidgets().size();
     warmUpPanelWhenIdle(rig.controller(), &window);
     EXPECT_FALSE(window.testAttribute(Qt::WA_WState_Created));
@@ -261,6 +262,7 @@ TEST(PanelLayout, AnEndlessHoldReadsUntilStoppedAndStopStaysInThePanel)
     PanelRig rig(true);
     ASSERT_TRUE(rig.connected());
     rig.controller().holdManually(1e300 * 60);
+    renderPanelImage(rig.controller(), rig.navigation).save(test::uiImagePath(QStringLiteral("10-endless-hold")));
     auto panel = test::openPanel(rig, true);
     auto *strip = qobject_cast<ActiveHoldStrip *>(panel->keepAwakeWidget());
     ASSERT_NE(strip, nullptr);
