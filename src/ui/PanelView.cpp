@@ -270,9 +270,13 @@ bool PanelView::event(QEvent *event)
 bool PanelView::eventFilter(QObject *watched, QEvent *event)
 {
     // A size changed somewhere inside: the whole panel is laid out again now, not level by level
-    // over the next turns of the event loop, so no page is ever drawn squeezed.
-    if (event->type() == QEvent::LayoutRequest)
-        fitToContent();
+    // over the next turns of the event loop, so no page is ever drawn squeezed. A layout that the
+    // last fit already laid out has nothing new to tell.
+    if (event->type() == QEvent::LayoutRequest) {
+        QLayout *layout = watched->isWidgetType() ? static_cast<QWidget *>(watched)->layout() : nullptr;
+        if (layout && layout->activate())
+            fitToContent();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
