@@ -191,7 +191,7 @@ void PanelView::refreshMiddle()
     if (slides && !before.isNull()) {
         auto *slide = new PageSlide(section, before, beforeAt, arriving,
                                     m_detail ? PageSlide::Direction::forward : PageSlide::Direction::back);
-        connect(slide, &QObject::destroyed, this, &PanelView::listFollowsPointer);
+        connect(slide, &PageSlide::finished, this, &PanelView::listFollowsPointer);
     }
 }
 
