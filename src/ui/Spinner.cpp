@@ -54,6 +54,8 @@ void Spinner::showEvent(QShowEvent *)
 void Spinner::hideEvent(QHideEvent *)
 {
     m_frames.stop();
+    m_backgroundValid = false;
+    showPatch(false);
 }
 
 void Spinner::moveEvent(QMoveEvent *)
@@ -89,21 +91,31 @@ void Spinner::frame()
         return;
     if (underEffect(this)) {
         m_backgroundValid = false;
+        showPatch(false);
         update();
         return;
     }
-    if (!m_backgroundValid)
+    if (!m_backgroundValid) {
+        showPatch(false);
         m_backgroundValid = takeBackground();
+    }
     if (!m_backgroundValid) {
         update();
         return;
     }
-    // Opaque for this one repaint: the views beneath are left as they are.
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    // Opaque while the patch is current: the views beneath are left as they are.
+    showPatch(true);
     m_ownFrame = true;
     repaint();
     m_ownFrame = false;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void Spinner::showPatch(bool shown)
+{
+    // Changed only when the patch is taken or lost, so Qt's map of opaque parts stays as it is
+    // from frame to frame.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != shown)
+        setAttribute(Qt::WA_OpaquePaintEvent, shown);
 }
 
 void Spinner::paintEvent(QPaintEvent *)
@@ -111,13 +123,22 @@ void Spinner::paintEvent(QPaintEvent *)
     if (m_taking)
         return;
     QPainter painter(this);
-    if (m_ownFrame) {
+    const bool patch = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (patch) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRectF(rect()), m_background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
-        // Drawn with what lies beneath (a row lit, a page moved): that may have changed.
+    }
+    if (!m_ownFrame) {
+        // Something beneath was drawn anew (a row lit, a page moved): the patch may be out of date.
+        // Right after this paint, the views beneath draw the spinner's place again themselves.
         m_backgroundValid = false;
+        if (patch) {
+            QTimer::singleShot(0, this, [this] {
+                showPatch(false);
+                update();
+            });
+        }
     }
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF box(0, 0, progressRingBox, progressRingBox);

@@ -13,7 +13,7 @@ namespace tamb {
 // A frame repaints the spinner's own pixels and nothing else: it lays a copy of what lies beneath
 // it (taken once, and again after anything beneath was drawn anew) as an opaque patch and draws the
 // arc over it, so no view under it (the row, the panel, the window's rounded fill) is drawn per
-// frame. It turns in twelve steps, one frame each (about 11 a second): finer steps are lost on a
+// frame. It turns in eight steps, one frame each (about 7 a second): finer steps are lost on a
 // 12 px mark and would only cost a wakeup each.
 //
 // Usage:
@@ -35,6 +35,7 @@ protected:
 
 private:
     void frame();
+    void showPatch(bool shown);
     // The step of the turn shown now.
     int step() const;
     // Copies what the window draws under the spinner, without the spinner.
