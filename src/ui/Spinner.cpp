@@ -55,7 +55,6 @@ void Spinner::hideEvent(QHideEvent *)
 {
     m_frames.stop();
     m_backgroundValid = false;
-    showPatch(false);
 }
 
 void Spinner::moveEvent(QMoveEvent *)
@@ -91,31 +90,22 @@ void Spinner::frame()
         return;
     if (underEffect(this)) {
         m_backgroundValid = false;
-        showPatch(false);
         update();
         return;
     }
-    if (!m_backgroundValid) {
-        showPatch(false);
+    if (!m_backgroundValid)
         m_backgroundValid = takeBackground();
-    }
     if (!m_backgroundValid) {
         update();
         return;
     }
-    // Opaque while the patch is current: the views beneath are left as they are.
-    showPatch(true);
+    // Opaque for this one repaint only: the views beneath are left as they are, yet whatever
+    // repaints them later repaints the spinner too, which tells it the patch may be out of date.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     m_ownFrame = true;
     repaint();
     m_ownFrame = false;
-}
-
-void Spinner::showPatch(bool shown)
-{
-    // Changed only when the patch is taken or lost, so Qt's map of opaque parts stays as it is
-    // from frame to frame.
-    if (testAttribute(Qt::WA_OpaquePaintEvent) != shown)
-        setAttribute(Qt::WA_OpaquePaintEvent, shown);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void Spinner::paintEvent(QPaintEvent *)
@@ -123,22 +113,13 @@ void Spinner::paintEvent(QPaintEvent *)
     if (m_taking)
         return;
     QPainter painter(this);
-    const bool patch = testAttribute(Qt::WA_OpaquePaintEvent);
-    if (patch) {
+    if (m_ownFrame) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRectF(rect()), m_background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    if (!m_ownFrame) {
-        // Something beneath was drawn anew (a row lit, a page moved): the patch may be out of date.
-        // Right after this paint, the views beneath draw the spinner's place again themselves.
+    } else {
+        // Drawn over what lies beneath (a row lit, a page moved): that may have changed.
         m_backgroundValid = false;
-        if (patch) {
-            QTimer::singleShot(0, this, [this] {
-                showPatch(false);
-                update();
-            });
-        }
     }
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF box(0, 0, progressRingBox, progressRingBox);

@@ -35,7 +35,6 @@ protected:
 
 private:
     void frame();
-    void showPatch(bool shown);
     // The step of the turn shown now.
     int step() const;
     // Copies what the window draws under the spinner, without the spinner.

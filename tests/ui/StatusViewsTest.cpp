@@ -176,12 +176,13 @@ class CountingBackground : public QWidget
 {
 public:
     int paints = 0;
+    QColor colour{90, 20, 30};
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         ++paints;
-        QPainter(this).fillRect(rect(), QColor(90, 20, 30));
+        QPainter(this).fillRect(rect(), colour);
     }
 };
 
@@ -220,9 +221,18 @@ TEST(SpinnerTest, FramesRepaintOnlyTheSpinnerOverWhatLiesBeneath)
     EXPECT_EQ(window.paints, beneath);
 
     // The spinner's corner lies outside the arc: there the window's own colour shows.
-    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-    const QPoint corner = spinner->mapTo(&window, QPoint(0, 0)) * shown.devicePixelRatio();
-    EXPECT_EQ(shown.pixelColor(corner).rgb(), QColor(90, 20, 30).rgb());
+    const auto cornerColour = [&] {
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        return shown.pixelColor(spinner->mapTo(&window, QPoint(0, 0)) * shown.devicePixelRatio()).rgb();
+    };
+    EXPECT_EQ(cornerColour(), QColor(90, 20, 30).rgb());
+
+    // What lies beneath changes (a row lit): the frames after it show the new colour.
+    window.colour = QColor(20, 60, 90);
+    window.update();
+    const int now = frames.paints;
+    ASSERT_TRUE(test::waitFor([&] { return frames.paints >= now + 3; }));
+    EXPECT_EQ(cornerColour(), QColor(20, 60, 90).rgb());
 }
 
 TEST(SpinnerTest, AnimatesOnlyWhileVisibleAndStandsStillWhenRenderedStatically)
