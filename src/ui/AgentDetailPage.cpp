@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -65,6 +66,71 @@ protected:
     }
 };
 
+constexpr int pageMarginX = 16;
+constexpr int messagePaddingX = 11;
+constexpr int messagePaddingY = 9;
+
+// The message as it fits in at most `maxLines` lines of `width`: whole when it fits, else cut so
+// that the last line ends in "…".
+QString cappedMessage(const QString &message, const QFont &font, double width, int maxLines)
+{
+    QTextLayout layout(message, font);
+    QTextOption option;
+    // As a word-wrapping label breaks its lines.
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    int lastStart = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines == maxLines - 1)
+            lastStart = line.textStart();
+        ++lines;
+    }
+    layout.endLayout();
+    if (lines <= maxLines)
+        return message;
+    QString rest = message.mid(lastStart);
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return message.left(lastStart) + QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+}
+
+// The message text, selectable, in at most eight lines; a longer one ends in "…".
+class MessageText : public QLabel
+{
+public:
+    MessageText(const QString &message, int width, QWidget *parent)
+        : QLabel(parent)
+        , m_message(message)
+        , m_width(width)
+    {
+        setObjectName(QStringLiteral("message"));
+        setFont(Theme::font(12));
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setMinimumWidth(1);
+        // Cut for the width the page gives it, so its first layout is already its last.
+        setText(cappedMessage(m_message, font(), width, messageMaxLines));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int width = contentsRect().width();
+        if (width <= 0 || width == m_width)
+            return;
+        m_width = width;
+        setText(cappedMessage(m_message, font(), width, messageMaxLines));
+    }
+
+private:
+    QString m_message;
+    int m_width;
+};
+
 // The agent's last message on a quiet wash; a blocked agent's gets an amber bar at its edge.
 class MessageBox : public QWidget
 {
@@ -73,20 +139,14 @@ public:
         : QWidget(parent)
         , m_blocked(blocked)
     {
-        auto *label = new QLabel(message, this);
-        label->setObjectName(QStringLiteral("message"));
-        label->setFont(Theme::font(12));
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *label = new MessageText(message, int(Theme::panelWidth) - 2 * (pageMarginX + messagePaddingX), this);
         QPalette palette = label->palette();
         QColor colour = Theme::primary();
         colour.setAlphaF(colour.alphaF() * 0.9);
         palette.setColor(QPalette::WindowText, colour);
         label->setPalette(palette);
-        label->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(label->font()).lineSpacing() * messageMaxLines)));
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(11, 9, 11, 9);
+        layout->setContentsMargins(messagePaddingX, messagePaddingY, messagePaddingX, messagePaddingY);
         layout->addWidget(label);
     }
 
@@ -113,6 +173,12 @@ QLabel *wrappingText(const QString &text, double size, const QColor &colour, QWi
     auto *label = new QLabel(text, parent);
     label->setFont(Theme::font(size));
     label->setWordWrap(true);
+    // A word longer than the line may run out of sight, but it never widens the page: the grid
+    // lays the value out at the width it has, at the height that width needs (its natural width
+    // would make the grid reckon heights for a wider column than it gives).
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = label->palette();
@@ -177,7 +243,7 @@ void AgentDetailPage::rebuild()
     }
     m_content = new QWidget(this);
     auto *page = new QVBoxLayout(m_content);
-    page->setContentsMargins(16, 4, 16, 4);
+    page->setContentsMargins(pageMarginX, 4, pageMarginX, 4);
     page->setSpacing(12);
 
     auto *backLink = new BackLink(m_content);
@@ -283,6 +349,7 @@ void AgentDetailPage::rebuild()
     m_layout->addWidget(m_content);
     m_content->show();
     updateGeometry();
+    Q_EMIT contentChanged();
 }
 
 void AgentDetailPage::showInVek()

@@ -52,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void back();
+    // The page was built anew (a note, "Copied", a changed row): its height may differ.
+    void contentChanged();
 
 private:
     void rebuild();

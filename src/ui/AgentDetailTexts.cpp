@@ -20,7 +20,7 @@ std::string holdingText(const AgentRow &row, Date now)
     if (!row.holdUntil)
         return "No (" + row.reason + ")";
     const Date until = *row.holdUntil;
-    if (until.isDistantFuture())
+    if (Theme::endsNever(until, now))
         return "Until you stop it";
     if (row.isHoldingForWork())
         return std::string("While ") + (row.state == ProgramState::working ? "" : "subagents are ")

@@ -2,11 +2,12 @@
 
 #include "AgentRowView.h"
 #include "PanelTexts.h"
-#include "SettingsLook.h"
+#include "OverlayScrollBar.h"
 #include "TextLine.h"
 #include "Theme.h"
 #include "app/Controller.h"
 
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -39,6 +40,16 @@ void AgentList::refresh(Date now)
         showEmpty(QString::fromStdString(agentListEmptyText(m_controller.vekConnected())));
     else
         showRows(now);
+}
+
+void AgentList::followPointer()
+{
+    const QPoint pointer = QCursor::pos();
+    // Within the part of the list that shows: a row scrolled out of sight is not under the pointer.
+    const QWidget *window = m_scroll ? m_scroll->viewport() : static_cast<QWidget *>(this);
+    const bool inList = window->isVisible() && window->rect().contains(window->mapFromGlobal(pointer));
+    for (AgentRowView *row : m_rows)
+        row->setHovering(inList && row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer)));
 }
 
 void AgentList::showEmpty(const QString &text)
@@ -91,8 +102,9 @@ void AgentList::showRows(Date now)
             m_scroll->setWidgetResizable(true);
             m_scroll->setFixedHeight(scrollHeight);
             m_scroll->viewport()->setAutoFillBackground(false);
-            // Drawn from the desktop's palette, the bar would be a light stripe on the dark panel.
-            useSettingsLook(m_scroll->verticalScrollBar());
+            // Drawn from the desktop's style, the bar would be a light stripe with arrows that
+            // narrows the rows; the panel's own lies over their right edge.
+            useOverlayScrollBar(m_scroll);
             m_scroll->setWidget(m_stack);
             m_stack->setAutoFillBackground(false);
             m_layout->addWidget(m_scroll);
@@ -120,6 +132,14 @@ void AgentList::showRows(Date now)
             view = new AgentRowView(*row, now, m_stack);
             const std::string id = row->id;
             connect(view, &AgentRowView::open, this, [this, id] { Q_EMIT open(id); });
+            // One row lit at a time: an entry whose row never heard the pointer leave wins.
+            connect(view, &AgentRowView::hoveringChanged, this, [this, view](bool hovering) {
+                if (!hovering)
+                    return;
+                for (AgentRowView *other : m_rows)
+                    if (other && other != view)
+                        other->setHovering(false);
+            });
         }
         kept.push_back(view);
     }

@@ -36,6 +36,8 @@ public:
 
     // Re-reads the controller's rows; `now` dates the time tags.
     void refresh(Date now);
+    // Lights the row under the pointer and no other, wherever the pointer's entries went.
+    void followPointer();
 
 Q_SIGNALS:
     void open(const std::string &id);

@@ -33,6 +33,8 @@ AgentRowView::AgentRowView(const AgentRow &row, Date now, QWidget *parent)
     , m_now(now)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A pointer moving over the row lights it even when its entry went to a page that has gone.
+    setMouseTracking(true);
 
     m_mark = new StatusMark(this);
     m_name = new TextLine(Theme::font(nameSize, QFont::Medium), Theme::primary(), this);
@@ -88,16 +90,33 @@ void AgentRowView::setRow(const AgentRow &row, Date now)
     m_children->setVisible(children.has_value());
 }
 
+void AgentRowView::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+    Q_EMIT hoveringChanged(hovering);
+}
+
 void AgentRowView::enterEvent(QEnterEvent *)
 {
-    m_hovering = true;
-    update();
+    setHovering(true);
 }
 
 void AgentRowView::leaveEvent(QEvent *)
 {
-    m_hovering = false;
-    update();
+    setHovering(false);
+}
+
+void AgentRowView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHovering(rect().contains(event->position().toPoint()));
+}
+
+void AgentRowView::hideEvent(QHideEvent *)
+{
+    setHovering(false);
 }
 
 void AgentRowView::mouseReleaseEvent(QMouseEvent *event)

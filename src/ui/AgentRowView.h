@@ -26,13 +26,18 @@ public:
     // In place, for a row with the same id and for the timeline's ticks.
     void setRow(const AgentRow &row, Date now);
     bool hovering() const { return m_hovering; }
+    // Lit or not, as the pointer is over the row or not.
+    void setHovering(bool hovering);
 
 Q_SIGNALS:
     void open();
+    void hoveringChanged(bool hovering);
 
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

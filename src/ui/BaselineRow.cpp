@@ -153,9 +153,38 @@ double BaselineRow::naturalWidth() const
     return width + std::max(shown - 1, 0) * m_spacing;
 }
 
+std::vector<double> BaselineRow::widths(double width) const
+{
+    std::vector<double> result(m_items.size(), 0);
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        if (!item.visible || item.kind == Kind::stretch)
+            continue;
+        result[i] = extent(item).width;
+        if (item.kind == Kind::text && !item.tabularDigits)
+            texts.push_back(i);
+    }
+    double missing = naturalWidth() - width;
+    // The widest text gives way first, down to the next widest, and so on.
+    std::sort(texts.begin(), texts.end(), [&](std::size_t a, std::size_t b) { return result[a] > result[b]; });
+    while (missing > 0 && !texts.empty() && result[texts.front()] > 0) {
+        std::size_t wide = 1;
+        while (wide < texts.size() && result[texts[wide]] == result[texts.front()])
+            ++wide;
+        const double next = wide < texts.size() ? result[texts[wide]] : 0;
+        const double each = std::min(result[texts.front()] - next, missing / double(wide));
+        for (std::size_t k = 0; k < wide; ++k)
+            result[texts[k]] -= each;
+        missing -= each * double(wide);
+    }
+    return result;
+}
+
 std::vector<double> BaselineRow::positions(double width) const
 {
     const double spare = std::max(width - naturalWidth(), 0.0);
+    const std::vector<double> shown = widths(width);
     std::vector<double> left(m_items.size(), 0);
     double x = 0;
     bool first = true;
@@ -167,7 +196,7 @@ std::vector<double> BaselineRow::positions(double width) const
             x += m_spacing;
         first = false;
         left[i] = x;
-        x += item.kind == Kind::stretch ? spare : extent(item).width;
+        x += item.kind == Kind::stretch ? spare : shown[i];
     }
     return left;
 }
@@ -179,7 +208,12 @@ QSize BaselineRow::sizeHint() const
 
 QSize BaselineRow::minimumSizeHint() const
 {
-    return sizeHint();
+    // The plain texts can give way entirely.
+    double texts = 0;
+    for (const Item &item : m_items)
+        if (item.visible && item.kind == Kind::text && !item.tabularDigits)
+            texts += extent(item).width;
+    return {int(std::ceil(naturalWidth() - texts)), sizeHint().height()};
 }
 
 void BaselineRow::changed()
@@ -208,6 +242,7 @@ void BaselineRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<double> left = positions(width());
+    const std::vector<double> shown = widths(width());
     const double base = baseline();
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Item &item = m_items[i];
@@ -220,6 +255,9 @@ void BaselineRow::paintEvent(QPaintEvent *)
                 const QFontMetricsF metrics(item.font);
                 const QRectF line(left[i], base - metrics.ascent(), extent(item).width, metrics.height());
                 TabularDigits::draw(painter, line, Qt::AlignLeft | Qt::AlignTop, item.text, item.font);
+            } else if (shown[i] < extent(item).width) {
+                const QString elided = QFontMetricsF(item.font).elidedText(item.text, Qt::ElideRight, shown[i]);
+                painter.drawText(QPointF(left[i], base), elided);
             } else {
                 painter.drawText(QPointF(left[i], base), item.text);
             }

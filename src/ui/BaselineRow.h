@@ -12,7 +12,8 @@ namespace tamb {
 // One line of texts, symbols and small buttons of different sizes that share their first text
 // baseline, with a fixed spacing between items and at most one flexible space. Texts and symbols
 // are painted by the row; buttons stay widgets, placed so that their centred titles sit on the same
-// baseline. Symbols stand on the baseline like a capital letter.
+// baseline. Symbols stand on the baseline like a capital letter. When the row is narrower than its
+// content, its plain texts give way (the widest first) and end in "…": no text pushes a button out.
 //
 // Usage:
 //     auto *row = new BaselineRow(7, parent);
@@ -68,6 +69,8 @@ private:
     };
 
     Extent extent(const Item &item) const;
+    // The items' widths in a row of the given width: their own, less what the texts give way.
+    std::vector<double> widths(double width) const;
     // The items' left edges in a row of the given width.
     std::vector<double> positions(double width) const;
     double naturalWidth() const;

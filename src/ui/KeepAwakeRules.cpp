@@ -43,7 +43,8 @@ double holdFraction(Date start, Date end, Date now)
 StripContent stripContent(Date start, Date end, Date now)
 {
     StripContent content;
-    content.openEnded = end.isDistantFuture();
+    // An end past the horizon is as good as none: no clock time of an unreachable year, no "+30m".
+    content.openEnded = Theme::endsNever(end, now);
     content.fraction = holdFraction(start, end, now);
     if (content.openEnded) {
         content.title = "Kept awake until you stop";

@@ -49,6 +49,7 @@ PageSlide::PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidg
     connect(animation, &QVariantAnimation::finished, this, [this, page] {
         if (page)
             page->setGraphicsEffect(nullptr);
+        Q_EMIT finished();
         deleteLater();
     });
     raise();

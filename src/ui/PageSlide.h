@@ -29,6 +29,10 @@ public:
 
     PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidget *to, Direction direction);
 
+Q_SIGNALS:
+    // The slide has played to its end and the live page shows again.
+    void finished();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

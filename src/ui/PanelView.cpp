@@ -13,6 +13,7 @@
 #include "Theme.h"
 #include "app/Controller.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -47,6 +48,22 @@ void retire(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+// Activates every layout below `root`, the innermost first: each one that changed tells the one
+// around it as it activates, so when the walk reaches the top every size hint is current. Nothing
+// waits for the layout requests Qt posts from level to level.
+void activateLayouts(QWidget *root, QObject *watcher)
+{
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it) {
+        if (QLayout *layout = (*it)->layout()) {
+            // Whatever changes inside later asks the panel first.
+            (*it)->installEventFilter(watcher);
+            layout->activate();
+        }
+    }
+    root->layout()->activate();
 }
 
 } // namespace
@@ -111,7 +128,7 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
 
     refreshMiddle();
     refreshControls();
-    fitHeight();
+    fitToContent();
 }
 
 std::optional<AgentRow> PanelView::selectedRow() const
@@ -141,17 +158,19 @@ void PanelView::refreshMiddle()
     if (selected) {
         if (m_detail && m_detail->row().id == selected->id) {
             m_detail->setRow(*selected, now);
-            fitHeight();
+            fitToContent();
             return;
         }
         leaving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
         m_list = nullptr;
         m_detail = new AgentDetailPage(*selected, m_controller, now, section);
         connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
+        // A note, a copied label or a new row changes the page's height: the panel follows at once.
+        connect(m_detail, &AgentDetailPage::contentChanged, this, &PanelView::fitToContent);
     } else {
         if (m_list) {
             m_list->refresh(now);
-            fitHeight();
+            fitToContent();
             return;
         }
         leaving = m_detail;
@@ -166,10 +185,20 @@ void PanelView::refreshMiddle()
     QWidget *arriving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
     m_middle->addWidget(arriving);
     arriving->show();
-    fitHeight();
-    if (slides && !before.isNull())
-        new PageSlide(section, before, beforeAt, arriving,
-                      m_detail ? PageSlide::Direction::forward : PageSlide::Direction::back);
+    fitToContent();
+    // The rows are new: the one under the pointer is lit, as if the pointer had just come.
+    listFollowsPointer();
+    if (slides && !before.isNull()) {
+        auto *slide = new PageSlide(section, before, beforeAt, arriving,
+                                    m_detail ? PageSlide::Direction::forward : PageSlide::Direction::back);
+        connect(slide, &PageSlide::finished, this, &PanelView::listFollowsPointer);
+    }
+}
+
+void PanelView::listFollowsPointer()
+{
+    if (m_list && isVisible())
+        m_list->followPointer();
 }
 
 void PanelView::refreshControls()
@@ -191,7 +220,7 @@ void PanelView::refreshControls()
         m_controls->insertWidget(0, m_keepAwake);
         m_keepAwake->show();
     }
-    fitHeight();
+    fitToContent();
     if (m_keepAwake && isVisible() && !rendersStatically(this))
         new PageSlide(section, QPixmap(), QPoint(), m_keepAwake, PageSlide::Direction::rise);
 }
@@ -215,21 +244,40 @@ QSize PanelView::sizeHint() const
     return {width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height()};
 }
 
-void PanelView::fitHeight()
+void PanelView::fitToContent()
 {
-    // The sections' own layouts tell the panel's only through posted events; ask them now.
-    for (QLayout *section : {static_cast<QLayout *>(m_middle), static_cast<QLayout *>(m_controls)}) {
-        section->invalidate();
-        section->activate();
-        section->parentWidget()->updateGeometry();
-    }
-    layout()->invalidate();
-    layout()->activate();
+    // Fitting lays out, and laying out may ask for a fit again.
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    activateLayouts(this, this);
     const int height = sizeHint().height();
+    m_fitting = false;
     if (height == this->height() && minimumHeight() == height)
         return;
     setFixedHeight(height);
     Q_EMIT heightChanged(height);
+}
+
+bool PanelView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContent();
+    return handled;
+}
+
+bool PanelView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A size changed somewhere inside: the whole panel is laid out again now, not level by level
+    // over the next turns of the event loop, so no page is ever drawn squeezed. A layout that the
+    // last fit already laid out has nothing new to tell.
+    if (event->type() == QEvent::LayoutRequest) {
+        QLayout *layout = watched->isWidgetType() ? static_cast<QWidget *>(watched)->layout() : nullptr;
+        if (layout && layout->activate())
+            fitToContent();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelView::paintEvent(QPaintEvent *)

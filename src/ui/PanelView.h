@@ -50,6 +50,10 @@ public:
     // One step of the timeline: every time text and the manual hold's presence, as of now.
     void tick();
 
+    // Lays every section out for its current content and takes the height that needs. Runs by
+    // itself whenever something inside changes its size, before the event that changed it ends.
+    void fitToContent();
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -57,6 +61,8 @@ Q_SIGNALS:
     void heightChanged(int height);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -67,13 +73,14 @@ private:
     void navigate(std::optional<std::string> id);
     void refreshMiddle();
     void refreshControls();
-    void fitHeight();
+    void listFollowsPointer();
 
     Controller &m_controller;
     PanelNavigation &m_navigation;
     bool m_allowsScrolling;
     QTimer m_timeline;
     bool m_shownBefore = false;
+    bool m_fitting = false;
 
     HeaderView *m_header = nullptr;
     QVBoxLayout *m_middle = nullptr;

@@ -65,10 +65,12 @@ QImage renderPanelImage(Controller &controller, PanelNavigation &navigation)
 {
     PanelView panel(controller, navigation, false);
     setRendersStatically(&panel, true);
-    // Rendered without ever being shown: no window, no timers, only the drawing.
-    const QSize size = panel.sizeHint();
-    panel.resize(size);
-    panel.layout()->activate();
+    // Shown as the live panel is, only never on a screen: its layout is the live one to the pixel
+    // (a widget never shown leaves its inner layouts unsettled). Still, so no timer or slide runs.
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.show();
+    panel.fitToContent();
+    const QSize size = panel.size();
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Theme::panelBackground());

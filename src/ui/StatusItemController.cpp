@@ -4,6 +4,7 @@
 #include "IconMood.h"
 #include "PanelPlacement.h"
 #include "PanelView.h"
+#include "PanelWarmUp.h"
 #include "SettingsView.h"
 #include "SizeReportingHost.h"
 #include "TambPanel.h"
@@ -35,6 +36,8 @@ StatusItemController::StatusItemController(Controller &controller, QObject *pare
           [](Controller &c, PanelNavigation &navigation) { return new PanelView(c, navigation, true); },
           [](Controller &c) { return new SettingsView(c, desktopSettingsPorts(), true); }, parent)
 {
+    // The first click should not wait for fonts and the first panel's construction.
+    warmUpPanelWhenIdle(controller, m_panel.get());
 }
 
 StatusItemController::StatusItemController(Controller &controller, PanelContent panelContent,

@@ -134,9 +134,14 @@ QString duration(Date from, Date to)
         + QStringLiteral("%1").arg((s / 60) % 60, 2, 10, QLatin1Char('0'));
 }
 
+bool endsNever(Date end, Date now)
+{
+    return end.isDistantFuture() || end - now > horizon;
+}
+
 QString longDuration(std::optional<Duration> seconds)
 {
-    if (!seconds)
+    if (!seconds || *seconds > horizon)
         return QStringLiteral("∞");
     const int64_t m = truncated(*seconds / 60);
     if (m <= 59)

@@ -70,7 +70,8 @@ inline constexpr double progressRingBox = 9;     // the progress ring and the sp
 inline constexpr double progressRingLine = 1.5;
 inline constexpr double spinnerStrokeEnd = 0.7;  // the spinner draws the first 70 % of its circle
 inline constexpr int spinnerPeriodMs = 1100;     // one full turn
-inline constexpr int spinnerFrameMs = 33;        // about 30 frames a second
+inline constexpr int spinnerSteps = 8;           // a turn in eight 45° steps: as fine as a 12 px mark needs
+inline constexpr int spinnerFrameMs = spinnerPeriodMs / spinnerSteps; // about 7 frames a second
 inline constexpr int progressAnimationMs = 300;
 inline constexpr double statusLineFont = 11.5;
 inline constexpr double remoteMarkSymbol = 9;
@@ -96,9 +97,15 @@ inline constexpr double switchKnobInset = 2.5;
 inline constexpr int switchAnimationMs = 180;
 } // namespace Metrics
 
+// Further ahead than anyone waits: a hold that ends later than this reads as one until stopped.
+inline constexpr Duration horizon = 365.0 * 24 * 3600;
+// Whether an end is, for the reader, never: the distant future itself or past the horizon from now.
+bool endsNever(Date end, Date now);
+
 // Elapsed and remaining times: "0s" … "59s", "1m" … "59m", then "1h00", "25h00".
 QString duration(Date from, Date to);
-// Chosen hold lengths: "15m", "1h", "1h 30m"; no length is a hold until stopped, "∞".
+// Chosen hold lengths: "15m", "1h", "1h 30m"; no length, or one past the horizon, is a hold until
+// stopped, "∞".
 QString longDuration(std::optional<Duration> seconds);
 
 } // namespace tamb::Theme

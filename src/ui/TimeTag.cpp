@@ -29,7 +29,7 @@ TimeTagContent timeTagContent(const AgentRow &row, Date now)
         return {false, Theme::duration(row.since, now), {}};
     if (!row.holdUntil)
         return {};
-    if (row.holdUntil->isDistantFuture())
+    if (Theme::endsNever(*row.holdUntil, now))
         return {false, QStringLiteral("∞"), {}};
     const QString sleepsAt = QString::fromStdString(platformWords("Lets the Mac sleep at "));
     return {true, Theme::duration(now, *row.holdUntil),

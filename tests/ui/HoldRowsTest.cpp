@@ -80,12 +80,11 @@ const PickerCase pickerCases[] = {
     {"justUnderAPreset", 3599.9, 59, {"30m", "59m", "1h", "2h", "4h", "8h", "12h"}},
     {"zero", 0, 0, {"0m", "30m", "1h", "2h", "4h", "8h", "12h"}},
     {"negativeTruncatesTowardZero", -150, -2, {"-2m", "30m", "1h", "2h", "4h", "8h", "12h"}},
-    {"hugeClampedToWhatSecondsCanCarry", 1e300, maxMinutes,
-     {"30m", "1h", "2h", "4h", "8h", "12h", std::to_string(maxMinutes / 60) + "h " + std::to_string(maxMinutes % 60) + "m"}},
+    // Past a year nobody waits for the end: until stopped.
+    {"hugeClampedToWhatSecondsCanCarry", 1e300, maxMinutes, {"30m", "1h", "2h", "4h", "8h", "12h", "∞"}},
     {"hugeNegative", -1e300, minMinutes,
      {"-" + std::to_string(-minMinutes) + "m", "30m", "1h", "2h", "4h", "8h", "12h"}},
-    {"justPastTheLimit", double(maxMinutes) * 60 * 4, maxMinutes,
-     {"30m", "1h", "2h", "4h", "8h", "12h", std::to_string(maxMinutes / 60) + "h " + std::to_string(maxMinutes % 60) + "m"}},
+    {"justPastTheLimit", double(maxMinutes) * 60 * 4, maxMinutes, {"30m", "1h", "2h", "4h", "8h", "12h", "∞"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, HoldPicker, testing::ValuesIn(pickerCases),

@@ -12,6 +12,11 @@
 #include "core/AgentRow.h"
 
 #include "Pixels.h"
+#include "support/WaitFor.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +169,70 @@ TEST(StatusMarkTest, AHiddenRingJumpsToANewProgress)
     EXPECT_EQ(ring->toolTip(), QStringLiteral("60%"));
     mark.setMark(ProgramState::done, true, std::nullopt);
     EXPECT_EQ(mark.findChild<ProgressRing *>(), nullptr);
+}
+
+// Paints a flat colour and counts how often it is asked to.
+class CountingBackground : public QWidget
+{
+public:
+    int paints = 0;
+    QColor colour{90, 20, 30};
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A frame draws the spinner's own pixels on a copy of what lies beneath: nothing under it is drawn
+// again per frame, and the window still shows its own colour around the arc.
+TEST(SpinnerTest, FramesRepaintOnlyTheSpinnerOverWhatLiesBeneath)
+{
+    CountingBackground window;
+    window.resize(60, 40);
+    auto *mark = new StatusMark(ProgramState::working, true, std::nullopt, &window);
+    mark->move(20, 10);
+    auto *spinner = mark->findChild<Spinner *>();
+    ASSERT_NE(spinner, nullptr);
+    PaintCount frames;
+    spinner->installEventFilter(&frames);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitFor([&] { return frames.paints >= 2; }));
+
+    const int beneath = window.paints;
+    const int before = frames.paints;
+    ASSERT_TRUE(test::waitFor([&] { return frames.paints >= before + 4; }));
+    EXPECT_EQ(window.paints, beneath);
+
+    // The spinner's corner lies outside the arc: there the window's own colour shows.
+    const auto cornerColour = [&] {
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        return shown.pixelColor(spinner->mapTo(&window, QPoint(0, 0)) * shown.devicePixelRatio()).rgb();
+    };
+    EXPECT_EQ(cornerColour(), QColor(90, 20, 30).rgb());
+
+    // What lies beneath changes (a row lit): the frames after it show the new colour.
+    window.colour = QColor(20, 60, 90);
+    window.update();
+    const int now = frames.paints;
+    ASSERT_TRUE(test::waitFor([&] { return frames.paints >= now + 3; }));
+    EXPECT_EQ(cornerColour(), QColor(20, 60, 90).rgb());
 }
 
 TEST(SpinnerTest, AnimatesOnlyWhileVisibleAndStandsStillWhenRenderedStatically)

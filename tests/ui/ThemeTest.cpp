@@ -45,6 +45,20 @@ TEST(ThemeTest, LongDurationsInMinutesAndHours)
         EXPECT_EQ(Theme::longDuration(c.seconds).toStdString(), c.text) << c.seconds.value_or(-1);
 }
 
+// Past a year nobody waits for the end: such a length reads as until stopped, however absurd.
+TEST(ThemeTest, LongDurationsPastTheHorizonReadUntilStopped)
+{
+    const LongCase cases[] = {{364 * 86400.0, "8736h"}, {366 * 86400.0, "∞"}, {1e300 * 60, "∞"},
+                              {2501999792983.0 * 3600, "∞"}};
+    for (const LongCase &c : cases)
+        EXPECT_EQ(Theme::longDuration(c.seconds).toStdString(), c.text) << *c.seconds;
+    const Date now(1'700'000'000);
+    EXPECT_FALSE(Theme::endsNever(now + 364 * 86400.0, now));
+    EXPECT_TRUE(Theme::endsNever(now + 366 * 86400.0, now));
+    EXPECT_TRUE(Theme::endsNever(now + 6e301, now));
+    EXPECT_TRUE(Theme::endsNever(Date::distantFuture(), Date::distantFuture() - 1));
+}
+
 struct LabelCase {
     ProgramState state;
     std::optional<std::string> kind;
