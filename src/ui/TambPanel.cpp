@@ -99,7 +99,7 @@ void TambPanel::mousePressEvent(QMouseEvent *event)
     // buttons are not clicks on anything.
     const bool closingButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (closingButton && !rect().contains(event->position().toPoint()))
-        Q_EMIT pressedOutside(event->globalPosition());
+        Q_EMIT pressedOutside(event->globalPosition(), event->button(), event->timestamp());
 }
 
 void TambPanel::resizeEvent(QResizeEvent *event)
@@ -119,7 +119,7 @@ void TambPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (!m_popup && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
-        Q_EMIT pressedOutside(QCursor::pos());
+        Q_EMIT pressedOutside(QCursor::pos(), Qt::NoButton, 0);
 }
 
 } // namespace tamb

@@ -20,6 +20,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -178,17 +179,26 @@ TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
     EXPECT_FALSE(item->panel().isVisible());
     EXPECT_TRUE(logged(*rig.controller, "panel: outside click at (100.0, 500.0) icon=(1192.0, 4.0, 16.0, 16.0) closing"));
 
-    // On the icon, under the panel's grab: the icon's click, which closes it once; the tray's own
-    // report of that click right after does not open it again.
+    // On the icon, under the panel's grab: the icon's click, which closes it once. The host never
+    // saw that press, so what it reports next is the user's next click, however soon: it opens.
     activate(registered, icon);
     ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
     QTest::mousePress(&item->panel(), Qt::LeftButton, {}, item->panel().mapFromGlobal(icon));
     EXPECT_FALSE(item->panel().isVisible());
     EXPECT_TRUE(logged(*rig.controller, "icon=(1192.0, 4.0, 16.0, 16.0) ignored (icon)"));
-    activate(registered, icon);
-    processEventsFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(item->panel().isVisible());
     EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, closing"), 1);
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, opening"), 3);
+
+    // A right press on the icon under the grab asks for the menu: the panel closes, the menu shows.
+    QTest::mousePress(&item->panel(), Qt::RightButton, {}, item->panel().mapFromGlobal(icon));
+    EXPECT_FALSE(item->panel().isVisible());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Open"));
+    menu->close();
 }
 
 TEST_F(TrayTest, TheGearClosesThePanelAndOpensTheSettingsWindowAfreshEachTime)
