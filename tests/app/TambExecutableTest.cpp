@@ -265,6 +265,21 @@ TEST(TambExecutable, AnInterfaceThatCannotStartLeavesTheEngineRunning)
     }
 }
 
+// Qt says nothing of its own: the panel opened, closed and drawn where no window system runs.
+TEST(TambExecutable, AnOffscreenRunWithThePanelPrintsNothing)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    TambProcess tamb({{QStringLiteral("TAMB_DEBUG_PANEL_CYCLE"), QString()},
+                      {QStringLiteral("TAMB_SNAPSHOT"), out.filePath(QStringLiteral("p.png"))}});
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return tamb.eventLog().find("panel reopen: ") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out.filePath(QStringLiteral("p.glyphs.png"))).size() > 0; }));
+    ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
+    ASSERT_TRUE(tamb.process().waitForFinished(30000));
+    EXPECT_EQ(tamb.process().readAllStandardError().toStdString(), "");
+}
+
 TEST(TambExecutable, PreviewWritesTheImagesAtOnceAndStartsNothing)
 {
     auto logind = startLogind();
