@@ -77,8 +77,9 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     m_scroll->viewport()->setAutoFillBackground(false);
     useSettingsLook(m_scroll->verticalScrollBar());
     m_host = new SizeReportingHost;
-    m_host->setAutoFillBackground(false);
     m_scroll->setWidget(m_host);
+    // The panel's own fill shows through (setWidget makes the widget fill its background).
+    m_host->setAutoFillBackground(false);
     auto *frame = new QVBoxLayout(m_panel.get());
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
