@@ -129,6 +129,30 @@ class XEmbedTray(Scenario):
             desktop.start_tint2(LIGHT)
 
 
+class LateTray(Scenario):
+    '''No tray at start, tint2 later: tamb says so at once, then takes the tray when it comes.'''
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop('bar')
+
+    def test_a_tray_that_comes_later_is_logged_and_used(self):
+        desktop.start_tamb()
+        wait_for(lambda: 'tray: no tray available' in desktop.log(), what='the no-tray line in events.log')
+        desktop.start_tint2(LIGHT)
+        wait_for(lambda: 'tray: a tray appeared' in desktop.log(), what='the new tray in events.log')
+        self.find_icon(LIGHT, False, 'late-tray')
+        frame = self.open_panel()
+        self.assert_inside_work_area(frame, at_bottom=False)
+        # The icon's geometry is the tray's now: a click on it is the icon's, not an outside click.
+        self.click_icon()
+        wait_for(lambda: desktop.panel() is None, what='a second click to close the panel')
+        last = [line for line in desktop.log().splitlines() if 'outside click' in line][-1]
+        self.assertNotIn('icon=-', last)
+        self.assertIn('ignored (icon)', last)
+
+
 class StatusNotifierHost(Scenario):
     '''xfce4-panel: the host draws the icon it is given (by name, tinted, or from the pixels) and
     reports clicks over D-Bus with no icon geometry.'''
@@ -166,7 +190,18 @@ class StatusNotifierHost(Scenario):
         desktop.screenshot('xfce-menu')
         self.assertIsNone(desktop.panel())
 
-    def test_3_above_a_bottom_panel(self):
+    def test_3_open_from_the_hosts_menu_hangs_the_panel_under_the_bar(self):
+        self.start(LIGHT, False)
+        self.find_icon(LIGHT, False, 'xfce-light-panel')
+        self.click_icon(button=3)
+        # The host's own menu drops under the icon, "Open" first: click it there, below the bar.
+        wait_for(lambda: desktop.screenshot('xfce-host-menu').ink((1100, BAR, 180, 30), (0, 0, 0))[0] > 100,
+                 what="the host's menu")
+        desktop.click(self.icon_centre[0] - 50, BAR + 16)
+        frame = wait_for(desktop.panel, what='"Open" to open the panel')
+        self.assert_inside_work_area(frame, at_bottom=False)
+
+    def test_4_above_a_bottom_panel(self):
         self.start(LIGHT, False, at_bottom=True)
         self.find_icon(LIGHT, True, 'xfce-bottom-panel')
         frame = self.open_panel()

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +264,23 @@ TEST_F(TrayTest, AContentThatGrowsRefitsThePanelOnceKeepingItsTopEdge)
     EXPECT_EQ(resizes, 1);
     EXPECT_EQ(item->panel().y(), top);
     item->panel().removeEventFilter(&counter);
+    item->closePanel();
+}
+
+TEST_F(TrayTest, APanelTallerThanTheScreenIsCutToItAndScrolls)
+{
+    auto item = makeItem(TrayDesktop::screenHeight + 100);
+    pointAtTray(QPoint(600, 12));
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    // 6 px from the top and the bottom of the screen, the only area there is here.
+    EXPECT_EQ(item->panel().geometry(), QRect(592, 6, 340, TrayDesktop::screenHeight - 12));
+    auto *scroll = item->panel().findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, patience));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    // The content's last pixel row can be brought into view.
+    EXPECT_EQ(content->mapTo(scroll->viewport(), QPoint(0, content->height())).y(), scroll->viewport()->height());
     item->closePanel();
 }
 
