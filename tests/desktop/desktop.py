@@ -159,6 +159,8 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        if process and process.stdout:
+            process.stdout.close()
 
     def close(self):
         self.stop_tamb()

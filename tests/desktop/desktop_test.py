@@ -34,6 +34,8 @@ class Scenario(unittest.TestCase):
     '''A bar and tamb on it; each test leaves the panel closed.'''
 
     def tearDown(self):
+        # Shown only when the run fails: what tamb noted during this test.
+        print('\n'.join(['events.log of ' + self.id() + ':'] + desktop.log().splitlines()[-12:]), file=sys.stderr)
         desktop.key('Escape')
         if desktop.panel():
             desktop.key('Escape')
