@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPen>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace tamb::EyeGlyph {
 
@@ -208,9 +210,18 @@ QString symbolicSvg(Mood mood)
 namespace {
 
 // Draws the eye for whatever size and scale the tray asks, instead of scaling one bitmap.
+// A host looks the name up in the icon themes of the session's data directories, and a name it
+// can't find shows as a missing icon: the name is given only where the icon is installed.
+QString installedSymbolicName(Mood mood)
+{
+    const QString name = symbolicIconName(mood);
+    const QString file = QStringLiteral("icons/hicolor/scalable/status/") + name + QStringLiteral(".svg");
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, file).isEmpty() ? QString() : name;
+}
+
 class EyeIconEngine : public QIconEngine {
 public:
-    explicit EyeIconEngine(Mood mood) : m_mood(mood) {}
+    EyeIconEngine(Mood mood, QString name) : m_mood(mood), m_name(std::move(name)) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
@@ -228,20 +239,21 @@ public:
         return pixmap;
     }
 
-    QIconEngine *clone() const override { return new EyeIconEngine(m_mood); }
+    QIconEngine *clone() const override { return new EyeIconEngine(m_mood, m_name); }
     QString key() const override { return QStringLiteral("tamb-eye"); }
     // What a StatusNotifierItem host gets as the icon's name, beside the pixels.
-    QString iconName() override { return symbolicIconName(m_mood); }
+    QString iconName() override { return m_name; }
 
 private:
     Mood m_mood;
+    QString m_name;
 };
 
 } // namespace
 
 QIcon menuBarIcon(Mood mood)
 {
-    return QIcon(new EyeIconEngine(mood));
+    return QIcon(new EyeIconEngine(mood, installedSymbolicName(mood)));
 }
 
 } // namespace tamb::EyeGlyph

@@ -45,7 +45,8 @@ QColor trayHalo();
 // The tray image at a logical size and device pixel ratio (20 x 16 for the design's own size).
 QImage menuBarImage(Mood mood, QSizeF size = QSizeF(boxWidth, boxHeight), qreal devicePixelRatio = 1);
 // An icon that draws the eye from its paths at whatever size the tray asks for, and names its
-// symbolic icon (symbolicIconName) for hosts that tint icons to their bar's text colour.
+// symbolic icon (symbolicIconName) for hosts that tint icons to their bar's text colour when that
+// icon is installed in the session's data directories (else no name: the host shows the pixels).
 QIcon menuBarIcon(Mood mood);
 
 // "tamb-awake-symbolic", "tamb-attention-symbolic", "tamb-resting-symbolic": the icon theme names

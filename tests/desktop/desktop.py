@@ -100,6 +100,9 @@ class Desktop:
         os.makedirs(run, mode=0o700)
         self.env['XDG_RUNTIME_DIR'] = run
         self.env['NO_AT_BRIDGE'] = '1'
+        # The session's data directories hold the eye's symbolic icons, as an install puts them.
+        self.env['XDG_DATA_DIRS'] = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data') + \
+            ':/usr/local/share:/usr/share'
 
     # -- the session ----------------------------------------------------------------------------
 
@@ -229,12 +232,24 @@ class Desktop:
                     '</property></channel>\n' % (10 if at_bottom else 6, BAR, rgba))
         env = dict(self.env)
         env['GTK_THEME'] = 'Adwaita:dark' if dark else 'Adwaita'
-        # The panel finds the eye's symbolic icons where an install puts them.
-        env['XDG_DATA_DIRS'] = os.path.join(os.path.dirname(__file__), '..', '..', 'data') + ':/usr/share'
         self.spawn('xfconfd', ['/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd'], env)
         self.spawn('bar', ['xfce4-panel', '--disable-wm-check'], env)
         self.wait_for_bar(at_bottom)
         wait_for(lambda: self.name_owned('org.kde.StatusNotifierWatcher'), what="the panel's watcher")
+
+    def item_icon_name(self):
+        '''The IconName of the first item registered with the panel's watcher, or None.'''
+        def get(destination, path, interface, name):
+            return self.x('dbus-send', '--session', '--print-reply', '--dest=' + destination, path,
+                          'org.freedesktop.DBus.Properties.Get', 'string:' + interface, 'string:' + name)
+        items = re.findall(r'string "([^"]+)"', get('org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher',
+                                                     'org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems'))
+        if not items:
+            return None
+        service, _, path = items[0].partition('/')
+        found = re.search(r'string "([^"]*)"', get(service, '/' + (path or 'StatusNotifierItem'),
+                                                  'org.kde.StatusNotifierItem', 'IconName'))
+        return found.group(1) if found else None
 
     def name_owned(self, name):
         return 'true' in self.x('dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',

@@ -175,6 +175,8 @@ class StatusNotifierHost(Scenario):
             self.start(background, dark)
             count, _ = self.find_icon(background, False, name)
             self.assertGreater(count, 30, name)
+            # Given by name, so the host tints it to its own text colour.
+            self.assertEqual(desktop.item_icon_name(), 'tamb-resting-symbolic')
 
     def test_2_three_clicks_350_ms_apart_and_a_right_click_with_the_panel_open(self):
         self.start(LIGHT, False)

@@ -136,7 +136,6 @@ TEST(EyeGlyphTest, SymbolicIconsAreTheEyesPathsAndAreInstalledAsMade)
     for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting}) {
         const QString name = EyeGlyph::symbolicIconName(mood);
         EXPECT_TRUE(name.startsWith(QStringLiteral("tamb-")) && name.endsWith(QStringLiteral("-symbolic")));
-        EXPECT_EQ(EyeGlyph::menuBarIcon(mood).name(), name);
         const QString svg = EyeGlyph::symbolicSvg(mood);
         // The SVG as made, for a person to look at and to install when the drawing changes.
         QFile made(QStringLiteral(TAMB_UI_IMAGES_DIR "/") + name + QStringLiteral(".svg"));
@@ -152,6 +151,21 @@ TEST(EyeGlyphTest, SymbolicIconsAreTheEyesPathsAndAreInstalledAsMade)
         EXPECT_FALSE(svg.contains(QStringLiteral("stroke")));
         EXPECT_EQ(svg.contains(QStringLiteral("<ellipse fill=\"#ffb021\"")), mood == Mood::attention);
     }
+}
+
+TEST(EyeGlyphTest, TheIconNamesItsSymbolicIconOnlyWhereItIsInstalled)
+{
+    const QByteArray before = qgetenv("XDG_DATA_DIRS");
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", TAMB_TESTS_DIR "/../no-such-data");
+    qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../data");
+    for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting})
+        EXPECT_EQ(EyeGlyph::menuBarIcon(mood).name(), EyeGlyph::symbolicIconName(mood));
+    // Not installed: a name the host can't find would show as a missing icon.
+    qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../no-such-data");
+    EXPECT_EQ(EyeGlyph::menuBarIcon(Mood::awake).name(), QString());
+    qputenv("XDG_DATA_DIRS", before);
+    qputenv("XDG_DATA_HOME", home);
 }
 
 TEST(EyeGlyphTest, WritesTheEyeInItsMoodsForPeople)
