@@ -57,16 +57,29 @@ QPainterPath pupil(Mood mood)
     return path;
 }
 
-void draw(QPainter &painter, const QRectF &frame, Mood mood, double lineWidth, const QColor &foreground)
+namespace {
+
+// Saves the painter and maps the design box onto the frame, fitted and centred; false (nothing
+// saved) for a frame with no room.
+bool enterBox(QPainter &painter, const QRectF &frame)
 {
     const double s = std::min(frame.width() / boxWidth, frame.height() / boxHeight);
     if (s <= 0)
-        return;
+        return false;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(frame.left() + (frame.width() - boxWidth * s) / 2,
                       frame.top() + (frame.height() - boxHeight * s) / 2);
     painter.scale(s, s);
+    return true;
+}
+
+} // namespace
+
+void draw(QPainter &painter, const QRectF &frame, Mood mood, double lineWidth, const QColor &foreground)
+{
+    if (!enterBox(painter, frame))
+        return;
     QPen pen(foreground, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
@@ -96,14 +109,8 @@ constexpr double haloWidth = 0.9;
 // The light eye over its dark rim, fitted into the frame.
 void drawTrayEye(QPainter &painter, const QRectF &frame, Mood mood)
 {
-    const double s = std::min(frame.width() / boxWidth, frame.height() / boxHeight);
-    if (s <= 0)
+    if (!enterBox(painter, frame))
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(frame.left() + (frame.width() - boxWidth * s) / 2,
-                      frame.top() + (frame.height() - boxHeight * s) / 2);
-    painter.scale(s, s);
     QPen rim(trayHalo(), menuBarLineWidth + 2 * haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(rim);
     painter.setBrush(Qt::NoBrush);

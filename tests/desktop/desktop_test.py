@@ -64,8 +64,8 @@ class Scenario(unittest.TestCase):
         return count, box
 
 
-class XEmbedTray(Scenario):
-    '''tint2: the icon is a window of tamb's own, drawn with tamb's pixels.'''
+class OnTint2(Scenario):
+    '''tint2 along the top, light, and one tamb for all the tests of the class.'''
 
     @classmethod
     def setUpClass(cls):
@@ -79,6 +79,10 @@ class XEmbedTray(Scenario):
 
     def setUp(self):
         self.find_icon(LIGHT, False, 'tint2-light-bar')
+
+
+class XEmbedTray(OnTint2):
+    '''tint2: the icon is a window of tamb's own, drawn with tamb's pixels.'''
 
     def test_1_the_eye_reads_on_a_light_and_a_dark_bar(self):
         count, _ = self.find_icon(LIGHT, False, 'tint2-light-bar')
@@ -213,21 +217,8 @@ class StatusNotifierHost(Scenario):
         desktop.screenshot('xfce-bottom-panel-open')
 
 
-class SettingsWindow(Scenario):
+class SettingsWindow(OnTint2):
     '''The gear and the settings window, on tint2.'''
-
-    @classmethod
-    def setUpClass(cls):
-        desktop.start_tint2(LIGHT)
-        desktop.start_tamb()
-
-    @classmethod
-    def tearDownClass(cls):
-        desktop.stop_tamb()
-        desktop.stop('bar')
-
-    def setUp(self):
-        self.find_icon(LIGHT, False, 'tint2-light-bar')
 
     def tearDown(self):
         desktop.close_windows('^tamb Settings$')
