@@ -7,11 +7,12 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  qt6-base-dev qt6-base-dev-tools libqt6dbus6
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-wayland
   libx11-dev libxss-dev libxcb1-dev
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
+  openbox tint2 xfce4-panel xfconf librsvg2-common xdotool imagemagick x11-utils
   fonts-inter
 )
 

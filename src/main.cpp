@@ -51,20 +51,27 @@ bool displayAvailable()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// The interface needs a QApplication; without a display tamb is the engine alone.
-std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool withInterface)
+// The interface needs a QApplication whose platform starts; without one tamb is the engine alone,
+// and says why once.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool &withInterface)
 {
-    if (withInterface) {
-        if (const std::optional<QString> platform = tamb::preferredPlatform(QProcessEnvironment::systemEnvironment()))
-            qputenv("QT_QPA_PLATFORM", platform->toUtf8());
-        auto app = std::make_unique<QApplication>(argc, argv);
-        // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
-        QApplication::setQuitOnLastWindowClosed(false);
-        return app;
+    withInterface = false;
+    if (!displayAvailable()) {
+        std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n",
+                   stderr);
+        return std::make_unique<QCoreApplication>(argc, argv);
     }
-    std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n",
-               stderr);
-    return std::make_unique<QCoreApplication>(argc, argv);
+    if (const std::optional<QString> platform = tamb::preferredPlatform(QProcessEnvironment::systemEnvironment()))
+        qputenv("QT_QPA_PLATFORM", platform->toUtf8());
+    if (const std::optional<std::string> reason = tamb::interfaceCannotStart(argc, argv)) {
+        std::fprintf(stderr, "tamb: the interface can't start (%s); running without the interface\n", reason->c_str());
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    withInterface = true;
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // tamb lives in the tray: closing a window (or an offscreen snapshot's panel) never quits it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
 }
 
 // The closed-lid guard's tools. The fault tests build this program a second time with
@@ -92,7 +99,7 @@ tamb::LinuxPaths lidTools()
 int main(int argc, char *argv[])
 {
     tamb::tuneAllocatorForRepeatedPasses();
-    const bool withInterface = displayAvailable();
+    bool withInterface = false;
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, withInterface);
     QCoreApplication::setOrganizationName(QStringLiteral("tamb"));
     QCoreApplication::setApplicationName(QStringLiteral("tamb"));

@@ -38,12 +38,23 @@ QPainterPath pupil(Mood mood);
 // in the attention colour for attention, else in foreground.
 void draw(QPainter &painter, const QRectF &frame, Mood mood, double lineWidth, const QColor &foreground);
 
-// The tray's colour for the eye. The tray host shows the icon's pixels as they are, and the common
-// tray panels are dark, so the eye is light; the attention pupil stays amber.
+// The tray's colour for the eye where the host shows the icon's pixels as they are: light, with a
+// dark rim (trayHalo) so that it reads on dark and light bars alike; the attention pupil stays amber.
 QColor trayForeground();
+QColor trayHalo();
 // The tray image at a logical size and device pixel ratio (20 x 16 for the design's own size).
 QImage menuBarImage(Mood mood, QSizeF size = QSizeF(boxWidth, boxHeight), qreal devicePixelRatio = 1);
-// An icon that draws the eye from its paths at whatever size the tray asks for.
+// An icon that draws the eye from its paths at whatever size the tray asks for, and names its
+// symbolic icon (symbolicIconName) for hosts that tint icons to their bar's text colour when that
+// icon is installed in the session's data directories (else no name: the host shows the pixels).
 QIcon menuBarIcon(Mood mood);
+
+// "tamb-awake-symbolic", "tamb-attention-symbolic", "tamb-resting-symbolic": the icon theme names
+// of the eye (installed into the hicolor theme's scalable/status directory).
+QString symbolicIconName(Mood mood);
+// That icon's SVG: the outline as a filled shape (hosts tint fills, not strokes) in a neutral grey
+// that a host replaces with its text colour; the attention pupil is an ellipse of its own amber,
+// which tinting leaves as it is.
+QString symbolicSvg(Mood mood);
 
 } // namespace tamb::EyeGlyph

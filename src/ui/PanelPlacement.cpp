@@ -35,7 +35,7 @@ QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer)
 std::optional<QRectF> panelFrame(const PanelPlacementInput &input)
 {
     const double w = input.panelSize.width();
-    const double h = input.panelSize.height();
+    double h = input.panelSize.height();
     if (h <= 0)
         return std::nullopt;
     const QRectF icon = iconRectangle(input.icon, input.pointer);
@@ -45,10 +45,24 @@ std::optional<QRectF> panelFrame(const PanelPlacementInput &input)
     if (x <= area.left() + edgeMargin)
         x = area.left() + edgeMargin;
 
-    double y = icon.bottom() + iconGap;
-    // Flip above only when there is an area to leave: with no screen known, below is all we have.
-    if (!area.isEmpty() && y + h > area.bottom())
-        y = icon.top() - iconGap - h;
+    // With no screen known, below the icon is all we have.
+    if (area.isEmpty())
+        return QRectF(x, icon.bottom() + iconGap, w, h);
+
+    // A panel taller than the area is cut to it (its content scrolls), 6 px from either edge.
+    const double top = area.top() + iconGap;
+    const double bottom = area.bottom() - iconGap;
+    h = std::min(h, std::max(bottom - top, 1.0));
+    // An icon inside a bar that reserves space hangs the panel from the bar's edge, not from the
+    // icon: the panel never covers the bar.
+    const double anchorTop = std::clamp(icon.top(), area.top(), area.bottom());
+    const double anchorBottom = std::clamp(icon.bottom(), area.top(), area.bottom());
+    double y = anchorBottom + iconGap;
+    if (y + h > area.bottom()) {
+        // A tray at the bottom of the screen: above the icon, when there is room.
+        const double above = anchorTop - iconGap - h;
+        y = above >= area.top() ? above : std::clamp(y, top, bottom - h);
+    }
     return QRectF(x, y, w, h);
 }
 

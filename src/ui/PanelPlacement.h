@@ -16,6 +16,11 @@ namespace tamb {
 // the bottom of the screen would push the panel off the area, so there it sits 6 px above the
 // icon instead. Trays that report no icon geometry (StatusNotifierItem hosts) get a small
 // rectangle around the pointer at the click in its place.
+//
+// Whatever stands for the icon, the panel lies wholly inside the available area (the screen less
+// the bars that reserve space): an icon inside a bar hangs it 6 px from the bar's edge, an anchor
+// with no room on either side puts it as near as fits, and a panel taller than the area is cut
+// to the area less 6 px at either edge.
 struct PanelPlacementInput {
     QSizeF panelSize;              // the content's fitting size
     std::optional<QRectF> icon;    // the tray icon's geometry, when the tray reports one
@@ -26,7 +31,8 @@ struct PanelPlacementInput {
 // The rectangle that stands for the icon: its geometry, or the pointer's small rectangle.
 QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer);
 
-// The panel's frame, or none when the content has no height (a closed panel's empty content).
+// The panel's frame, or none when the content has no height (a closed panel's empty content). Its
+// height is less than the content's when the area is too low for it.
 std::optional<QRectF> panelFrame(const PanelPlacementInput &input);
 
 // True when the point lies in the icon's rectangle grown by 2 px on every side; the left and top

@@ -5,6 +5,7 @@
 #include "PanelPlacement.h"
 #include "PanelView.h"
 #include "PanelWarmUp.h"
+#include "OverlayScrollBar.h"
 #include "SettingsView.h"
 #include "SizeReportingHost.h"
 #include "TambPanel.h"
@@ -16,17 +17,39 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tamb {
 
 namespace {
 
-// How long after the panel's grab took a click on the icon the tray's report of the same click
-// is still that click (XEmbed trays replay it; a double click reports it again).
-constexpr qint64 sameClickMs = 500;
+// X time stamps are 32-bit milliseconds that wrap; a later one is less than half the range ahead.
+bool later(quint64 time, quint64 than)
+{
+    return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
+}
+
+// The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
+constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
+
+// The platform's native interface as the QObject it is (its class derives from QObject alone, and
+// its header is not public).
+QObject *nativeInterface()
+{
+    return reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
+}
+
+bool platformAnnouncesTrays()
+{
+    QObject *native = nativeInterface();
+    return native && native->metaObject()->indexOfSignal(trayWindowChanged) >= 0;
+}
 
 } // namespace
 
@@ -49,13 +72,23 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     m_tray = std::make_unique<QSystemTrayIcon>();
 
     m_panel = std::make_unique<TambPanel>();
-    m_host = new SizeReportingHost(m_panel.get());
+    // The content scrolls only where the screen's area is too low for all of it.
+    m_scroll = new QScrollArea(m_panel.get());
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    useOverlayScrollBar(m_scroll);
+    m_host = new SizeReportingHost;
+    m_scroll->setWidget(m_host);
+    // The panel's own fill shows through (setWidget makes the widget fill its background).
+    m_host->setAutoFillBackground(false);
     auto *frame = new QVBoxLayout(m_panel.get());
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
     // The window's height is fitPanel()'s, not the layout's.
     frame->setSizeConstraint(QLayout::SetNoConstraint);
-    frame->addWidget(m_host, 0, Qt::AlignTop);
+    frame->addWidget(m_scroll);
 
     m_settings = std::make_unique<AppWindow>(QStringLiteral("tamb Settings"),
                                              [&controller, settingsContent] { return settingsContent(controller); });
@@ -78,33 +111,69 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
 
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItemController::activated);
     m_menu = std::make_unique<QMenu>();
-    connect(m_menu->addAction(QStringLiteral("Open")), &QAction::triggered, this, [this] {
+    m_ownMenu = std::make_unique<QMenu>();
+    auto *open = new QAction(QStringLiteral("Open"), this);
+    connect(open, &QAction::triggered, this, [this] {
         if (!m_panel->isVisible())
             openPanel();
     });
-    connect(m_menu->addAction(QStringLiteral("Settings…")), &QAction::triggered, this,
-            [this] { m_navigation.openSettings(); });
-    m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Quit tamb")), &QAction::triggered, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    auto *settings = new QAction(QStringLiteral("Settings…"), this);
+    connect(settings, &QAction::triggered, this, [this] { m_navigation.openSettings(); });
+    auto *quit = new QAction(QStringLiteral("Quit tamb"), this);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    for (QMenu *menu : {m_menu.get(), m_ownMenu.get()}) {
+        menu->addAction(open);
+        menu->addAction(settings);
+        menu->addSeparator();
+        menu->addAction(quit);
+        // The menu comes from a click on the icon: "Open" hangs the panel from there, not from the
+        // menu's item.
+        connect(menu, &QMenu::aboutToShow, this, [this] { m_clickPointer = QPointF(QCursor::pos()); });
+    }
 
     connect(&controller, &Controller::decisionChanged, this, &StatusItemController::scheduleTrack);
     connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
     trackIcon();
 
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    m_tray->show();
-    // Set after show(): Qt's StatusNotifierItem registers a menu given earlier twice, fails on the
-    // second time and then never registers the item with the watcher.
-    m_tray->setContextMenu(m_menu.get());
-    if (!m_trayAvailable)
-        controller.note("tray: no tray available, so tamb runs without its icon (the desktop hosts no tray icons)");
+    // Escape while the panel is open, and the time stamps of presses on tamb's own windows.
+    QCoreApplication::instance()->installEventFilter(this);
+    showTray();
 }
 
 StatusItemController::~StatusItemController()
 {
-    if (m_open)
-        QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void StatusItemController::showTray()
+{
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool announces = platformAnnouncesTrays();
+    // Where no tray can ever come (an offscreen platform) the icon has nowhere to wait.
+    if (m_trayAvailable || announces) {
+        m_tray->show();
+        // Set after show(): Qt's StatusNotifierItem registers a menu given earlier twice, fails on
+        // the second time and then never registers the item with the watcher.
+        m_tray->setContextMenu(m_menu.get());
+    }
+    if (announces)
+        connect(nativeInterface(), SIGNAL(systemTrayWindowChanged(QScreen*)), this,
+                SLOT(trayChanged()));
+    if (!m_trayAvailable) {
+        m_controller.note("tray: no tray available, so tamb runs without its icon (the desktop hosts no tray icons)");
+        m_controller.flushDebugLog();
+    }
+}
+
+void StatusItemController::trayChanged()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    m_controller.note(available ? "tray: a tray appeared, so tamb shows its icon there"
+                                : "tray: the tray went away, so tamb runs without its icon");
+    m_controller.flushDebugLog();
 }
 
 QWidget *StatusItemController::panelContent() const
@@ -141,11 +210,16 @@ void StatusItemController::trackIcon()
 
 void StatusItemController::activated(QSystemTrayIcon::ActivationReason reason)
 {
+    if (reason == QSystemTrayIcon::Context) {
+        m_clickPointer = QPointF(QCursor::pos());
+        return;
+    }
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (m_iconClickHandled.isValid() && m_iconClickHandled.elapsed() < sameClickMs) {
-        m_iconClickHandled.invalidate();
-        return;
+    if (m_pressInDelivery) {
+        if (m_lastIconPress && !later(*m_pressInDelivery, *m_lastIconPress))
+            return; // a click already handled, reported again
+        m_lastIconPress = m_pressInDelivery;
     }
     m_clickPointer = QPointF(QCursor::pos());
     togglePanel();
@@ -169,11 +243,9 @@ void StatusItemController::openPanel()
     m_open = true;
     m_panel->prepareToShow();
     fitPanel();
+    // A new window is shown above the others: no raise, which some platforms cannot do.
     m_panel->show();
-    m_panel->raise();
     m_panel->activateWindow();
-    // Escape closes the panel wherever the focus is inside it.
-    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void StatusItemController::closePanel()
@@ -182,7 +254,6 @@ void StatusItemController::closePanel()
     m_panel->hide();
     m_host->setContent(nullptr);
     m_navigation.reset();
-    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void StatusItemController::fitPanel()
@@ -201,6 +272,9 @@ void StatusItemController::fitPanel()
     if (!frame)
         return;
     m_host->resize(size);
+    // Cut to the screen's area, the content scrolls; whole, it has no scroll bar.
+    m_scroll->setVerticalScrollBarPolicy(frame->height() < size.height() ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
     m_panel->setGeometry(frame->toRect());
     m_panel->update();
 }
@@ -221,7 +295,7 @@ bool StatusItemController::iconFrameContains(QPointF point) const
     return frame && tamb::iconFrameContains(*frame, point);
 }
 
-void StatusItemController::outsideClick(QPointF point)
+void StatusItemController::outsideClick(QPointF point, Qt::MouseButton button, quint64 timestamp)
 {
     const bool inside = iconFrameContains(point);
     const std::optional<QRectF> frame = iconFrame();
@@ -233,16 +307,51 @@ void StatusItemController::outsideClick(QPointF point)
         closePanel();
         return;
     }
-    // The panel's grab kept this click from the tray, so it is the icon's click, handled here.
-    togglePanel();
-    m_iconClickHandled.start();
+    // Without a grab (Wayland) the tray saw this click too and acts on it itself.
+    if (button == Qt::NoButton)
+        return;
+    // The panel's grab kept this click from the tray, so it is the icon's click, handled here; Qt
+    // must not hand the press on to the icon once the panel is gone, and a report of it that
+    // comes anyway carries this time stamp.
+    if (timestamp != 0)
+        m_lastIconPress = timestamp;
+    m_panel->setAttribute(Qt::WA_NoMouseReplay, true);
+    if (button == Qt::RightButton) {
+        // A right click on the icon asks for its menu, open panel or not.
+        closePanel();
+        popUpMenu(point.toPoint());
+    } else {
+        togglePanel();
+    }
+    m_panel->setAttribute(Qt::WA_NoMouseReplay, false);
+}
+
+void StatusItemController::popUpMenu(QPoint at)
+{
+    m_ownMenu->popup(at);
 }
 
 bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_open && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        closePanel();
-        return true;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Escape closes the panel wherever the focus is inside it.
+        if (m_open && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            closePanel();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Only a window's own press, once: a widget's press travels up through its parents.
+        if (watched->isWindowType() && static_cast<QMouseEvent *>(event)->timestamp() != 0) {
+            m_pressInDelivery = static_cast<QMouseEvent *>(event)->timestamp();
+            // Reports made while this press is delivered carry it; later ones do not.
+            QTimer::singleShot(0, this, [this] { m_pressInDelivery.reset(); });
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 #include "EyeGlyph.h"
 #include "PanelNavigation.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -14,6 +13,7 @@
 #include <optional>
 
 class QMenu;
+class QScrollArea;
 
 namespace tamb {
 
@@ -79,18 +79,29 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private Q_SLOTS:
+    // The X11 platform's news that a tray's selection changed hands (connected by name: only that
+    // platform has the signal).
+    void trayChanged();
+
 private:
     void scheduleTrack();
     void trackIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void outsideClick(QPointF point);
+    void outsideClick(QPointF point, Qt::MouseButton button, quint64 timestamp);
+    // Shows the icon where a tray can host it, and follows a tray that comes or goes later.
+    void showTray();
+    // The icon's menu at a point, from tamb itself: for a right click the panel's grab took.
+    void popUpMenu(QPoint at);
 
     Controller &m_controller;
     PanelNavigation m_navigation;
     PanelContent m_panelContent;
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QMenu> m_menu;      // the tray's
+    std::unique_ptr<QMenu> m_ownMenu;   // the same actions, shown by tamb
     std::unique_ptr<TambPanel> m_panel;
+    QScrollArea *m_scroll = nullptr;
     SizeReportingHost *m_host = nullptr;
     std::unique_ptr<AppWindow> m_settings;
     std::optional<EyeGlyph::Mood> m_shownMood;
@@ -98,9 +109,14 @@ private:
     bool m_open = false;
     bool m_trayAvailable = false;
     std::optional<QPointF> m_clickPointer;
-    // When the panel's grab took a click on the icon and handled it as the icon's own: the tray
-    // may still report that very click afterwards, and it must not open the panel again.
-    QElapsedTimer m_iconClickHandled;
+    // The window system's time stamp of the press being delivered right now, when it is one of
+    // tamb's own windows' (the XEmbed tray icon is one): a tray report made by that press carries
+    // it. None for reports from elsewhere (a StatusNotifierItem host's call over D-Bus).
+    std::optional<quint64> m_pressInDelivery;
+    // The time stamp of the last press taken as a click on the icon. A report carrying it again is
+    // that same click (Qt's replay of a press the panel's grab took, the double-click report of
+    // the press that just toggled), never a new one; a new click always has a later time stamp.
+    std::optional<quint64> m_lastIconPress;
 };
 
 } // namespace tamb

@@ -21,6 +21,13 @@ bool onWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// Platforms with no window system (images, tests): nothing to grab, raise or shape there.
+bool headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 QPainterPath roundedOutline(const QRectF &rect)
 {
     QPainterPath path;
@@ -53,11 +60,15 @@ bool compositorRuns()
 TambPanel::TambPanel(QWidget *parent)
     : QWidget(parent)
     // A Wayland client cannot grab or place a popup of its own; there the panel is a tool window
-    // that closes when it loses the focus.
-    , m_popup(!onWayland())
+    // that closes when it loses the focus. Without a window system there is no grab either.
+    , m_popup(!onWayland() && !headless())
 {
-    setWindowFlags(m_popup ? Qt::Popup | Qt::FramelessWindowHint
-                           : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (m_popup)
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    else if (headless())
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint); // shown without a raise, which it can't do
+    else
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("tamb"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(static_cast<int>(Theme::panelWidth), 400);
@@ -99,14 +110,15 @@ void TambPanel::mousePressEvent(QMouseEvent *event)
     // buttons are not clicks on anything.
     const bool closingButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (closingButton && !rect().contains(event->position().toPoint()))
-        Q_EMIT pressedOutside(event->globalPosition());
+        Q_EMIT pressedOutside(event->globalPosition(), event->button(), event->timestamp());
 }
 
 void TambPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The content paints square; the mask keeps its corners inside the rounded outline.
-    setMask(QRegion(roundedOutline(QRectF(rect()).adjusted(0, 0, 0.5, 0.5)).toFillPolygon().toPolygon()));
+    if (!headless())
+        setMask(QRegion(roundedOutline(QRectF(rect()).adjusted(0, 0, 0.5, 0.5)).toFillPolygon().toPolygon()));
 }
 
 void TambPanel::hideEvent(QHideEvent *event)
@@ -119,7 +131,7 @@ void TambPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (!m_popup && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
-        Q_EMIT pressedOutside(QCursor::pos());
+        Q_EMIT pressedOutside(QCursor::pos(), Qt::NoButton, 0);
 }
 
 } // namespace tamb

@@ -26,8 +26,9 @@ public:
     bool translucent() const { return m_translucent; }
 
 Q_SIGNALS:
-    // A press outside the panel's rectangle, in screen coordinates.
-    void pressedOutside(QPointF globalPosition);
+    // A left or right press outside the panel's rectangle, in screen coordinates, with the window
+    // system's time stamp of the press (X server milliseconds; 0 where there is none).
+    void pressedOutside(QPointF globalPosition, Qt::MouseButton button = Qt::LeftButton, quint64 timestamp = 0);
     // The panel went away, also when the window system or Qt took it away.
     void hidden();
 

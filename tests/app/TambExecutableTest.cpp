@@ -237,6 +237,49 @@ TEST(TambExecutable, WithoutADisplayRunsTheEngineAloneAndSaysSoOnce)
               "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
 }
 
+// A display that can't be reached, or a platform Qt can't start: the engine alone, as with no
+// display, never an abort that leaves the machine without its hold.
+TEST(TambExecutable, AnInterfaceThatCannotStartLeavesTheEngineRunning)
+{
+    auto logind = startLogind();
+    const QList<QPair<QString, QString>> cases[] = {
+        {{QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("DISPLAY"), QStringLiteral(":4711")}},
+        {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-tamb-test-none")}},
+        {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform")}},
+    };
+    for (const auto &environment : cases) {
+        TambProcess tamb(environment);
+        tamb.writeSession("busy");
+        tamb.start();
+        ASSERT_TRUE(waitUntil([&] { return holds(*logind); })) << environment.back().second.toStdString();
+        ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
+        ASSERT_TRUE(tamb.process().waitForFinished(30000));
+        EXPECT_EQ(tamb.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tamb.process().exitCode(), 0);
+        const QString said = QString::fromUtf8(tamb.process().readAllStandardError());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("tamb: the interface can't start (")) && said.count(QLatin1Char('\n')) == 1
+                    && said.endsWith(QStringLiteral("); running without the interface\n")))
+            << said.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return holdsNothing(*logind); }));
+    }
+}
+
+// Qt says nothing of its own: the panel opened, closed and drawn where no window system runs.
+TEST(TambExecutable, AnOffscreenRunWithThePanelPrintsNothing)
+{
+    auto logind = startLogind();
+    QTemporaryDir out;
+    TambProcess tamb({{QStringLiteral("TAMB_DEBUG_PANEL_CYCLE"), QString()},
+                      {QStringLiteral("TAMB_SNAPSHOT"), out.filePath(QStringLiteral("p.png"))}});
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return tamb.eventLog().find("panel reopen: ") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out.filePath(QStringLiteral("p.glyphs.png"))).size() > 0; }));
+    ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
+    ASSERT_TRUE(tamb.process().waitForFinished(30000));
+    EXPECT_EQ(tamb.process().readAllStandardError().toStdString(), "");
+}
+
 TEST(TambExecutable, PreviewWritesTheImagesAtOnceAndStartsNothing)
 {
     auto logind = startLogind();

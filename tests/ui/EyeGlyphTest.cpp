@@ -8,6 +8,7 @@
 #include "core/Policy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,61 @@ TEST(EyeGlyphTest, TrayImageIsLightAtAnyScale)
     }
     const QPixmap pixmap = EyeGlyph::menuBarIcon(Mood::attention).pixmap(QSize(40, 32));
     EXPECT_TRUE(isAmber(pixmap.toImage().pixelColor(20, 20)));
+}
+
+TEST(EyeGlyphTest, TrayImageReadsOnLightAndDarkBars)
+{
+    // Pixels shown as they are: the eye must stand out from a light bar and from a dark one.
+    for (const QColor bar : {QColor(0xF6, 0xF5, 0xF4), QColor(0x24, 0x24, 0x24)}) {
+        QImage shown(44, 32, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(bar);
+        QPainter painter(&shown);
+        painter.drawImage(QRectF(2, 0, 40, 32), EyeGlyph::menuBarImage(Mood::resting, QSizeF(20, 16), 2));
+        painter.end();
+        int contrasting = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                contrasting += std::abs(shown.pixelColor(x, y).lightness() - bar.lightness()) > 100;
+        EXPECT_GT(contrasting, 40) << bar.name().toStdString();
+    }
+}
+
+TEST(EyeGlyphTest, SymbolicIconsAreTheEyesPathsAndAreInstalledAsMade)
+{
+    QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
+    for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting}) {
+        const QString name = EyeGlyph::symbolicIconName(mood);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("tamb-")) && name.endsWith(QStringLiteral("-symbolic")));
+        const QString svg = EyeGlyph::symbolicSvg(mood);
+        // The SVG as made, for a person to look at and to install when the drawing changes.
+        QFile made(QStringLiteral(TAMB_UI_IMAGES_DIR "/") + name + QStringLiteral(".svg"));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write(svg.toUtf8());
+        made.close();
+        QFile installed(QStringLiteral(TAMB_TESTS_DIR "/../data/icons/hicolor/scalable/status/") + name
+                        + QStringLiteral(".svg"));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(installed.readAll()), svg) << "copy " << made.fileName().toStdString();
+
+        // Hosts tint fills: no stroke is left, and only attention brings a colour of its own.
+        EXPECT_FALSE(svg.contains(QStringLiteral("stroke")));
+        EXPECT_EQ(svg.contains(QStringLiteral("<ellipse fill=\"#ffb021\"")), mood == Mood::attention);
+    }
+}
+
+TEST(EyeGlyphTest, TheIconNamesItsSymbolicIconOnlyWhereItIsInstalled)
+{
+    const QByteArray before = qgetenv("XDG_DATA_DIRS");
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", TAMB_TESTS_DIR "/../no-such-data");
+    qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../data");
+    for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting})
+        EXPECT_EQ(EyeGlyph::menuBarIcon(mood).name(), EyeGlyph::symbolicIconName(mood));
+    // Not installed: a name the host can't find would show as a missing icon.
+    qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../no-such-data");
+    EXPECT_EQ(EyeGlyph::menuBarIcon(Mood::awake).name(), QString());
+    qputenv("XDG_DATA_DIRS", before);
+    qputenv("XDG_DATA_HOME", home);
 }
 
 TEST(EyeGlyphTest, WritesTheEyeInItsMoodsForPeople)

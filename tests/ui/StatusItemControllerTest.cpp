@@ -6,6 +6,7 @@
 #include "ui/PanelCycle.h"
 #include "ui/PanelPlacement.h"
 #include "ui/StatusItemController.h"
+#include "fakes/FakeExecutables.h"
 #include "ui/TambPanel.h"
 
 #include <QLabel>
@@ -89,6 +90,8 @@ TEST(StatusItemPanel, WithoutATrayTheEngineSaysSoOnceAndThePanelStillOpens)
     auto item = standInItem(rig.controller());
     const std::string note = "tray: no tray available";
     EXPECT_EQ(linesStartingWith(rig.controller(), note).size(), 1u);
+    // In the file at once, not only at the next change of state.
+    EXPECT_NE(test::readFile(rig.rig.debugDirectory() + "/events.log").find(note), std::string::npos);
     EXPECT_EQ(item->iconFrame(), std::nullopt);
 
     item->openPanel();

@@ -20,8 +20,11 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,17 +181,26 @@ TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
     EXPECT_FALSE(item->panel().isVisible());
     EXPECT_TRUE(logged(*rig.controller, "panel: outside click at (100.0, 500.0) icon=(1192.0, 4.0, 16.0, 16.0) closing"));
 
-    // On the icon, under the panel's grab: the icon's click, which closes it once; the tray's own
-    // report of that click right after does not open it again.
+    // On the icon, under the panel's grab: the icon's click, which closes it once. The host never
+    // saw that press, so what it reports next is the user's next click, however soon: it opens.
     activate(registered, icon);
     ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
     QTest::mousePress(&item->panel(), Qt::LeftButton, {}, item->panel().mapFromGlobal(icon));
     EXPECT_FALSE(item->panel().isVisible());
     EXPECT_TRUE(logged(*rig.controller, "icon=(1192.0, 4.0, 16.0, 16.0) ignored (icon)"));
-    activate(registered, icon);
-    processEventsFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(item->panel().isVisible());
     EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, closing"), 1);
+    activate(registered, icon);
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    EXPECT_EQ(countLogged(*rig.controller, "panel: icon clicked, opening"), 3);
+
+    // A right press on the icon under the grab asks for the menu: the panel closes, the menu shows.
+    QTest::mousePress(&item->panel(), Qt::RightButton, {}, item->panel().mapFromGlobal(icon));
+    EXPECT_FALSE(item->panel().isVisible());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Open"));
+    menu->close();
 }
 
 TEST_F(TrayTest, TheGearClosesThePanelAndOpensTheSettingsWindowAfreshEachTime)
@@ -252,6 +264,23 @@ TEST_F(TrayTest, AContentThatGrowsRefitsThePanelOnceKeepingItsTopEdge)
     EXPECT_EQ(resizes, 1);
     EXPECT_EQ(item->panel().y(), top);
     item->panel().removeEventFilter(&counter);
+    item->closePanel();
+}
+
+TEST_F(TrayTest, APanelTallerThanTheScreenIsCutToItAndScrolls)
+{
+    auto item = makeItem(TrayDesktop::screenHeight + 100);
+    pointAtTray(QPoint(600, 12));
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    // 6 px from the top and the bottom of the screen, the only area there is here.
+    EXPECT_EQ(item->panel().geometry(), QRect(592, 6, 340, TrayDesktop::screenHeight - 12));
+    auto *scroll = item->panel().findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, patience));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    // The content's last pixel row can be brought into view.
+    EXPECT_EQ(content->mapTo(scroll->viewport(), QPoint(0, content->height())).y(), scroll->viewport()->height());
     item->closePanel();
 }
 
