@@ -165,8 +165,11 @@ void Controller::stop()
         writeStateFiles();
     m_parts.vek->stop();
     m_parts.lid->set(false);
-    if (m_parts.assertion->isHeld())
-        m_parts.assertion->set(false, std::string());
+    // Also after a loss or a refusal, when nothing is held: a service that comes back after stop
+    // must not be asked for a new hold.
+    m_parts.assertion->onLost = nullptr;
+    m_parts.assertion->onServiceBack = nullptr;
+    m_parts.assertion->set(false, std::string());
 }
 
 // -- handlers --

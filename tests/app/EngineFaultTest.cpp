@@ -244,6 +244,22 @@ TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack
     EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
 }
 
+// Stopped while the hold is lost: a service that comes back afterwards is asked for nothing.
+TEST(EngineFaults, AServiceBackAfterStopIsAskedForNothing)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    Controller &c = *rig.controller;
+    c.start();
+    rig.inhibitor->goAway();
+    ASSERT_TRUE(rig.inhibitor->held.empty());
+    c.stop();
+    rig.inhibitor->comeBack();
+    EXPECT_TRUE(rig.inhibitor->held.empty());
+    EXPECT_FALSE(c.assertion().isHeld());
+}
+
 // The service refuses the inhibitor for a new reason: the one held under the old reason stays (the
 // machine stays awake), the refusal is logged once and shown in the state file, and a later pass
 // asks again.

@@ -52,6 +52,7 @@ void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariant
     const QString lid = QStringLiteral("LidClosed");
     if (changed.contains(lid) && changed.value(lid).metaType() == QMetaType::fromType<bool>()) {
         lidKnown_ = true;
+        lidAnnounced_ = true;
         lidFromLogind_ = changed.value(lid).toBool();
     } else if (changed.contains(lid) || invalidated.contains(lid)) {
         lidKnown_ = false;
@@ -63,11 +64,13 @@ bool LinuxRootDomain::lidClosed()
     // Changes already received are taken in first, so a lid closed before this question is seen.
     logind_.catchUp();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    bool answered = lidKnown_;
     if (!lidKnown_ && logind_.mayAnswer()) {
         const PropertyReply read = readProperty(bus_, kLogind, QStringLiteral("LidClosed"));
         logind_.learn(read.reply);
         if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
-            lidKnown_ = true;
+            answered = true;
+            lidKnown_ = lidAnnounced_;
             lidFromLogind_ = read.value->toBool();
         } else if (read.answered() && logind_.mayAnswer()) {
             // A logind without the property (or a refusal): the lid button, until logind changes.
@@ -75,7 +78,7 @@ bool LinuxRootDomain::lidClosed()
             lidFromLogind_.reset();
         }
     }
-    if (lidKnown_ && lidFromLogind_)
+    if (answered && lidFromLogind_)
         return *lidFromLogind_;
     return lidClosedFromButton();
 }

@@ -33,9 +33,12 @@ private:
     QDBusConnection bus_;
     QString lidDir_;
     BusName logind_;
-    // logind announces each change of the lid, so its answer is kept until then, or until logind
+    // Where logind announces each change of the lid, its answer is kept until then, or until logind
     // itself changes. `lidFromLogind_` empty while known: logind has no lid to tell of.
     bool lidKnown_ = false;
+    // Whether logind has announced a change of the lid: before version 256 it never does, and its
+    // answer then holds for one question only.
+    bool lidAnnounced_ = false;
     std::optional<bool> lidFromLogind_;
 };
 
