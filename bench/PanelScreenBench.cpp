@@ -11,8 +11,8 @@
 #include "TrayDesktop.h"
 #include "support/WaitFor.h"
 
-#include "ui/StatusItemController.h"
-#include "ui/TambPanel.h"
+#include "ui/tray/StatusItemController.h"
+#include "ui/tray/TambPanel.h"
 
 #include <QApplication>
 #include <QDir>

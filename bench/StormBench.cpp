@@ -19,8 +19,8 @@
 #include "Resident.h"
 
 #include "support/WaitFor.h"
-#include "ui/PanelNavigation.h"
-#include "ui/PanelView.h"
+#include "ui/panel/PanelNavigation.h"
+#include "ui/panel/PanelView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 #include "ControllerRig.h"
 #include "Resident.h"
 
-#include "ui/PanelNavigation.h"
-#include "ui/PanelView.h"
-#include "ui/Snapshot.h"
+#include "ui/panel/PanelNavigation.h"
+#include "ui/panel/PanelView.h"
+#include "ui/tools/Snapshot.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,13 +8,13 @@
 #include "platform/Paths.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/MallocTuning.h"
-#include "ui/AppWindow.h"
-#include "ui/PanelCycle.h"
-#include "ui/PlatformChoice.h"
-#include "ui/Preview.h"
-#include "ui/SettingsView.h"
-#include "ui/Snapshot.h"
-#include "ui/StatusItemController.h"
+#include "ui/settings/AppWindow.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/tools/PanelCycle.h"
+#include "ui/tools/Preview.h"
+#include "ui/tools/Snapshot.h"
+#include "ui/tray/PlatformChoice.h"
+#include "ui/tray/StatusItemController.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,12 +6,12 @@
 #include "TrayDesktop.h"
 #include "app/ControllerRig.h"
 #include "support/WaitFor.h"
-#include "ui/AppWindow.h"
-#include "ui/FooterButton.h"
-#include "ui/FooterView.h"
-#include "ui/PanelView.h"
-#include "ui/StatusItemController.h"
-#include "ui/TambPanel.h"
+#include "ui/panel/FooterView.h"
+#include "ui/panel/PanelView.h"
+#include "ui/settings/AppWindow.h"
+#include "ui/tray/StatusItemController.h"
+#include "ui/tray/TambPanel.h"
+#include "ui/widgets/FooterButton.h"
 
 #include <QCursor>
 #include <QDBusConnection>

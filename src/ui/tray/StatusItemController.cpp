@@ -1,0 +1,359 @@
+#include "ui/tray/StatusItemController.h"
+
+#include "app/Controller.h"
+#include "ui/look/IconMood.h"
+#include "ui/panel/PanelView.h"
+#include "ui/settings/AppWindow.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/tray/PanelPlacement.h"
+#include "ui/tray/PanelWarmUp.h"
+#include "ui/tray/SizeReportingHost.h"
+#include "ui/tray/TambPanel.h"
+#include "ui/widgets/OverlayScrollBar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tamb {
+
+namespace {
+
+// X time stamps are 32-bit milliseconds that wrap; a later one is less than half the range ahead.
+bool later(quint64 time, quint64 than)
+{
+    return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
+}
+
+// The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
+constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
+
+// The platform's native interface as the QObject it is (its class derives from QObject alone, and
+// its header is not public).
+QObject *nativeInterface()
+{
+    return reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
+}
+
+bool platformAnnouncesTrays()
+{
+    QObject *native = nativeInterface();
+    return native && native->metaObject()->indexOfSignal(trayWindowChanged) >= 0;
+}
+
+} // namespace
+
+StatusItemController::StatusItemController(Controller &controller, QObject *parent)
+    : StatusItemController(
+          controller,
+          [](Controller &c, PanelNavigation &navigation) { return new PanelView(c, navigation, true); },
+          [](Controller &c) { return new SettingsView(c, desktopSettingsPorts(), true); }, parent)
+{
+    // The first click should not wait for fonts and the first panel's construction.
+    warmUpPanelWhenIdle(controller, m_panel.get());
+}
+
+StatusItemController::StatusItemController(Controller &controller, PanelContent panelContent,
+                                           SettingsContent settingsContent, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_panelContent(std::move(panelContent))
+{
+    m_tray = std::make_unique<QSystemTrayIcon>();
+
+    m_panel = std::make_unique<TambPanel>();
+    // The content scrolls only where the screen's area is too low for all of it.
+    m_scroll = new QScrollArea(m_panel.get());
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    useOverlayScrollBar(m_scroll);
+    m_host = new SizeReportingHost;
+    m_scroll->setWidget(m_host);
+    // The panel's own fill shows through (setWidget makes the widget fill its background).
+    m_host->setAutoFillBackground(false);
+    auto *frame = new QVBoxLayout(m_panel.get());
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    // The window's height is fitPanel()'s, not the layout's.
+    frame->setSizeConstraint(QLayout::SetNoConstraint);
+    frame->addWidget(m_scroll);
+
+    m_settings = std::make_unique<AppWindow>(QStringLiteral("tamb Settings"),
+                                             [&controller, settingsContent] { return settingsContent(controller); });
+
+    const QPointer<StatusItemController> self(this);
+    m_navigation.setOpenSettings([self, &controller] {
+        if (self)
+            self->closePanel();
+        controller.reloadConfig();
+        if (self)
+            self->m_settings->show();
+    });
+    m_host->setOnFittingSizeChange([this] { fitPanel(); });
+    connect(m_panel.get(), &TambPanel::pressedOutside, this, &StatusItemController::outsideClick);
+    // Qt or the window system may take the popup away on its own (another grab, a screen change).
+    connect(m_panel.get(), &TambPanel::hidden, this, [this] {
+        if (m_open)
+            closePanel();
+    });
+
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItemController::activated);
+    m_menu = std::make_unique<QMenu>();
+    m_ownMenu = std::make_unique<QMenu>();
+    auto *open = new QAction(QStringLiteral("Open"), this);
+    connect(open, &QAction::triggered, this, [this] {
+        if (!m_panel->isVisible())
+            openPanel();
+    });
+    auto *settings = new QAction(QStringLiteral("Settings…"), this);
+    connect(settings, &QAction::triggered, this, [this] { m_navigation.openSettings(); });
+    auto *quit = new QAction(QStringLiteral("Quit tamb"), this);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    for (QMenu *menu : {m_menu.get(), m_ownMenu.get()}) {
+        menu->addAction(open);
+        menu->addAction(settings);
+        menu->addSeparator();
+        menu->addAction(quit);
+        // The menu comes from a click on the icon: "Open" hangs the panel from there, not from the
+        // menu's item.
+        connect(menu, &QMenu::aboutToShow, this, [this] { m_clickPointer = QPointF(QCursor::pos()); });
+    }
+
+    connect(&controller, &Controller::decisionChanged, this, &StatusItemController::scheduleTrack);
+    connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
+    trackIcon();
+
+    // Escape while the panel is open, and the time stamps of presses on tamb's own windows.
+    QCoreApplication::instance()->installEventFilter(this);
+    showTray();
+}
+
+StatusItemController::~StatusItemController()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void StatusItemController::showTray()
+{
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool announces = platformAnnouncesTrays();
+    // Where no tray can ever come (an offscreen platform) the icon has nowhere to wait.
+    if (m_trayAvailable || announces) {
+        m_tray->show();
+        // Set after show(): Qt's StatusNotifierItem registers a menu given earlier twice, fails on
+        // the second time and then never registers the item with the watcher.
+        m_tray->setContextMenu(m_menu.get());
+    }
+    if (announces)
+        connect(nativeInterface(), SIGNAL(systemTrayWindowChanged(QScreen*)), this,
+                SLOT(trayChanged()));
+    if (!m_trayAvailable) {
+        m_controller.note("tray: no tray available, so tamb runs without its icon (the desktop hosts no tray icons)");
+        m_controller.flushDebugLog();
+    }
+}
+
+void StatusItemController::trayChanged()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    m_controller.note(available ? "tray: a tray appeared, so tamb shows its icon there"
+                                : "tray: the tray went away, so tamb runs without its icon");
+    m_controller.flushDebugLog();
+}
+
+QWidget *StatusItemController::panelContent() const
+{
+    return m_host->content();
+}
+
+QString StatusItemController::accessibilityLabel(EyeGlyph::Mood mood)
+{
+    return mood == EyeGlyph::Mood::resting ? QStringLiteral("tamb: sleep allowed")
+                                           : QStringLiteral("tamb: keeping awake");
+}
+
+void StatusItemController::scheduleTrack()
+{
+    if (m_trackPending)
+        return;
+    m_trackPending = true;
+    // Read once the change has been stored and the pass that made it has ended.
+    QMetaObject::invokeMethod(this, &StatusItemController::trackIcon, Qt::QueuedConnection);
+}
+
+void StatusItemController::trackIcon()
+{
+    m_trackPending = false;
+    const EyeGlyph::Mood current = mood(m_controller);
+    if (m_shownMood == current)
+        return;
+    m_shownMood = current;
+    m_tray->setIcon(EyeGlyph::menuBarIcon(current));
+    m_tray->setToolTip(accessibilityLabel(current));
+    Q_EMIT iconShown(current);
+}
+
+void StatusItemController::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Context) {
+        m_clickPointer = QPointF(QCursor::pos());
+        return;
+    }
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (m_pressInDelivery) {
+        if (m_lastIconPress && !later(*m_pressInDelivery, *m_lastIconPress))
+            return; // a click already handled, reported again
+        m_lastIconPress = m_pressInDelivery;
+    }
+    m_clickPointer = QPointF(QCursor::pos());
+    togglePanel();
+}
+
+void StatusItemController::togglePanel()
+{
+    const bool visible = m_panel->isVisible();
+    m_controller.note(std::string("panel: icon clicked, ") + (visible ? "closing" : "opening"));
+    m_controller.flushDebugLog();
+    if (visible)
+        closePanel();
+    else
+        openPanel();
+}
+
+void StatusItemController::openPanel()
+{
+    m_controller.evaluate();
+    m_host->setContent(m_panelContent(m_controller, m_navigation));
+    m_open = true;
+    m_panel->prepareToShow();
+    fitPanel();
+    // A new window is shown above the others: no raise, which some platforms cannot do.
+    m_panel->show();
+    m_panel->activateWindow();
+}
+
+void StatusItemController::closePanel()
+{
+    m_open = false;
+    m_panel->hide();
+    m_host->setContent(nullptr);
+    m_navigation.reset();
+}
+
+void StatusItemController::fitPanel()
+{
+    const QSize size = m_host->fittingSize();
+    const QPointF pointer = m_clickPointer.value_or(QPointF(QCursor::pos()));
+    std::optional<QRectF> icon;
+    if (!m_tray->geometry().isEmpty())
+        icon = QRectF(m_tray->geometry());
+    const QRectF iconRect = iconRectangle(icon, pointer);
+    const QScreen *screen = QGuiApplication::screenAt(iconRect.center().toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRectF available = screen ? QRectF(screen->availableGeometry()) : QRectF();
+    const std::optional<QRectF> frame = panelFrame({QSizeF(size), icon, pointer, available});
+    if (!frame)
+        return;
+    m_host->resize(size);
+    // Cut to the screen's area, the content scrolls; whole, it has no scroll bar.
+    m_scroll->setVerticalScrollBarPolicy(frame->height() < size.height() ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
+    m_panel->setGeometry(frame->toRect());
+    m_panel->update();
+}
+
+std::optional<QRectF> StatusItemController::iconFrame() const
+{
+    if (!m_trayAvailable)
+        return std::nullopt;
+    std::optional<QRectF> icon;
+    if (!m_tray->geometry().isEmpty())
+        icon = QRectF(m_tray->geometry());
+    return iconRectangle(icon, m_clickPointer.value_or(QPointF(QCursor::pos())));
+}
+
+bool StatusItemController::iconFrameContains(QPointF point) const
+{
+    const std::optional<QRectF> frame = iconFrame();
+    return frame && tamb::iconFrameContains(*frame, point);
+}
+
+void StatusItemController::outsideClick(QPointF point, Qt::MouseButton button, quint64 timestamp)
+{
+    const bool inside = iconFrameContains(point);
+    const std::optional<QRectF> frame = iconFrame();
+    m_controller.note("panel: outside click at " + pointText(point).toStdString() + " icon="
+                      + (frame ? rectText(*frame).toStdString() : std::string("-")) + " "
+                      + (inside ? "ignored (icon)" : "closing"));
+    m_controller.flushDebugLog();
+    if (!inside) {
+        closePanel();
+        return;
+    }
+    // Without a grab (Wayland) the tray saw this click too and acts on it itself.
+    if (button == Qt::NoButton)
+        return;
+    // The panel's grab kept this click from the tray, so it is the icon's click, handled here; Qt
+    // must not hand the press on to the icon once the panel is gone, and a report of it that
+    // comes anyway carries this time stamp.
+    if (timestamp != 0)
+        m_lastIconPress = timestamp;
+    m_panel->setAttribute(Qt::WA_NoMouseReplay, true);
+    if (button == Qt::RightButton) {
+        // A right click on the icon asks for its menu, open panel or not.
+        closePanel();
+        popUpMenu(point.toPoint());
+    } else {
+        togglePanel();
+    }
+    m_panel->setAttribute(Qt::WA_NoMouseReplay, false);
+}
+
+void StatusItemController::popUpMenu(QPoint at)
+{
+    m_ownMenu->popup(at);
+}
+
+bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Escape closes the panel wherever the focus is inside it.
+        if (m_open && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            closePanel();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Only a window's own press, once: a widget's press travels up through its parents.
+        if (watched->isWindowType() && static_cast<QMouseEvent *>(event)->timestamp() != 0) {
+            m_pressInDelivery = static_cast<QMouseEvent *>(event)->timestamp();
+            // Reports made while this press is delivered carry it; later ones do not.
+            QTimer::singleShot(0, this, [this] { m_pressInDelivery.reset(); });
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tamb

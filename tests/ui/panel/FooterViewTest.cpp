@@ -1,0 +1,130 @@
+#include "ui/panel/FooterView.h"
+
+#include "ui/panel/ControllerFixture.h"
+#include "ui/panel/PanelNavigation.h"
+#include "ui/widgets/FooterButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+// Stands in for the desktop's opener of local files.
+class FileOpener : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+class FooterViewTest : public test::ControllerFixture {
+protected:
+    FooterView footer{controller, navigation};
+
+    QAction *action(const QString &title) const
+    {
+        for (QAction *a : footer.menu()->actions()) {
+            if (a->text() == title)
+                return a;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(FooterViewTest, KeepAwakeGivesWayToARunningHold)
+{
+    EXPECT_TRUE(footer.keepAwakeButton()->isVisibleTo(&footer));
+    controller.holdManually(60);
+    EXPECT_FALSE(footer.keepAwakeButton()->isVisibleTo(&footer));
+    EXPECT_TRUE(footer.settingsButton()->isVisibleTo(&footer));
+    EXPECT_TRUE(footer.menuButton()->isVisibleTo(&footer));
+
+    pass(61);
+    controller.evaluate(); // the hold ran out
+    EXPECT_TRUE(footer.keepAwakeButton()->isVisibleTo(&footer));
+
+    controller.holdManually(std::nullopt);
+    EXPECT_FALSE(footer.keepAwakeButton()->isVisibleTo(&footer));
+    controller.cancelManualHold();
+    EXPECT_TRUE(footer.keepAwakeButton()->isVisibleTo(&footer));
+}
+
+TEST_F(FooterViewTest, KeepAwakeTogglesTheDrawer)
+{
+    footer.keepAwakeButton()->click();
+    EXPECT_TRUE(navigation.keepAwakeOpen());
+    EXPECT_TRUE(footer.keepAwakeButton()->active());
+    footer.keepAwakeButton()->click();
+    EXPECT_FALSE(navigation.keepAwakeOpen());
+    EXPECT_FALSE(footer.keepAwakeButton()->active());
+}
+
+TEST_F(FooterViewTest, GearOpensTheSettings)
+{
+    int opened = 0;
+    navigation.setOpenSettings([&] { ++opened; });
+    footer.settingsButton()->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(footer.settingsButton()->toolTip(), QStringLiteral("Settings, and how tamb works"));
+}
+
+TEST_F(FooterViewTest, MenuFollowsItsModel)
+{
+    const std::vector<FooterMenuItem> model = footerMenuItems(false, Updater::versionDescription());
+    const QList<QAction *> actions = footer.menu()->actions();
+    ASSERT_EQ(actions.size(), qsizetype(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(actions[i]->isSeparator(), model[i].kind == FooterMenuItem::Kind::separator);
+        EXPECT_EQ(actions[i]->text().toStdString(), model[i].title);
+        EXPECT_EQ(actions[i]->isEnabled(), model[i].enabled);
+    }
+    EXPECT_EQ(action(QStringLiteral("Check for Updates\u2026")), nullptr);
+    QAction *version = action(QString::fromStdString("tamb " + Updater::versionDescription()));
+    ASSERT_NE(version, nullptr);
+    EXPECT_FALSE(version->isEnabled());
+}
+
+TEST_F(FooterViewTest, CopyStatePutsTheStateDescriptionOnTheClipboard)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    action(QStringLiteral("Copy State"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), controller.stateDescription());
+}
+
+TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktop)
+{
+    FileOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    action(QStringLiteral("Open Event Log"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(rig.debugDirectory() + "/events.log")));
+}
+
+// The application's event loop ends with status 0, so the application goes on to stop the
+// controller, as on every clean exit.
+TEST_F(FooterViewTest, QuitEndsTheEventLoopCleanly)
+{
+    QTimer::singleShot(0, [&] { action(QStringLiteral("Quit tamb"))->trigger(); });
+    QTimer guard; // never reached; gone with the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    guard.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+} // namespace
+} // namespace tamb
+
+#include "FooterViewTest.moc"

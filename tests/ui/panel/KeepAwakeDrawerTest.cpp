@@ -1,0 +1,131 @@
+#include "ui/panel/KeepAwakeDrawer.h"
+
+#include "app/TimeText.h"
+#include "ui/panel/ControllerFixture.h"
+#include "ui/panel/PanelNavigation.h"
+#include "ui/panel/StepSlider.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tamb {
+namespace {
+
+class KeepAwakeDrawerTest : public test::ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        navigation.setKeepAwakeOpen(true);
+    }
+
+    void setOnAC(bool onAC)
+    {
+        rig.powerSource->onAC = onAC;
+        rig.powerSource->notify();
+    }
+    void store(int index) { controller.defaults().setInt(KeepAwake::manualHoldStopKey, index); }
+    int stored() const { return controller.defaults().intValue(KeepAwake::manualHoldStopKey, -1000); }
+
+    // The drawer at the panel's inner width, laid out.
+    std::unique_ptr<KeepAwakeDrawer> drawer()
+    {
+        auto view = std::make_unique<KeepAwakeDrawer>(controller, navigation);
+        view->resize(316, view->sizeHint().height());
+        view->layout()->activate();
+        return view;
+    }
+};
+
+TEST_F(KeepAwakeDrawerTest, FreshInstallationOffersOneHour)
+{
+    const auto view = drawer();
+    EXPECT_EQ(view->shownIndex(), 3);
+    EXPECT_EQ(view->slider()->count(), 11);
+    EXPECT_EQ(view->heading(), (KeepAwake::DrawerHeading{"1h", "until " + TimeText::shortTime(now() + 3600)}));
+    EXPECT_EQ(stored(), -1000) << "reading never writes the default";
+}
+
+TEST_F(KeepAwakeDrawerTest, PowerSourceChangesOnlyTheClampedReading)
+{
+    store(10);
+    const auto view = drawer();
+    EXPECT_EQ(view->shownIndex(), 10);
+    EXPECT_EQ(view->heading(), (KeepAwake::DrawerHeading{"\u221e", "until stopped"}));
+
+    setOnAC(false);
+    EXPECT_EQ(view->slider()->count(), 10);
+    EXPECT_EQ(view->shownIndex(), 9);
+    EXPECT_EQ(view->heading(), (KeepAwake::DrawerHeading{"8h", "until " + TimeText::shortTime(now() + 8 * 3600)}));
+    EXPECT_EQ(stored(), 10);
+
+    setOnAC(true);
+    EXPECT_EQ(view->shownIndex(), 10);
+    EXPECT_EQ(stored(), 10);
+}
+
+TEST_F(KeepAwakeDrawerTest, OutOfRangeStoredValuesClamp)
+{
+    store(-5);
+    auto view = drawer();
+    EXPECT_EQ(view->shownIndex(), 0);
+    EXPECT_EQ(view->heading().duration, "15m");
+    store(99);
+    view->refresh();
+    EXPECT_EQ(view->shownIndex(), 10);
+    EXPECT_EQ(stored(), 99);
+}
+
+TEST_F(KeepAwakeDrawerTest, SliderStoresTheChosenPosition)
+{
+    const auto view = drawer();
+    StepSlider *slider = view->slider();
+    ASSERT_GT(slider->width(), 200);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(0, 8));
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(view->heading().duration, "15m");
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, 8));
+    EXPECT_EQ(stored(), 10);
+    EXPECT_EQ(view->heading().duration, "\u221e");
+}
+
+TEST_F(KeepAwakeDrawerTest, TimelineMovesTheEndText)
+{
+    const auto view = drawer();
+    pass(600);
+    view->refresh(); // what the 15 s timeline does
+    EXPECT_EQ(view->heading().end, "until " + TimeText::shortTime(now() + 3600));
+}
+
+TEST_F(KeepAwakeDrawerTest, StartHoldsForTheShownDurationAndCloses)
+{
+    store(0);
+    const auto view = drawer();
+    view->startButton()->click();
+    ASSERT_TRUE(controller.manualHold());
+    EXPECT_EQ(controller.manualHold()->until, now() + 15 * 60);
+    EXPECT_FALSE(navigation.keepAwakeOpen());
+}
+
+TEST_F(KeepAwakeDrawerTest, StartUntilStopped)
+{
+    store(10);
+    const auto view = drawer();
+    view->startButton()->click();
+    ASSERT_TRUE(controller.manualHold());
+    EXPECT_EQ(controller.manualHold()->until, Date::distantFuture());
+}
+
+TEST_F(KeepAwakeDrawerTest, CancelOnlyCloses)
+{
+    const auto view = drawer();
+    view->cancelButton()->click();
+    EXPECT_FALSE(controller.manualHold());
+    EXPECT_FALSE(navigation.keepAwakeOpen());
+}
+
+} // namespace
+} // namespace tamb

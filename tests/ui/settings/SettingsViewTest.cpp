@@ -1,0 +1,452 @@
+#include "fakes/FakeLoginItem.h"
+#include "ui/look/PlatformWords.h"
+#include "ui/settings/AppWindow.h"
+#include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsRig.h"
+#include "ui/settings/TextBlock.h"
+#include "ui/tools/Preview.h"
+#include "ui/widgets/InkSwitch.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace tamb {
+namespace {
+
+using test::SettingsRig;
+using test::waitFor;
+
+TEST(SettingsView, RestoreDefaultsFollowsThePolicy)
+{
+    SettingsRig s;
+    auto view = s.view();
+    QPushButton *restore = view->restoreDefaultsButton();
+    EXPECT_FALSE(restore->isEnabled());
+
+    // Half a second more: the table shows the same whole minutes, the button still sees it.
+    PolicyConfig config = PolicyConfig::defaults();
+    config.battery.remote += 0.5;
+    s.writeTimeouts(config);
+    EXPECT_TRUE(restore->isEnabled());
+
+    restore->click();
+    EXPECT_EQ(s.saved(), PolicyConfig::defaults());
+    EXPECT_FALSE(restore->isEnabled());
+}
+
+TEST(SettingsView, OpenHandsTheTimeoutsFileToTheDesktop)
+{
+    SettingsRig s;
+    auto view = s.view();
+    view->openButton()->click();
+    ASSERT_EQ(s.opener.opened.size(), 1u);
+    EXPECT_EQ(s.opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(s.rig.configPath())));
+}
+
+TEST(SettingsView, ClosedLidSetupThatSucceeds)
+{
+    SettingsRig s;
+    s.promptRunsTheScript();
+    auto view = s.view();
+    QPushButton *setUp = view->setUpButton();
+    EXPECT_TRUE(setUp->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->lidSwitch()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->removeButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(setUp->text(), QStringLiteral("Set Up\u2026"));
+
+    setUp->click();
+    // At once: a disabled "Waiting…", and a second click starts nothing.
+    EXPECT_EQ(setUp->text(), QStringLiteral("Waiting\u2026"));
+    EXPECT_FALSE(setUp->isEnabled());
+    EXPECT_TRUE(view->installing());
+
+    ASSERT_TRUE(waitFor([&] { return !view->installing(); }));
+    EXPECT_TRUE(s.controller().lidInstalled());
+    EXPECT_FALSE(setUp->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->lidSwitch()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->lidSwitch()->isChecked());
+    EXPECT_TRUE(view->removeButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->lidFootnote()->text().toStdString(),
+              "Setup added one admin rule that allows only systemctl mask --runtime of the sleep targets.");
+    EXPECT_EQ(s.rig.tools.calls("pkexec").size(), 1u);
+
+    // The switch sets the mode; the mode set elsewhere shows on the switch.
+    view->lidSwitch()->click();
+    EXPECT_FALSE(s.controller().lidModeEnabled());
+    s.controller().setLidModeEnabled(true);
+    EXPECT_TRUE(view->lidSwitch()->isChecked());
+}
+
+struct FailedSetup {
+    const char *name;
+    int promptStatus;
+};
+
+class SettingsViewFailedSetup : public testing::TestWithParam<FailedSetup> {};
+
+TEST_P(SettingsViewFailedSetup, BringsSetUpBack)
+{
+    SettingsRig s;
+    s.rig.tools.add("pkexec", GetParam().promptStatus);
+    auto view = s.view();
+    view->setUpButton()->click();
+    EXPECT_EQ(view->setUpButton()->text(), QStringLiteral("Waiting\u2026"));
+    ASSERT_TRUE(waitFor([&] { return !view->installing(); }));
+    EXPECT_TRUE(s.rig.logged("lid: install failed or cancelled"));
+    EXPECT_EQ(view->setUpButton()->text(), QStringLiteral("Set Up\u2026"));
+    EXPECT_TRUE(view->setUpButton()->isEnabled());
+    EXPECT_FALSE(view->lidSwitch()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->lidFootnote()->text().toStdString(),
+              "Setup adds one admin rule that allows only systemctl mask --runtime of the sleep targets, and "
+              "asks for your password.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, SettingsViewFailedSetup,
+                         testing::Values(FailedSetup{"failed", 1}, FailedSetup{"cancelled", 126}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SettingsView, RemovalReturnsToTheFirstState)
+{
+    SettingsRig s;
+    s.rig.installRule();
+    s.rig.tools.addScript("pkexec", "rm -f '" + s.rig.sudoersPath() + "'");
+    s.controller().evaluate();
+    ASSERT_TRUE(s.controller().lidInstalled());
+    auto view = s.view();
+    ASSERT_TRUE(view->removeButton()->isVisibleTo(view.get()));
+
+    view->removeButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !s.controller().lidInstalled(); }));
+    EXPECT_TRUE(view->setUpButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->setUpButton()->text(), QStringLiteral("Set Up\u2026"));
+    EXPECT_FALSE(view->removeButton()->isVisibleTo(view.get()));
+}
+
+TEST(SettingsView, FootnoteShowsCodeWithoutBackticks)
+{
+    const QString text = QStringLiteral("Setup adds one admin rule that allows only `pmset disablesleep`, and asks for your password.");
+    Footnote footnote(text);
+    EXPECT_EQ(footnote.text(), QStringLiteral("Setup adds one admin rule that allows only pmset disablesleep, and asks for your password."));
+    EXPECT_EQ(footnote.codeRuns(), QStringList{QStringLiteral("pmset disablesleep")});
+
+    Paragraph paragraph(text);
+    EXPECT_EQ(paragraph.text(), text);
+    EXPECT_TRUE(paragraph.codeRuns().isEmpty());
+}
+
+TEST(SettingsView, LongTextsWrapInFull)
+{
+    Paragraph paragraph(QStringLiteral("With the lid closed and no display on, the system sleeps right away, even mid-task."));
+    const int oneLine = paragraph.heightForWidth(10000);
+    EXPECT_GT(paragraph.heightForWidth(120), 3 * oneLine);
+}
+
+TEST(SettingsView, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    SettingsRig s;
+    auto view = s.view();
+    QAbstractButton *toggle = view->launchAtLoginSwitch();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Launch at login"));
+
+    toggle->click();
+    EXPECT_TRUE(test::fileExists(s.autostartEntry()));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(view->launchAtLogin());
+
+    // A new view reads the registration afresh.
+    EXPECT_TRUE(s.view()->launchAtLoginSwitch()->isChecked());
+
+    toggle->click();
+    EXPECT_FALSE(test::fileExists(s.autostartEntry()));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(s.rig.loggedPrefix("launch at login failed: "));
+}
+
+TEST(SettingsView, ARefusedLaunchAtLoginLogsOnceAndStaysOff)
+{
+    SettingsRig s;
+    // A plain file where the autostart directory should be.
+    QDir().mkpath(QString::fromStdString(s.rig.path("config")));
+    test::writeFile(s.rig.path("config/autostart"), "not a directory");
+    auto view = s.view();
+
+    view->launchAtLoginSwitch()->click();
+    EXPECT_FALSE(view->launchAtLoginSwitch()->isChecked());
+    EXPECT_FALSE(view->launchAtLogin());
+    size_t failures = 0;
+    for (const std::string &message : s.rig.messages())
+        failures += message.rfind("launch at login failed: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(failures, 1u);
+}
+
+TEST(SettingsView, LaunchAtLoginFailuresEitherWayLogTheErrorAndShowTheRegistration)
+{
+    SettingsRig s;
+    FakeLoginItem item;
+    SettingsView view(s.controller(), SettingsPorts{item, s.opener, {}}, true);
+    QAbstractButton *toggle = view.launchAtLoginSwitch();
+
+    item.error = "not allowed";
+    toggle->click();
+    EXPECT_EQ(s.rig.messages().back(), "launch at login failed: not allowed");
+    EXPECT_FALSE(toggle->isChecked());
+
+    item.error.clear();
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+
+    // Unregistering that fails leaves it registered, and the switch says so.
+    item.error = "busy";
+    toggle->click();
+    EXPECT_EQ(s.rig.messages().back(), "launch at login failed: busy");
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(item.requests, (std::vector<bool>{true, true, false}));
+}
+
+TEST(SettingsView, NeverSleepWarningFollowsTheController)
+{
+    // On Linux the system's idle sleep time cannot be read, so the warning never shows there.
+    {
+        SettingsRig s;
+        auto view = s.view();
+        EXPECT_FALSE(view->callout()->isVisibleTo(view.get()));
+    }
+    // Where it can be read (the other command profile), a system set never to sleep shows it.
+    SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
+    s.controller().refreshPmset();
+    ASSERT_TRUE(s.controller().systemNeverSleeps());
+    auto view = s.view(false);
+    EXPECT_TRUE(view->callout()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->callout()->title().toStdString(), platformWords("macOS is set never to sleep on power adapter"));
+
+    s.rig.powerSource->onAC = false;
+    s.rig.powerSource->notify();
+    EXPECT_EQ(view->callout()->title().toStdString(), "The system is set never to sleep on battery");
+    EXPECT_EQ(view->callout()->text().toStdString(),
+              "So an idle computer stays awake whatever tamb does. To let it sleep when agents are done, turn off "
+              "\"Prevent automatic sleeping\" in the desktop's power settings.");
+}
+
+TEST(SettingsView, TwoFormsBothDark)
+{
+    SettingsRig s;
+    auto scrolling = s.view(true);
+    EXPECT_EQ(scrolling->size(), QSize(600, 740));
+    EXPECT_TRUE(scrolling->findChild<QScrollArea *>());
+
+    auto full = s.view(false);
+    EXPECT_EQ(full->width(), 600);
+    EXPECT_GT(full->height(), 740);
+    EXPECT_FALSE(full->findChild<QScrollArea *>());
+
+    const QImage image = test::renderImage(*full);
+    EXPECT_LT(image.pixelColor(4, 4).lightnessF(), 0.2);
+    EXPECT_TRUE(test::saveUiImage(test::renderImage(*scrolling), QStringLiteral("settings-scrolling.png")));
+    EXPECT_TRUE(test::saveUiImage(image, QStringLiteral("settings-full.png")));
+
+    // Every text of the full form has the lines it needs: none is squeezed or cut.
+    for (const TextBlock *text : full->findChildren<TextBlock *>()) {
+        if (text->isVisibleTo(full.get())) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+    }
+}
+
+TEST(SettingsView, TheFullFormSettlesOnceShown)
+{
+    // Counts the layout requests that still reach the view after it has laid itself out: a view
+    // that answers each request with a new one keeps a core busy while it is open.
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                ++count;
+            return false;
+        }
+    };
+    SettingsRig s;
+    auto full = s.view(false);
+    LayoutRequests requests;
+    full->installEventFilter(&requests);
+    full->show();
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    const int settled = requests.count;
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, settled);
+}
+
+TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
+{
+    SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
+    s.rig.installRule();
+    s.controller().refreshPmset();
+    s.controller().evaluate();
+    s.controller().setLidModeEnabled(true);
+    bool opened = false;
+    SettingsView view(s.controller(), SettingsPorts{s.loginItem, s.opener, [&] { opened = true; }}, false);
+    view.show();
+    const QImage image = test::renderImage(view);
+    EXPECT_TRUE(test::saveUiImage(image, QStringLiteral("settings-warning-installed.png")));
+    EXPECT_TRUE(view.callout()->isVisibleTo(&view));
+    EXPECT_TRUE(view.lidSwitch()->isChecked());
+    EXPECT_EQ(static_cast<InkSwitch *>(view.lidSwitch())->position(), 1.0); // drawn on, too
+    auto *power = view.callout()->findChild<QAbstractButton *>();
+    ASSERT_TRUE(power);
+    EXPECT_EQ(power->text(), QStringLiteral("Open Power Settings"));
+    power->click();
+    EXPECT_TRUE(opened);
+}
+
+TEST(AppWindow, BuildsAFreshWindowAfterEachClose)
+{
+    int built = 0;
+    AppWindow window(QStringLiteral("tamb Settings"), [&] {
+        ++built;
+        auto *content = new QWidget;
+        content->setFixedSize(200, 100);
+        return content;
+    });
+    EXPECT_FALSE(window.window());
+
+    window.show();
+    ASSERT_TRUE(window.window());
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("tamb Settings"));
+    EXPECT_EQ(window.window()->size(), QSize(200, 100));
+    EXPECT_EQ(window.window()->minimumSize(), window.window()->maximumSize()); // not resizable
+    EXPECT_FALSE(window.window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(window.window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+
+    window.show(); // already open: the same window
+    EXPECT_EQ(built, 1);
+
+    window.window()->close();
+    EXPECT_TRUE(waitFor([&] { return window.window() == nullptr; }));
+    window.show();
+    EXPECT_EQ(built, 2);
+    EXPECT_TRUE(window.window());
+}
+
+TEST(AppWindow, ShowingAMinimisedWindowAgainRestoresAndActivatesIt)
+{
+    AppWindow window(QStringLiteral("tamb Settings"), [] {
+        auto *content = new QWidget;
+        content->setFixedSize(200, 100);
+        return content;
+    });
+    window.show();
+    QWidget *shown = window.window();
+    ASSERT_TRUE(shown);
+    shown->showMinimized();
+    ASSERT_TRUE(shown->windowState() & Qt::WindowMinimized);
+
+    window.show();
+    EXPECT_EQ(window.window(), shown);
+    EXPECT_FALSE(shown->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == shown; }));
+}
+
+TEST(AppWindow, NewWindowsLieInsideTheAvailableArea)
+{
+    struct Case {
+        const char *name;
+        QSize frame;
+        QRect available;
+        std::optional<QPoint> corner; // where a window larger than the area goes
+    };
+    const QRect screen(0, 0, 1280, 800);
+    const QRect underTopBar(0, 31, 1280, 769);
+    for (const Case &c : {
+             Case{"settings window", QSize(600, 770), screen, {}},
+             Case{"under a top bar", QSize(600, 740), underTopBar, {}},
+             Case{"above a bottom bar", QSize(600, 740), QRect(0, 0, 1280, 760), {}},
+             Case{"second screen", QSize(600, 740), QRect(1280, 0, 1920, 1080), {}},
+             Case{"as large as the area", QSize(1280, 769), underTopBar, QPoint(0, 31)},
+             Case{"full-height preview", QSize(600, 1132), screen, QPoint(340, 0)},
+             Case{"full-height preview under a top bar", QSize(600, 1132), underTopBar, QPoint(340, 31)},
+             Case{"larger both ways", QSize(2000, 1000), QRect(100, 20, 1280, 760), QPoint(100, 20)},
+         }) {
+        const QPoint position = windowPosition(c.frame, c.available);
+        const QRect placed(position, c.frame);
+        if (c.corner) {
+            EXPECT_EQ(position, *c.corner) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(c.available.contains(placed)) << c.name;
+        EXPECT_LE(std::abs(placed.center().x() - c.available.center().x()), 1) << c.name;
+        EXPECT_LE(std::abs(placed.center().y() - c.available.center().y()), 1) << c.name;
+    }
+}
+
+TEST(Preview, TheFullHeightWindowStartsInsideTheScreen)
+{
+    test::ControllerRig rig;
+    FakeUrlOpener opener;
+    XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
+    const auto window =
+        runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, QString::fromStdString(rig.path("no/s.png")));
+    ASSERT_TRUE(window && window->window());
+    const QRect available = window->window()->screen()->availableGeometry();
+    const QRect frame = window->window()->frameGeometry();
+    ASSERT_GT(frame.height(), available.height()); // taller than the test screen
+    EXPECT_EQ(frame.top(), available.top());
+    EXPECT_GE(frame.left(), available.left());
+    EXPECT_LE(frame.right(), available.right());
+}
+
+TEST(Preview, ShowsTheFullSettingsWindowAndWritesTheImagesStartingNothing)
+{
+    test::ControllerRig rig;
+    FakeUrlOpener opener;
+    XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
+    const QString path = QString::fromStdString(rig.path("out/s.png"));
+    QDir().mkpath(QString::fromStdString(rig.path("out")));
+
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, path);
+    ASSERT_TRUE(window && window->window());
+    EXPECT_EQ(window->title(), QStringLiteral("tamb Settings"));
+    const auto *view = window->window()->findChild<SettingsView *>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->findChild<QScrollArea *>()); // the full-height form
+
+    for (const char *name : {"out/s.light.png", "out/s.dark.png", "out/s.glyphs.png", "out/s.settings.png"})
+        EXPECT_FALSE(QImage(QString::fromStdString(rig.path(name))).isNull()) << name;
+    EXPECT_EQ(settingsImageFile(QStringLiteral("/tmp/a.b.png")), QStringLiteral("/tmp/a.b.settings.png"));
+
+    // The timeouts file was loaded (and so made), and nothing of the engine runs.
+    EXPECT_TRUE(test::fileExists(rig.configPath()));
+    EXPECT_FALSE(rig.controller->heartbeatTimer().isActive());
+    EXPECT_TRUE(rig.sessionWatch->watchCalls.empty());
+    EXPECT_TRUE(rig.vekScheduler->delays.empty());
+    EXPECT_FALSE(rig.powerSource->isWatched());
+}
+
+// Like the snapshot's images, the settings image goes into an existing directory only.
+TEST(Preview, MissingDirectoryGetsNoImages)
+{
+    test::ControllerRig rig;
+    FakeUrlOpener opener;
+    XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
+    const QString path = QString::fromStdString(rig.path("missing/s.png"));
+
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, path);
+    ASSERT_TRUE(window && window->window());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.path("missing"))));
+}
+
+} // namespace
+} // namespace tamb
