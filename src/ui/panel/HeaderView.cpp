@@ -89,7 +89,7 @@ void HeaderView::refresh()
     m_title->setText(moodTitle(m_mood));
     const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps()};
     m_showsManualHold = facts.manualHold;
-    m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts)));
+    m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts, m_controller.now())));
     m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention ? Theme::amber() : Theme::secondary());
 }
 

@@ -17,7 +17,7 @@ std::vector<const AgentRow *> listedAgents(const std::vector<AgentRow> &rows)
     return agents;
 }
 
-std::string headerSubtitle(const std::vector<const AgentRow *> &agents, SubtitleFacts facts)
+std::string headerSubtitle(const std::vector<const AgentRow *> &agents, SubtitleFacts facts, std::optional<Date> now)
 {
     const AgentRow *firstBlocked = nullptr;
     int blocked = 0;
@@ -47,7 +47,7 @@ std::string headerSubtitle(const std::vector<const AgentRow *> &agents, Subtitle
         return std::to_string(working) + " agents working";
     if (facts.manualHold)
         return "Kept awake by you";
-    if (latest && !latest->isDistantFuture())
+    if (latest && !latest->isDistantFuture() && !(now && Theme::endsNever(*latest, *now)))
         return "Sleep allowed after " + TimeText::shortTime(*latest);
     if (facts.systemNeverSleeps)
         return platformWords("Not holding; macOS is set never to sleep");

@@ -22,7 +22,10 @@ struct SubtitleFacts {
 // The header's second line: why the computer is or is not being kept awake. A running manual hold
 // is named before the latest agent deadline, because "Sleep allowed after …" would be false while
 // the user's own hold runs longer than every agent.
-std::string headerSubtitle(const std::vector<const AgentRow *> &agents, SubtitleFacts facts);
+// Given `now`, a deadline past the horizon from it falls through like the distant future: it has
+// no time of day worth reading.
+std::string headerSubtitle(const std::vector<const AgentRow *> &agents, SubtitleFacts facts,
+                           std::optional<Date> now = std::nullopt);
 
 // One of the header's small system glyphs, in the order they are shown.
 struct SystemGlyph {

@@ -84,6 +84,15 @@ TEST(HeaderSubtitle, FirstRuleThatAppliesGivesTheText)
         EXPECT_EQ(headerSubtitle(listedAgents(c.rows), c.facts), c.expected) << c.name;
 }
 
+// A deadline past a year has no time of day worth reading: it falls through like the distant future.
+TEST(HeaderSubtitle, DeadlinePastTheHorizonFallsThrough)
+{
+    const std::vector<AgentRow> withinTheYear = {agentRow("a", ProgramState::done, 5400)};
+    const std::vector<AgentRow> pastIt = {agentRow("a", ProgramState::done, 400.0 * 24 * 3600)};
+    EXPECT_EQ(headerSubtitle(listedAgents(withinTheYear), {}, testNow), "Sleep allowed after " + TimeText::shortTime(testNow + 5400));
+    EXPECT_EQ(headerSubtitle(listedAgents(pastIt), {}, testNow), "Sleep works as usual");
+}
+
 TEST(ListedAgents, LeaveOutTheManualRowAndKeepTheOrder)
 {
     const std::vector<AgentRow> rows = {agentRow("b", ProgramState::working, 60), manualRow(testNow + 60),
