@@ -12,11 +12,10 @@ TEST(Updater, VersionDescription)
     EXPECT_EQ(Updater::versionDescription(std::nullopt, "34"), "dev (34)");
 }
 
-TEST(Updater, BuildVersionAndNoUpdateController)
+TEST(Updater, BuildVersion)
 {
     // This build's project version, with the build number of a local build.
     const std::string text = Updater::versionDescription();
     EXPECT_EQ(text.rfind(TAMB_TEST_PROJECT_VERSION, 0), 0u) << text;
     EXPECT_EQ(text, std::string(TAMB_TEST_PROJECT_VERSION) + " (" + TAMB_TEST_BUILD_NUMBER + ")");
-    EXPECT_FALSE(Updater().hasController());
 }

@@ -558,39 +558,48 @@ protected:
 
 const Args clientList = {"client", "ls", "--json", "--autostart=false"};
 
-TEST_F(ShowTest, SelectsTheSessionFocusesTheBlockAndActivatesTheApplication)
+// With an application client, "Show in Vek" selects the session in it, focuses the block and brings
+// the application's process to the front where there is one to name.
+struct ShowCase {
+    const char *name;
+    QByteArray clients;
+    const char *selectStatus; // the fake's exit status for session.select; none: it succeeds
+    ShowOutcome outcome;
+    std::vector<int> activated;
+    const char *lastLog;
+};
+
+class ShowCommandTest : public ShowTest, public testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowCommandTest, SelectsFocusesAndActivates)
 {
-    writeFile(control("clients.json"),
-              R"({"clients":[{"client_id":"cli-1","info":{"kind":"cli"}},{"client_id":"c-9"},
-                  {"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}},
-                  {"client_id":"app-8","info":{"kind":"app"},"principal":{"pid":1}}]})");
+    const ShowCase &c = GetParam();
+    writeFile(control("clients.json"), c.clients);
+    if (c.selectStatus)
+        writeFile(control("select.status"), c.selectStatus);
     connectAndWait();
-    EXPECT_EQ(show("b-1"), ShowOutcome::shown);
+    EXPECT_EQ(show("b-1"), c.outcome);
     EXPECT_THAT(showCalls(), ElementsAre(clientList, Args{"do", "-C", "app-7", "session.select", "session_id=s-1"},
                                          Args{"focus", "-s", "s-1", "b-1", "--autostart=false"}));
-    EXPECT_THAT(activator->activated, ElementsAre(4321));
-    EXPECT_EQ(log.back(), "vek: vek 2.0");
+    EXPECT_EQ(activator->activated, c.activated);
+    EXPECT_EQ(log.back(), c.lastLog);
 }
 
-TEST_F(ShowTest, RefusedSelectStillFocusesAndActivatesAndAsksForRemoteControl)
-{
-    writeFile(control("clients.json"), R"({"clients":[{"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}}]})");
-    writeFile(control("select.status"), "1");
-    connectAndWait();
-    EXPECT_EQ(show("b-1"), ShowOutcome::needsRemoteControl);
-    EXPECT_THAT(showCalls(), ElementsAre(clientList, Args{"do", "-C", "app-7", "session.select", "session_id=s-1"},
-                                         Args{"focus", "-s", "s-1", "b-1", "--autostart=false"}));
-    EXPECT_THAT(activator->activated, ElementsAre(4321));
-    EXPECT_EQ(log.back(), "vek: session.select refused (Remote Control is off in Vek settings)");
-}
+const ShowCase showCases[] = {
+    {"firstApplicationClientAmongOthers",
+     R"({"clients":[{"client_id":"cli-1","info":{"kind":"cli"}},{"client_id":"c-9"},
+         {"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}},
+         {"client_id":"app-8","info":{"kind":"app"},"principal":{"pid":1}}]})",
+     nullptr, ShowOutcome::shown, {4321}, "vek: vek 2.0"},
+    {"refusedSelectStillFocusesAndActivatesAndAsksForRemoteControl",
+     R"({"clients":[{"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}}]})", "1",
+     ShowOutcome::needsRemoteControl, {4321}, "vek: session.select refused (Remote Control is off in Vek settings)"},
+    {"applicationWithoutProcessIdIsNotActivated", R"({"clients":[{"client_id":"app-7","info":{"kind":"app"}}]})",
+     nullptr, ShowOutcome::shown, {}, "vek: vek 2.0"},
+};
 
-TEST_F(ShowTest, ApplicationWithoutProcessIdIsNotActivated)
-{
-    writeFile(control("clients.json"), R"({"clients":[{"client_id":"app-7","info":{"kind":"app"}}]})");
-    connectAndWait();
-    EXPECT_EQ(show("b-1"), ShowOutcome::shown);
-    EXPECT_THAT(activator->activated, IsEmpty());
-}
+INSTANTIATE_TEST_SUITE_P(Clients, ShowCommandTest, testing::ValuesIn(showCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ShowTest, UnavailableWithoutBlockOrApplication)
 {

@@ -1,7 +1,6 @@
 #include "ui/panel/AgentDetailTexts.h"
 
 #include "app/TimeText.h"
-#include "ui/look/PlatformWords.h"
 #include "ui/look/Theme.h"
 
 namespace tamb {
@@ -93,7 +92,7 @@ std::string copyText(const AgentRow &row, Date now)
 
 std::string letItSleepTooltip()
 {
-    return platformWords("Stop this agent holding the Mac awake until its state changes");
+    return "Stop this agent holding the computer awake until its state changes";
 }
 
 } // namespace tamb

@@ -1,14 +1,12 @@
 #include "ui/panel/LidRowStatus.h"
 
-#include "ui/look/PlatformWords.h"
-
 namespace tamb {
 
 namespace {
 
 LidRowStatus status(std::string_view text, LidTone tone)
 {
-    return {platformWords(text), tone};
+    return {std::string(text), tone};
 }
 
 } // namespace
@@ -20,11 +18,11 @@ LidRowStatus lidRowStatus(bool installed, const LidVerdict &verdict, bool lidClo
     if (const std::optional<LidVerdict::Reason> reason = verdict.reason()) {
         switch (*reason) {
         case LidVerdict::Reason::off:
-            return status("Off; with no display on, the Mac sleeps", LidTone::quiet);
+            return status("Off; with no display on, the computer sleeps", LidTone::quiet);
         case LidVerdict::Reason::nothingToHold:
             return status("Ready when an agent is working", LidTone::quiet);
         case LidVerdict::Reason::tooWarm:
-            return status("Paused while the Mac is hot", LidTone::caution);
+            return status("Paused while the computer is hot", LidTone::caution);
         case LidVerdict::Reason::lowBattery:
             return status("Paused: battery below " + std::to_string(LidPolicy::minimumBatteryPercent) + "%",
                           LidTone::caution);
@@ -41,8 +39,8 @@ LidRowStatus lidRowStatus(bool installed, const LidVerdict &verdict, bool lidClo
 
 std::string lidRowHelp()
 {
-    return platformWords("With the lid closed and no display on, macOS sleeps right away. This keeps the Mac awake "
-                         "while agents need it, then lets it sleep. More in Settings.");
+    return "With the lid closed and no display on, the system sleeps right away. This keeps the computer awake "
+           "while agents need it, then lets it sleep. More in Settings.";
 }
 
 } // namespace tamb

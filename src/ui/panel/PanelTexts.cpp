@@ -1,7 +1,6 @@
 #include "ui/panel/PanelTexts.h"
 
 #include "app/TimeText.h"
-#include "ui/look/PlatformWords.h"
 #include "ui/look/Theme.h"
 
 namespace tamb {
@@ -50,7 +49,7 @@ std::string headerSubtitle(const std::vector<const AgentRow *> &agents, Subtitle
     if (latest && !latest->isDistantFuture() && !(now && Theme::endsNever(*latest, *now)))
         return "Sleep allowed after " + TimeText::shortTime(*latest);
     if (facts.systemNeverSleeps)
-        return platformWords("Not holding; macOS is set never to sleep");
+        return "Not holding; the system is set never to sleep";
     return "Sleep works as usual";
 }
 

@@ -19,7 +19,7 @@ std::vector<HoldRow> holdRows()
         {HoldMark::idle, "Idle", "At rest. Never holds.", nullptr, {}},
         {HoldMark::remote, "Remote control",
          "At least this long while you're away with remote control on, so replies from your phone can land. "
-         "Touching the Mac ends it.",
+         "Touching the computer ends it.",
          &Timeouts::remote, {10, 20, 30, 60, 120, 240}},
     };
 }

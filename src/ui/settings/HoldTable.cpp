@@ -1,7 +1,6 @@
 #include "ui/settings/HoldTable.h"
 
 #include "app/Controller.h"
-#include "ui/look/PlatformWords.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/TextBlock.h"
@@ -159,7 +158,7 @@ QWidget *HoldTable::makeRow(const HoldRow &row)
     texts->setSpacing(2);
     texts->addWidget(new TextBlock(QString::fromStdString(row.title), Theme::font(12.5, QFont::Medium),
                                    Theme::primary(), 0, view));
-    texts->addWidget(new TextBlock(QString::fromStdString(platformWords(row.detail)), Theme::font(12),
+    texts->addWidget(new TextBlock(QString::fromStdString(row.detail), Theme::font(12),
                                    Theme::secondary(), 0, view));
     line->addLayout(texts, 1);
 

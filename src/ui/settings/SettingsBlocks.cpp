@@ -1,6 +1,5 @@
 #include "ui/settings/SettingsBlocks.h"
 
-#include "ui/look/PlatformWords.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/TabularDigits.h"
 #include "ui/look/Theme.h"
@@ -19,11 +18,6 @@ namespace {
 
 constexpr double cardRadius = 8;
 constexpr int blockPadding = 12;
-
-QString words(const char *text)
-{
-    return QString::fromStdString(platformWords(text));
-}
 
 // A symbol in a column of a given width whose height is one text line, so it sits centred on the
 // first line of the text beside it (the nearest a box layout comes to sharing a baseline).
@@ -217,11 +211,11 @@ QWidget *makeIconLegend(QWidget *parent)
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::awake, QStringLiteral("Awake"),
-                                 words("Something is keeping the Mac awake."), legend), 1);
+                                 QStringLiteral("Something is keeping the computer awake."), legend), 1);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::attention, QStringLiteral("Needs you"),
-                                 words("An agent is waiting on you."), legend), 1);
+                                 QStringLiteral("An agent is waiting on you."), legend), 1);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::resting, QStringLiteral("Resting"),
-                                 words("Nothing holding; the Mac sleeps as usual."), legend), 1);
+                                 QStringLiteral("Nothing holding; the computer sleeps as usual."), legend), 1);
     stack->addLayout(cards);
 
     auto *marks = new QHBoxLayout;

@@ -130,7 +130,7 @@ private:
     QString m_markSymbol;
 };
 
-// The content of "Reading the menu bar": the three moods of the eye and the two time marks.
+// The content of "Reading the tray icon": the three moods of the eye and the two time marks.
 QWidget *makeIconLegend(QWidget *parent = nullptr);
 
 } // namespace tamb

@@ -11,7 +11,7 @@ bool canRestoreDefaults(const PolicyConfig &inForce)
 
 std::string neverSleepTitle(bool onAC)
 {
-    return std::string("macOS is set never to sleep on ") + (onAC ? "power adapter" : "battery");
+    return std::string("The system is set never to sleep on ") + (onAC ? "power adapter" : "battery");
 }
 
 std::string batteryRuleText()
@@ -24,9 +24,10 @@ LidSection lidSection(bool lidInstalled, bool installing)
 {
     if (lidInstalled)
         return {LidSection::Control::toggle, true, "",
-                "Setup added one admin rule that allows only `pmset disablesleep`.", true};
+                "Setup added one admin rule that allows only `systemctl mask --runtime` of the sleep targets.", true};
     const std::string footnote =
-        "Setup adds one admin rule that allows only `pmset disablesleep`, and asks for your password.";
+        "Setup adds one admin rule that allows only `systemctl mask --runtime` of the sleep targets, and asks for "
+        "your password.";
     if (installing)
         return {LidSection::Control::waiting, false, "Waiting\u2026", footnote, false};
     return {LidSection::Control::setUp, true, "Set Up\u2026", footnote, false};

@@ -8,8 +8,7 @@
 
 namespace tamb {
 
-// The rules the settings window draws, as plain functions. Texts are in the platform-neutral words;
-// the views show platformWords() of them.
+// The rules the settings window draws, as plain functions.
 
 // "Restore Defaults" is offered only while some duration in force differs from the defaults, by
 // however little.

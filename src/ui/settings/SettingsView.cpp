@@ -4,7 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
-#include "ui/look/PlatformWords.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/HoldTable.h"
@@ -26,11 +25,6 @@
 namespace tamb {
 
 namespace {
-
-QString words(std::string_view text)
-{
-    return QString::fromStdString(platformWords(text));
-}
 
 QHBoxLayout *rowOf(int spacing)
 {
@@ -108,7 +102,7 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeCallout());
     blocks->addWidget(makeHoldSection());
     blocks->addWidget(makeLidSection());
-    blocks->addWidget(new SettingsSection(words("Reading the menu bar"), makeIconLegend(m_content), m_content));
+    blocks->addWidget(new SettingsSection(QStringLiteral("Reading the tray icon"), makeIconLegend(m_content), m_content));
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
@@ -183,9 +177,9 @@ QWidget *SettingsView::makeHeader()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
     texts->addWidget(new TextBlock(QStringLiteral("tamb"), Theme::font(18, QFont::DemiBold), Theme::primary(), 0, header));
-    texts->addWidget(new Paragraph(words("macOS sleeps a Mac nobody is using. tamb holds that off while your agents "
-                                         "work, and for a while after, so results and questions are waiting when "
-                                         "you're back."),
+    texts->addWidget(new Paragraph(QStringLiteral("The system sleeps a computer nobody is using. tamb holds that off "
+                                                  "while your agents work, and for a while after, so results and "
+                                                  "questions are waiting when you're back."),
                                    header));
     row->addLayout(texts, 1);
     return header;
@@ -195,13 +189,14 @@ QWidget *SettingsView::makeCallout()
 {
     QWidget *accessory = nullptr;
     if (m_ports.powerSettings) {
-        auto *button = linkButton(words("Open Battery Settings"), 12, m_content);
+        auto *button = linkButton(QStringLiteral("Open Power Settings"), 12, m_content);
         connect(button, &QAbstractButton::clicked, this, [this] { m_ports.powerSettings(); });
         accessory = button;
     }
     m_callout = new Callout(QString(),
-                            words("So an idle Mac stays awake whatever tamb does. To let it sleep when agents are "
-                                  "done, turn off \"Prevent automatic sleeping\" in Battery \u203a Options."),
+                            QStringLiteral("So an idle computer stays awake whatever tamb does. To let it sleep when "
+                                           "agents are done, turn off \"Prevent automatic sleeping\" in the "
+                                           "desktop's power settings."),
                             accessory, m_content);
     return m_callout;
 }
@@ -237,9 +232,9 @@ QWidget *SettingsView::makeLidSection()
     stack->setSpacing(10);
 
     auto *explanation = m_lidExplanation = new Paragraph(
-        words("With the lid closed and no display on, macOS sleeps right away, even mid-task. That includes turning "
-              "off or unplugging your monitor while the lid is shut. A monitor that's only asleep or on another "
-              "input still counts as on."),
+        QStringLiteral("With the lid closed and no display on, the system sleeps right away, even mid-task. That "
+                       "includes turning off or unplugging your monitor while the lid is shut. A monitor that's "
+                       "only asleep or on another input still counts as on."),
         body);
     m_setUp = smallButton(QString(), body);
     connect(m_setUp, &QAbstractButton::clicked, this, &SettingsView::setUp);
@@ -260,17 +255,19 @@ QWidget *SettingsView::makeLidSection()
     top->addLayout(m_lidControlBox);
     stack->addLayout(top);
 
-    stack->addWidget(new Paragraph(words("With this on, tamb keeps the Mac awake through that while all of these are true:"), body));
+    stack->addWidget(new Paragraph(
+        QStringLiteral("With this on, tamb keeps the computer awake through that while all of these are true:"), body));
 
     auto *rules = new QVBoxLayout;
     rules->setContentsMargins(2, 0, 0, 0);
     rules->setSpacing(6);
     rules->addWidget(new RuleLine(QStringLiteral("eye"), QStringLiteral("Something is holding."), body));
-    rules->addWidget(new RuleLine(QStringLiteral("thermometer.medium"), words("The Mac isn't running hot."), body));
+    rules->addWidget(
+        new RuleLine(QStringLiteral("thermometer.medium"), QStringLiteral("The computer isn't running hot."), body));
     rules->addWidget(new RuleLine(QStringLiteral("powerplug.portrait"), QString::fromStdString(batteryRuleText()), body));
     stack->addLayout(rules);
 
-    stack->addWidget(new Paragraph(words("When they stop being true, tamb puts the Mac to sleep."), body));
+    stack->addWidget(new Paragraph(QStringLiteral("When they stop being true, tamb puts the computer to sleep."), body));
 
     auto *foot = rowOf(6);
     m_lidFootnote = new Footnote(QString(), body);
@@ -327,7 +324,7 @@ void SettingsView::setLaunchAtLogin(bool enabled)
 void SettingsView::refreshCallout()
 {
     m_callout->setVisible(m_controller.systemNeverSleeps());
-    m_callout->setTitle(words(neverSleepTitle(m_controller.onAC())));
+    m_callout->setTitle(QString::fromStdString(neverSleepTitle(m_controller.onAC())));
 }
 
 void SettingsView::refreshRestore()
@@ -344,7 +341,7 @@ void SettingsView::refreshLid()
     m_setUp->setEnabled(section.controlEnabled);
     m_lidSwitch->setVisible(toggle);
     m_lidSwitch->setChecked(m_controller.lidModeEnabled());
-    m_lidFootnote->setMarkdown(words(section.footnote));
+    m_lidFootnote->setMarkdown(QString::fromStdString(section.footnote));
     m_remove->setVisible(section.showsRemove);
 
     // The control sits on the explanation's first line, centre to centre (the two texts then share

@@ -1,6 +1,5 @@
 #include "ui/widgets/TimeTag.h"
 
-#include "ui/look/PlatformWords.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/TabularDigits.h"
 #include "ui/look/Theme.h"
@@ -31,7 +30,7 @@ TimeTagContent timeTagContent(const AgentRow &row, Date now)
         return {};
     if (Theme::endsNever(*row.holdUntil, now))
         return {false, QStringLiteral("∞"), {}};
-    const QString sleepsAt = QString::fromStdString(platformWords("Lets the Mac sleep at "));
+    const QString sleepsAt = QStringLiteral("Lets the computer sleep at ");
     return {true, Theme::duration(now, *row.holdUntil),
             sleepsAt + QString::fromStdString(TimeText::shortTime(*row.holdUntil))};
 }

@@ -182,9 +182,34 @@ TEST(EyeGlyphTest, WritesTheEyeInItsMoodsForPeople)
                            Theme::primary());
     painter.end();
     EXPECT_TRUE(sheet.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/eye-moods.png")));
+
+    // Each eye fills its box at every size, with the pupil its mood gives it: sampled just above the
+    // pupil's centre (10, 10) of the 20 x 16 design, clear of the closed eye's lid.
+    QImage foreground(1, 1, QImage::Format_ARGB32_Premultiplied);
+    foreground.fill(Theme::panelBackground());
+    QPainter(&foreground).fillRect(foreground.rect(), Theme::primary());
+    const QColor pupils[] = {foreground.pixelColor(0, 0), Theme::amber(), Theme::panelBackground()};
     for (int m = 0; m < 3; ++m)
-        EyeGlyph::menuBarImage(moods[m], QSizeF(20, 16), 4)
-            .save(QStringLiteral(TAMB_UI_IMAGES_DIR "/eye-tray-%1.png").arg(m));
+        for (int h = 0; h < 4; ++h) {
+            SCOPED_TRACE(testing::Message() << "mood " << m << ", " << heights[h] << " px");
+            const QRect box(m * 170 + 5, h * 140 + 5, heights[h] * 5 / 4, heights[h]);
+            QRect ink;
+            for (int y = h * 140; y < (h + 1) * 140; ++y)
+                for (int x = m * 170; x < (m + 1) * 170; ++x)
+                    if (sheet.pixel(x, y) != Theme::panelBackground().rgba())
+                        ink |= QRect(x, y, 1, 1);
+            EXPECT_TRUE(box.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+            EXPECT_GE(ink.width(), box.width() * 9 / 10);
+            const double scale = heights[h] / 16.0;
+            const QColor pupil = sheet.pixelColor(box.x() + int(10 * scale), box.y() + int(9 * scale));
+            EXPECT_TRUE(test::sameHue(pupil, pupils[m], 3)) << pupil.name().toStdString();
+        }
+
+    for (int m = 0; m < 3; ++m) {
+        const QImage tray = EyeGlyph::menuBarImage(moods[m], QSizeF(20, 16), 4);
+        EXPECT_EQ(tray.size(), QSize(80, 64));
+        EXPECT_TRUE(tray.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/eye-tray-%1.png").arg(m)));
+    }
 }
 
 } // namespace

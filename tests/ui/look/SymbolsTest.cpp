@@ -95,6 +95,37 @@ TEST(SymbolsTest, WritesTheSymbolSheetForPeople)
     }
     painter.end();
     EXPECT_TRUE(sheet.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/symbols.png")));
+
+    // Every cell shows its symbol centred in the size the symbol reports, in the colour asked for:
+    // white, amber in the last column.
+    for (int i = 0; i < int(std::size(usedNames)); ++i)
+        for (int s = 0; s < 6; ++s) {
+            const QString name = QString::fromLatin1(usedNames[i]);
+            SCOPED_TRACE(testing::Message() << usedNames[i] << " at " << sizes[s]);
+            const QFont::Weight weight = s % 2 ? QFont::DemiBold : QFont::Normal;
+            const QRectF cell(labelWidth + s * 70, i * rowHeight, 70, rowHeight);
+            // The cell in the sheet's pixels; the text beside the 13 px symbol is left out.
+            const QRect pixels(QPoint(cell.x(), cell.y()) * scale, QSize(s == 3 ? 48 : 70, rowHeight) * scale);
+            QRect ink;
+            QColor strongest = Theme::panelBackground();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QColor pixel = sheet.pixelColor(x, y);
+                    if (pixel.rgba() == Theme::panelBackground().rgba())
+                        continue;
+                    ink |= QRect(x, y, 1, 1);
+                    if (pixel.lightness() > strongest.lightness())
+                        strongest = pixel;
+                }
+            const QSizeF size = Symbols::size(name, sizes[s], weight) * scale;
+            const QRect expected = QRectF(cell.center() * scale - QPointF(size.width(), size.height()) / 2, size)
+                                       .toAlignedRect()
+                                       .adjusted(-1, -1, 1, 1);
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_TRUE(expected.contains(ink));
+            const bool amberCell = s == 5;
+            EXPECT_EQ(test::sameHue(strongest, Theme::amber(), 12), amberCell) << strongest.name().toStdString();
+        }
 }
 
 } // namespace

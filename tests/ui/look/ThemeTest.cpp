@@ -2,9 +2,12 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamb {
@@ -80,13 +83,46 @@ TEST(ThemeTest, StateLabels)
         EXPECT_EQ(stateLabel(c.state, c.kind).toStdString(), c.label);
 }
 
-TEST(ThemeTest, NamedColoursAndLevels)
+// The colour as it shows on the panel: blended over the panel's background and its shade.
+QColor onPanel(const QColor &colour)
 {
-    EXPECT_EQ(Theme::amber(), QColor::fromRgbF(1.0f, 0.69f, 0.13f));
-    EXPECT_EQ(Theme::red(), QColor::fromRgbF(1.0f, 0.42f, 0.37f));
-    EXPECT_NEAR(Theme::hairline().alphaF(), 0.08, 0.005);
-    EXPECT_NEAR(Theme::wash().alphaF(), 0.05, 0.005);
-    EXPECT_NEAR(Theme::washHover().alphaF(), 0.08, 0.005);
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Theme::panelBackground());
+    QPainter painter(&pixel);
+    painter.fillRect(pixel.rect(), Theme::panelShade());
+    painter.fillRect(pixel.rect(), colour);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
+double luminance(const QColor &colour)
+{
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+// The contrast ratio of the colour against the panel, from 1 (invisible) to 21.
+double contrastOnPanel(const QColor &colour)
+{
+    const double ink = luminance(onPanel(colour));
+    const double panel = luminance(onPanel(Qt::transparent));
+    return (std::max(ink, panel) + 0.05) / (std::min(ink, panel) + 0.05);
+}
+
+TEST(ThemeTest, ColoursReadOnThePanelAndLevelsDim)
+{
+    // Texts in amber, red and the two upper levels are readable on the dark panel (4.5:1); the
+    // tertiary level is a quiet but visible mark; separators and washes are fainter still.
+    for (const QColor &text : {Theme::amber(), Theme::red(), Theme::primary(), Theme::secondary()})
+        EXPECT_GE(contrastOnPanel(text), 4.5) << text.name(QColor::HexArgb).toStdString();
+    EXPECT_GT(contrastOnPanel(Theme::tertiary()), 1.5);
+    for (const QColor &quiet : {Theme::hairline(), Theme::wash(), Theme::washHover()}) {
+        EXPECT_GT(contrastOnPanel(quiet), 1.05) << quiet.name(QColor::HexArgb).toStdString();
+        EXPECT_LT(contrastOnPanel(quiet), contrastOnPanel(Theme::tertiary()));
+    }
+    EXPECT_GT(contrastOnPanel(Theme::washHover()), contrastOnPanel(Theme::wash())) << "a hovered row stands out";
+    // An agent waiting (amber) and one that failed (red) are told apart by hue.
+    EXPECT_GE(std::abs(Theme::amber().hslHue() - Theme::red().hslHue()), 25);
     // Dimmer means less important: the levels are white at strictly decreasing opacity.
     EXPECT_GT(Theme::primary().alphaF(), Theme::secondary().alphaF());
     EXPECT_GT(Theme::secondary().alphaF(), Theme::tertiary().alphaF());

@@ -1,5 +1,6 @@
 // Writes the panel's lower section (keep-awake drawer or strip, closed-lid row, footer) on the
-// panel's dark colour at scale 2, in several states, for people to look at.
+// panel's dark colour at scale 2, in several states, for people to look at; each picture is checked
+// for what its state must show.
 #include "ui/look/RendersStatically.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/ActiveHoldStrip.h"
@@ -8,6 +9,8 @@
 #include "ui/panel/KeepAwakeDrawer.h"
 #include "ui/panel/LidRow.h"
 #include "ui/panel/PanelNavigation.h"
+
+#include "ui/Pixels.h"
 
 #include <QDir>
 #include <QMenu>
@@ -58,36 +61,62 @@ protected:
     }
 };
 
-void write(QWidget &view, const QString &name)
+QImage picture(QWidget &view)
 {
     QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
     view.render(&image);
+    return image;
+}
+
+QImage write(QWidget &view, const QString &name)
+{
+    const QImage image = picture(view);
     QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
     EXPECT_TRUE(image.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/") + name + QStringLiteral(".png")));
+    return image;
+}
+
+// Amber is what asks for the user's attention: here, a closed-lid hold paused by the battery.
+bool showsAmber(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test::sameHue(image.pixelColor(x, y), Theme::amber(), 3))
+                return true;
+    return false;
 }
 
 class ControlsImageTest : public test::ControllerFixture {
 protected:
-    void shoot(const QString &name)
+    QImage shoot(const QString &name)
     {
         LowerSection section(controller, navigation);
-        write(section, name);
+        return write(section, name);
+    }
+    QImage look()
+    {
+        LowerSection section(controller, navigation);
+        return picture(section);
     }
 };
 
 TEST_F(ControlsImageTest, Closed)
 {
-    shoot(QStringLiteral("controls-closed"));
+    EXPECT_FALSE(showsAmber(shoot(QStringLiteral("controls-closed"))));
 }
 
 TEST_F(ControlsImageTest, DrawerOpen)
 {
+    const QImage closed = look();
     navigation.setKeepAwakeOpen(true);
-    shoot(QStringLiteral("controls-drawer"));
+    const QImage drawer = shoot(QStringLiteral("controls-drawer"));
+    EXPECT_GT(drawer.height(), closed.height()) << "the drawer stands above the closed-lid row";
     controller.defaults().setInt(KeepAwake::manualHoldStopKey, 10);
-    shoot(QStringLiteral("controls-drawer-until-stopped"));
+    const QImage untilStopped = shoot(QStringLiteral("controls-drawer-until-stopped"));
+    EXPECT_EQ(untilStopped.size(), drawer.size());
+    EXPECT_NE(untilStopped, drawer) << "the slider and its label move to the last stop";
 }
 
 TEST_F(ControlsImageTest, HoldRunning)
@@ -96,11 +125,14 @@ TEST_F(ControlsImageTest, HoldRunning)
     controller.setLidModeEnabled(true);
     controller.holdManually(90 * 60);
     pass(30 * 60);
-    shoot(QStringLiteral("controls-hold"));
+    const QImage hold = shoot(QStringLiteral("controls-hold"));
     controller.holdManually(std::nullopt);
     rig.rootDomain->flags["AppleClamshellState"] = true;
     controller.evaluate();
-    shoot(QStringLiteral("controls-hold-until-stopped"));
+    const QImage untilStopped = shoot(QStringLiteral("controls-hold-until-stopped"));
+    EXPECT_EQ(untilStopped.size(), hold.size()) << "the strip stands in the drawer's place in both";
+    EXPECT_NE(untilStopped, hold);
+    EXPECT_FALSE(showsAmber(hold));
 }
 
 TEST_F(ControlsImageTest, FooterMenu)
@@ -108,7 +140,9 @@ TEST_F(ControlsImageTest, FooterMenu)
     FooterView footer(controller, navigation);
     QMenu *menu = footer.menu();
     menu->adjustSize();
-    write(*menu, QStringLiteral("controls-footer-menu"));
+    const QImage image = write(*menu, QStringLiteral("controls-footer-menu"));
+    EXPECT_EQ(image.size(), menu->size() * 2);
+    EXPECT_GT(test::inkedPixels(image), 0);
 }
 
 TEST_F(ControlsImageTest, LowBattery)
@@ -119,7 +153,7 @@ TEST_F(ControlsImageTest, LowBattery)
     rig.powerSource->onAC = false;
     rig.powerSource->batteryPercent = 12;
     rig.powerSource->notify();
-    shoot(QStringLiteral("controls-low-battery"));
+    EXPECT_TRUE(showsAmber(shoot(QStringLiteral("controls-low-battery"))));
 }
 
 } // namespace

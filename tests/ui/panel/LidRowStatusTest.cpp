@@ -1,7 +1,5 @@
 #include "ui/panel/LidRowStatus.h"
 
-#include "ui/look/PlatformWords.h"
-
 #include <gtest/gtest.h>
 
 namespace tamb {
@@ -15,8 +13,7 @@ struct LidCase {
     LidVerdict verdict;
     bool lidClosed;
     bool externalDisplay;
-    const char *original; // the words the texts are written in
-    const char *shown;    // the words of this system
+    const char *shown;
     LidTone tone;
 };
 
@@ -28,30 +25,29 @@ TEST_P(LidRowStatusTest, FirstMatchingRowWins)
     const LidRowStatus status = lidRowStatus(c.installed, c.verdict, c.lidClosed, c.externalDisplay);
     EXPECT_EQ(status.text, c.shown);
     EXPECT_EQ(status.tone, c.tone);
-    EXPECT_EQ(platformWords(c.original), c.shown);
 }
 
 const LidCase lidCases[] = {
     {"notInstalledWhateverTheVerdict", false, LidVerdict::armed(), true, true,
-     "One-time setup; asks for your password", "One-time setup; asks for your password", LidTone::quiet},
+     "One-time setup; asks for your password", LidTone::quiet},
     {"notInstalledLowBattery", false, LidVerdict::disarmed(Reason::lowBattery), false, false,
-     "One-time setup; asks for your password", "One-time setup; asks for your password", LidTone::quiet},
+     "One-time setup; asks for your password", LidTone::quiet},
     {"off", true, LidVerdict::disarmed(Reason::off), false, false,
-     "Off; with no display on, the Mac sleeps", "Off; with no display on, the computer sleeps", LidTone::quiet},
+     "Off; with no display on, the computer sleeps", LidTone::quiet},
     {"nothingToHold", true, LidVerdict::disarmed(Reason::nothingToHold), true, false,
-     "Ready when an agent is working", "Ready when an agent is working", LidTone::quiet},
+     "Ready when an agent is working", LidTone::quiet},
     {"tooWarm", true, LidVerdict::disarmed(Reason::tooWarm), false, false,
-     "Paused while the Mac is hot", "Paused while the computer is hot", LidTone::caution},
+     "Paused while the computer is hot", LidTone::caution},
     {"lowBattery", true, LidVerdict::disarmed(Reason::lowBattery), false, false,
-     "Paused: battery below 25%", "Paused: battery below 25%", LidTone::caution},
+     "Paused: battery below 25%", LidTone::caution},
     {"batteryNotRemote", true, LidVerdict::disarmed(Reason::batteryNotRemote), false, false,
-     "On battery: only while you're away", "On battery: only while you're away", LidTone::quiet},
+     "On battery: only while you're away", LidTone::quiet},
     {"armedLidOpen", true, LidVerdict::armed(), false, true,
-     "Close it anytime; agents keep running", "Close it anytime; agents keep running", LidTone::active},
+     "Close it anytime; agents keep running", LidTone::active},
     {"armedClosedWithDisplay", true, LidVerdict::armed(), true, true,
-     "Closed; awake even if the display goes off", "Closed; awake even if the display goes off", LidTone::active},
+     "Closed; awake even if the display goes off", LidTone::active},
     {"armedClosedAlone", true, LidVerdict::armed(), true, false,
-     "Closed; awake for your agents", "Closed; awake for your agents", LidTone::active},
+     "Closed; awake for your agents", LidTone::active},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LidRowStatusTest, testing::ValuesIn(lidCases),

@@ -34,7 +34,7 @@ TEST(HoldRows, FiveRowsInOrderWithTheirPresets)
     EXPECT_EQ(rows[4].path, &Timeouts::remote);
     EXPECT_EQ(rows[4].detail,
               "At least this long while you're away with remote control on, so replies from your phone can land. "
-              "Touching the Mac ends it.");
+              "Touching the computer ends it.");
 
     EXPECT_EQ(labels(rows[0].choices), (std::vector<std::string>{"30m", "1h", "2h", "4h", "8h", "12h"}));
     EXPECT_EQ(labels(rows[1].choices), (std::vector<std::string>{"5m", "10m", "15m", "30m", "1h", "2h"}));

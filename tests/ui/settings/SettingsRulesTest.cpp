@@ -1,4 +1,3 @@
-#include "ui/look/PlatformWords.h"
 #include "ui/settings/SettingsRules.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +21,22 @@ TEST(SettingsRules, RestoreDefaultsOnlyWhileSomethingDiffers)
 
 TEST(SettingsRules, Texts)
 {
-    EXPECT_EQ(neverSleepTitle(true), "macOS is set never to sleep on power adapter");
-    EXPECT_EQ(neverSleepTitle(false), "macOS is set never to sleep on battery");
-    EXPECT_EQ(platformWords(neverSleepTitle(false)), "The system is set never to sleep on battery");
+    EXPECT_EQ(neverSleepTitle(true), "The system is set never to sleep on power adapter");
+    EXPECT_EQ(neverSleepTitle(false), "The system is set never to sleep on battery");
     EXPECT_EQ(batteryRuleText(), "It's plugged in, or above 25% on battery while you're away with remote control.");
 }
 
 TEST(SettingsRules, ClosedLidSectionHasThreeStates)
 {
     const std::string adds =
-        "Setup adds one admin rule that allows only `pmset disablesleep`, and asks for your password.";
-    const std::string added = "Setup added one admin rule that allows only `pmset disablesleep`.";
+        "Setup adds one admin rule that allows only `systemctl mask --runtime` of the sleep targets, and asks for "
+        "your password.";
+    const std::string added =
+        "Setup added one admin rule that allows only `systemctl mask --runtime` of the sleep targets.";
     EXPECT_EQ(lidSection(false, false), (LidSection{LidSection::Control::setUp, true, "Set Up\u2026", adds, false}));
     EXPECT_EQ(lidSection(false, true), (LidSection{LidSection::Control::waiting, false, "Waiting\u2026", adds, false}));
     EXPECT_EQ(lidSection(true, false), (LidSection{LidSection::Control::toggle, true, "", added, true}));
     EXPECT_EQ(lidSection(true, true), lidSection(true, false));
-    // Both footnotes have their words on this system.
-    EXPECT_NE(platformWords(adds), adds);
-    EXPECT_NE(platformWords(added), added);
 }
 
 struct RunsCase {

@@ -1,5 +1,4 @@
 #include "fakes/FakeLoginItem.h"
-#include "ui/look/PlatformWords.h"
 #include "ui/settings/AppWindow.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRig.h"
@@ -226,7 +225,7 @@ TEST(SettingsView, NeverSleepWarningFollowsTheController)
     ASSERT_TRUE(s.controller().systemNeverSleeps());
     auto view = s.view(false);
     EXPECT_TRUE(view->callout()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->callout()->title().toStdString(), platformWords("macOS is set never to sleep on power adapter"));
+    EXPECT_EQ(view->callout()->title().toStdString(), "The system is set never to sleep on power adapter");
 
     s.rig.powerSource->onAC = false;
     s.rig.powerSource->notify();

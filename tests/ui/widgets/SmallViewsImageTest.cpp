@@ -1,4 +1,5 @@
-// Writes the small views on the panel's dark colour at scale 2, for people to look at.
+// Writes the small views on the panel's dark colour at scale 2, for people to look at, and checks
+// the colours that carry meaning in it.
 #include "ui/look/RendersStatically.h"
 #include "ui/look/Theme.h"
 #include "ui/widgets/FooterButton.h"
@@ -11,6 +12,8 @@
 #include "ui/widgets/TimeTag.h"
 
 #include "core/AgentRow.h"
+
+#include "ui/Pixels.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -56,8 +59,9 @@ TEST(SmallViewsImageTest, WritesTheSmallViewsForPeople)
         {ProgramState::done, true, std::nullopt},      {ProgramState::done, false, std::nullopt},
         {ProgramState::blocked, true, std::nullopt},   {ProgramState::blocked, false, std::nullopt},
         {ProgramState::error, true, std::nullopt},     {ProgramState::error, false, std::nullopt}};
+    std::vector<StatusMark *> markViews;
     for (const auto &[state, holding, progress] : markCases)
-        marks->addWidget(new StatusMark(state, holding, progress));
+        marks->addWidget(markViews.emplace_back(new StatusMark(state, holding, progress)));
     marks->addWidget(new RemoteMark);
     marks->addStretch();
 
@@ -125,6 +129,23 @@ TEST(SmallViewsImageTest, WritesTheSmallViewsForPeople)
     panel.render(&image);
     QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
     EXPECT_TRUE(image.save(QStringLiteral(TAMB_UI_IMAGES_DIR "/small-views.png")));
+
+    // In the picture, a mark is amber only while its agent waits on the user and holds, red only
+    // while a failed agent holds.
+    auto shows = [&](const QWidget *view, const QColor &colour) {
+        const QRect pixels(view->geometry().topLeft() * 2, view->geometry().size() * 2);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (test::sameHue(image.pixelColor(x, y), colour, 3))
+                    return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < markViews.size(); ++i) {
+        const auto &[state, holding, progress] = markCases[i];
+        SCOPED_TRACE(testing::Message() << "mark " << i);
+        EXPECT_EQ(shows(markViews[i], Theme::amber()), state == ProgramState::blocked && holding);
+        EXPECT_EQ(shows(markViews[i], Theme::red()), state == ProgramState::error && holding);
+    }
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "ui/look/PlatformWords.h"
 #include "ui/look/RendersStatically.h"
 #include "ui/look/Theme.h"
 #include "ui/widgets/ProgressRing.h"
@@ -282,7 +281,7 @@ TEST(TimeTagTest, WhatTheTagSays)
     EXPECT_TRUE(sleeps.sleeps);
     EXPECT_EQ(sleeps.text, QStringLiteral("1h30"));
     EXPECT_EQ(sleeps.toolTip.toStdString(),
-              platformWords("Lets the Mac sleep at ") + TimeText::shortTime(*waiting.holdUntil));
+              "Lets the computer sleep at " + TimeText::shortTime(*waiting.holdUntil));
     EXPECT_EQ(sleeps.toolTip.left(27), QStringLiteral("Lets the computer sleep at "));
 }
 
