@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-wayland
   libx11-dev libxss-dev libxcb1-dev
+  libglib2.0-bin
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
