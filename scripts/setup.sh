@@ -16,6 +16,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libglib2.0-bin
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb

@@ -116,6 +116,7 @@ int main(int argc, char *argv[])
     // Keeping the machine awake matters more than keeping a second tamb out.
     if (!instance.acquired())
         std::fprintf(stderr, "tamb: %s; running without the single-instance lock\n", instance.error().c_str());
+    tamb::removeStaleTemporaries(paths);
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths, lidTools()));
     tamb::TerminationSignals termination;

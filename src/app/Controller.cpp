@@ -121,6 +121,10 @@ void Controller::start()
         if (self)
             self->apply(update);
     };
+    m_parts.vek->onReturnSettled = [self] {
+        if (self)
+            self->evaluate();
+    };
     m_parts.claude->onChange = [self](const std::vector<ClaudeSession> &sessions) {
         if (self)
             self->apply(sessions);
@@ -379,7 +383,12 @@ void Controller::evaluate()
             assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
         }
 
-        m_parts.assertion->set(m_decision.isHolding, summary(m_decision));
+        // A companion watcher that ended took its records with it; the inhibitor they held stays
+        // until its first retry has answered, so that one that comes straight back leaves no moment
+        // to fall asleep in.
+        const bool keptForVek = !m_decision.isHolding && m_parts.assertion->isHeld() && m_parts.vek->isReturning();
+        m_parts.assertion->set(m_decision.isHolding || keptForVek,
+                               keptForVek ? std::string(m_parts.assertion->reason()) : summary(m_decision));
         noteInhibitorRefusal();
 
         LidContext context;

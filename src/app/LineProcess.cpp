@@ -226,9 +226,24 @@ void runProcess(const QString &executable, const QStringList &arguments, QObject
             receiver, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
     };
 
-    QObject::connect(process, &QProcess::finished, process, [process, deliver](int exitCode, QProcess::ExitStatus) {
-        const QByteArray output = process->readAllStandardOutput();
-        deliver({int32_t(exitCode), std::string(output.constData(), output.size())});
+    // Read as it comes rather than left in the process's buffer, so that its size is known.
+    auto output = std::make_shared<std::string>();
+    const auto take = [process, output, delivered, deliver] {
+        const QByteArray chunk = process->readAllStandardOutput();
+        if (*delivered)
+            return;
+        if (output->size() + std::size_t(chunk.size()) > commandOutputLimit) {
+            std::string().swap(*output);
+            deliver({});
+            signalGroup(*process, SIGKILL);
+            return;
+        }
+        output->append(chunk.constData(), std::size_t(chunk.size()));
+    };
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, take);
+    QObject::connect(process, &QProcess::finished, process, [process, output, take, deliver](int exitCode, QProcess::ExitStatus) {
+        take();
+        deliver({int32_t(exitCode), std::move(*output)});
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, deliver](QProcess::ProcessError error) {

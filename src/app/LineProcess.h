@@ -129,11 +129,14 @@ void signalGroup(const QProcess &process, int signal);
 
 // How long a short command may run before it is killed and counted as failed.
 inline constexpr std::chrono::milliseconds commandTimeLimit{10000};
+// How much a short command may print before it is killed and counted as failed: far above any
+// answer a command gives, far below what one that prints without end would cost in memory.
+inline constexpr std::size_t commandOutputLimit = std::size_t(1) << 20;
 
 // Runs a short command without blocking the caller: `done` is called later on the main thread,
 // exactly once, unless `context` is destroyed first. Standard error goes to the null device; standard
 // input is inherited. The command leads a process group of its own, killed whole when it outruns
-// its limit.
+// its time limit or prints more than commandOutputLimit bytes.
 void runProcess(const QString &executable, const QStringList &arguments, QObject *context,
                 std::function<void(ProcessResult)> done, std::chrono::milliseconds limit = commandTimeLimit);
 

@@ -11,6 +11,7 @@
 
 #include "platform/Paths.h"
 #include "platform/SleepAssertion.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/DrmDisplays.h"
 #include "platform/linux/InotifyDirectoryWatch.h"
 #include "platform/linux/KillProcessLiveness.h"
@@ -24,6 +25,9 @@
 #include "platform/linux/X11AppActivator.h"
 
 #include <QDBusConnection>
+
+#include <chrono>
+#include <string>
 
 namespace tamb {
 
@@ -56,6 +60,16 @@ ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &l
     parts.configPath = paths.configFile();
     parts.debugDirectory = paths.debugDirectory();
     return parts;
+}
+
+void removeStaleTemporaries(const Paths &paths)
+{
+    // A write takes a moment: a temporary file this old was left by a writer that is gone.
+    constexpr std::chrono::seconds age{60};
+    for (const std::string &file : {paths.configFile(), paths.settingsFile(), paths.autostartEntry()})
+        removeStaleTemporaries(file, age);
+    for (const char *name : {"state.txt", "events.log", "disablesleep-armed"})
+        removeStaleTemporaries(paths.debugDirectory() + "/" + name, age, FileAccess::ownerOnly);
 }
 
 } // namespace tamb

@@ -13,4 +13,8 @@ class Paths;
 // `lidTools`: where the guard finds sudo, systemctl, pkexec and the sudoers file.
 ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools = {});
 
+// Removes what writes of tamb's files left behind when tamb was killed in the middle of one: the
+// hidden temporary files beside them, older than any write in progress.
+void removeStaleTemporaries(const Paths &paths);
+
 } // namespace tamb

@@ -55,6 +55,11 @@ VekMonitor::VekMonitor(std::unique_ptr<Scheduler> scheduler, std::unique_ptr<App
     : m_scheduler(std::move(scheduler)), m_activator(std::move(activator)), m_environment(std::move(environment)),
       m_commandTimeLimit(commandTimeLimit)
 {
+    m_returnLimit.setSingleShot(true);
+    m_returnLimit.setInterval(commandTimeLimit);
+    QObject::connect(&m_returnLimit, &QTimer::timeout, &m_context, [this] {
+        settleReturn(Tell::owner);
+    });
 }
 
 VekMonitor::~VekMonitor() = default;
@@ -88,6 +93,7 @@ void VekMonitor::connect()
     if (!found) {
         log("vek: binary not found; retrying in 30s");
         schedule(30.0, &VekMonitor::connect);
+        settleReturn(Tell::owner);
         return;
     }
     if (found != m_vekURL)
@@ -110,9 +116,12 @@ void VekMonitor::connect()
     } catch (const ProcessLaunchError &error) {
         log(std::string("vek: failed to start watcher: ") + error.what());
         reconnectLater();
+        settleReturn(Tell::owner);
         return;
     }
     m_watcher = std::move(watcher);
+    if (m_returning)
+        m_returnLimit.start();
 }
 
 void VekMonitor::reconnectLater()
@@ -155,6 +164,7 @@ void VekMonitor::handle(const std::string &line)
             entry->second.erase(closed->blockID);
         send(Update::blockGone(closed->blockID));
     } else if (event->as<VekEvent::Ready>()) {
+        settleReturn(Tell::nobody); // the connected update tells
         m_isConnected = true;
         m_retryDelay = 2.0;
         log("vek: connected");
@@ -169,10 +179,26 @@ void VekMonitor::watcherExited(int32_t status)
     // This runs inside the watcher's own callback: it is released once that has returned.
     QMetaObject::invokeMethod(
         &m_context, [finished = std::shared_ptr<LineProcess>(std::move(m_watcher))] {}, Qt::QueuedConnection);
+    // Only the first attempt after a connected watcher is waited for: an end of that attempt
+    // answers it.
+    if (m_returning)
+        settleReturn(Tell::nobody);
+    else if (m_isConnected)
+        m_returning = true;
     m_isConnected = false;
     m_sessionBlocks.clear();
     send(Update::disconnected());
     reconnectLater();
+}
+
+void VekMonitor::settleReturn(Tell tell)
+{
+    if (!m_returning)
+        return;
+    m_returning = false;
+    m_returnLimit.stop();
+    if (tell == Tell::owner && onReturnSettled)
+        onReturnSettled();
 }
 
 void VekMonitor::readVersion()
@@ -239,6 +265,7 @@ void VekMonitor::show(const std::string &blockID, std::function<void(ShowOutcome
 void VekMonitor::stop()
 {
     m_stopped = true;
+    settleReturn(Tell::nobody);
     if (!m_watcher)
         return;
     m_watcher->onExit = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -95,6 +96,14 @@ public:
 
     // True from the watcher's ready line until the watcher ends.
     bool isConnected() const { return m_isConnected; }
+    // True from the end of a connected watcher until the first attempt after it has answered: with
+    // its ready line, its end, a launch that failed or a tool that is gone, or no ready line within
+    // the return limit. An owner may keep what the ended watcher's records held until then, so that
+    // a watcher that comes straight back leaves no gap.
+    bool isReturning() const { return m_returning; }
+    // Called when the return ends without an update of its own (the launch failed, the tool is
+    // gone, the limit passed); a ready line and an end are told as updates.
+    std::function<void()> onReturnSettled;
     // True while the updates of one of the watcher's lines are being delivered: more lines may wait
     // behind it, so an owner can take a burst of them in one go at the end of the turn.
     bool isDeliveringLine() const { return m_deliveringLine; }
@@ -122,6 +131,9 @@ public:
 
     // How long a short tool command may run before it is killed and counted as failed.
     void setCommandTimeLimit(std::chrono::milliseconds limit) { m_commandTimeLimit = limit; }
+    // How long a watcher launched after the end of a connected one may take to its ready line before
+    // the return counts as failed.
+    void setReturnTimeLimit(std::chrono::milliseconds limit) { m_returnLimit.setInterval(limit); }
 
 private:
     void handle(const std::string &line);
@@ -129,6 +141,8 @@ private:
     void readVersion();
     void schedule(double delay, void (VekMonitor::*action)());
     void reconnectLater();
+    enum class Tell { nobody, owner };
+    void settleReturn(Tell tell);
     void send(Update update);
     void log(const std::string &message);
     void run(std::vector<std::string> arguments, std::function<void(int32_t status, std::string output)> then);
@@ -146,6 +160,8 @@ private:
     std::map<std::string, std::set<std::string>> m_sessionBlocks;
     double m_retryDelay = 2.0;
     bool m_stopped = false;
+    bool m_returning = false;
+    QTimer m_returnLimit;
 
     // Receiver of command results and of scheduled work: destroyed with the monitor, so that nothing
     // comes back to a monitor that is gone.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 using namespace tamb;
@@ -115,12 +116,72 @@ TEST(EngineFaults, WatcherDyingFiftyTimesLeavesNoStaleRecord)
         EXPECT_FALSE(holdsVekRecord(c));
         EXPECT_FALSE(c.vekConnected());
         EXPECT_FALSE(c.decision().isHolding);
-        EXPECT_TRUE(rig.inhibitor->held.empty());
+        // The inhibitor stays until the next run has answered; each next run answers with its ready line.
+        EXPECT_EQ(rig.inhibitor->held.size(), 1u);
         // Each run reached its ready line, so the next waits the shortest delay.
         ASSERT_EQ(rig.vekScheduler->pending.size(), 1u);
         EXPECT_EQ(rig.vekScheduler->delays.back(), 2);
     }
     EXPECT_EQ(rig.vekScheduler->delays.size(), 50u);
+}
+
+// The watcher ends, and its first retry answers in one of several ways. The companion's records go at
+// once, whatever follows; the inhibitor they held stays until the retry has answered, and only a
+// watcher that comes back with the working record keeps it on, without a moment released.
+TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ControllerRig &)> secondRun; // how the retry answers
+        bool heldAfter;
+        std::chrono::milliseconds returnLimit = 30s; // far beyond a retry that answers
+    };
+    const Case cases[] = {
+        {"back with the record",
+         [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n"); },
+         true},
+        {"back without it", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), R"({"type":"tamb_ready"})" "\n"); }, false},
+        {"ends again",
+         [](ControllerRig &rig) {
+             writeFile(rig.path("watch-2.lines"), "");
+             writeFile(rig.path("watch-2.exit"), "1");
+         },
+         false},
+        {"never ready", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), ""); }, false, 300ms},
+        {"tool gone", [](ControllerRig &rig) { QFile::remove(QString::fromStdString(rig.path("no-such-vek"))); }, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ControllerRig rig;
+        ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+        writeFile(rig.path("version.out"), "");
+        writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
+        Controller &c = *rig.controller;
+        c.vek().setReturnTimeLimit(test.returnLimit);
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return c.vekConnected() && c.decision().isHolding; }, 30s));
+        ASSERT_EQ(rig.inhibitor->held.size(), 1u);
+
+        writeFile(rig.path("watch-1.exit"), "1");
+        ASSERT_TRUE(waitFor([&] { return exits(rig) == 1; }, 30s));
+        EXPECT_FALSE(holdsVekRecord(c));
+        EXPECT_FALSE(c.decision().isHolding);
+        EXPECT_EQ(rig.inhibitor->held.size(), 1u);
+
+        test.secondRun(rig);
+        rig.vekScheduler->runNext();
+        if (test.heldAfter) {
+            ASSERT_TRUE(waitFor([&] { return c.vekConnected() && c.decision().isHolding; }, 30s));
+            EXPECT_EQ(rig.inhibitor->held.size(), 1u);
+            EXPECT_EQ(std::count_if(rig.inhibitor->events.begin(), rig.inhibitor->events.end(),
+                                    [](const std::string &e) { return e.rfind("release ", 0) == 0; }),
+                      0);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return rig.inhibitor->held.empty(); }, 30s));
+            EXPECT_FALSE(c.decision().isHolding);
+        }
+        c.stop();
+    }
 }
 
 // A tool spawns 3,000 subagents at once while 30 sessions run: the watcher's lines are taken in with

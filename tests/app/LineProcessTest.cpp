@@ -444,6 +444,25 @@ TEST(RunProcess, CommandThatOutrunsItsLimitIsKilledAndFails)
     }
 }
 
+// Printing without end costs no more than the bound: the command is ended as soon as it passes it,
+// long before its time limit, and counts as failed. Up to the bound, everything printed is given.
+TEST(RunProcess, OutputPastTheBoundEndsTheCommandAndFails)
+{
+    const QString bound = QString::number(commandOutputLimit);
+    const std::optional<ProcessResult> whole = run("/bin/sh", {"-c", "head -c " + bound + " /dev/zero"});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 0);
+    EXPECT_EQ(whole->output, std::string(commandOutputLimit, '\0'));
+
+    EXPECT_EQ(run("/bin/sh", {"-c", "head -c " + QString::number(commandOutputLimit + 1) + " /dev/zero"}),
+              (ProcessResult{-1, ""}));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run("/bin/sh", {"-c", "exec yes"}), (ProcessResult{-1, ""}));
+    EXPECT_LT(clock.elapsed(), commandTimeLimit.count() / 2);
+}
+
 TEST(RunProcess, GoneCallerIsNotCalledBack)
 {
     bool called = false;

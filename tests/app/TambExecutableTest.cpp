@@ -162,6 +162,44 @@ TEST(TambExecutable, KilledTambHoldsNothing)
     EXPECT_TRUE(waitUntil([&] { return holds(*logind); }));
 }
 
+// Hidden temporary files that an earlier tamb, killed in the middle of a write, left beside its
+// files are removed when tamb starts; a fresh one, which may be a write in progress, is left.
+TEST(TambExecutable, StartRemovesTemporaryFilesAKilledWriteLeft)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    const std::string suffix = ".0123456789abcdef.tmp";
+    const std::string left[] = {
+        "/.cache/tamb/.state.txt" + suffix,       "/.cache/tamb/.events.log" + suffix,
+        "/.cache/tamb/.disablesleep-armed" + suffix, "/.config/tamb/.config.json" + suffix,
+        "/.config/tamb/.tamb.conf" + suffix,      "/.config/autostart/.tamb.desktop" + suffix,
+    };
+    const std::string fresh = tamb.home() + "/.cache/tamb/.state.txt.fedcba9876543210.tmp";
+    const std::string others = tamb.home() + "/.config/autostart/.other.desktop" + suffix;
+    for (const char *dir : {"/.cache/tamb", "/.config/tamb", "/.config/autostart"})
+        QDir().mkpath(QString::fromStdString(tamb.home() + dir));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const std::string &file : left) {
+        writeFile(tamb.home() + file, "half");
+        QFile stale(QString::fromStdString(tamb.home() + file));
+        ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stale.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    writeFile(fresh, "half");
+    writeFile(others, "theirs");
+    QFile theirs(QString::fromStdString(others));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(theirs.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    for (const std::string &file : left)
+        EXPECT_FALSE(fileExists(tamb.home() + file)) << file;
+    EXPECT_TRUE(fileExists(fresh));
+    EXPECT_TRUE(fileExists(others));
+}
+
 TEST(TambExecutable, SnapshotHoldStartsAManualHold)
 {
     auto logind = startLogind();

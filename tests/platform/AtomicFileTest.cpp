@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +126,61 @@ TEST(AtomicFile, SymbolicLinksAreReplacedOrFollowedByAccess)
     ASSERT_EQ(::lstat((base + "/config.json").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(read(base + "/dotfiles/config.json"), "{\"ac\":{}}");
+}
+
+// What a kill in the middle of a write left beside a file is removed once it is old: only names the
+// writer gives its temporary files for that file, and only regular files. A shared file's temporary
+// files are looked for where its writes go, beside the file its link leads to.
+TEST(AtomicFile, StaleTemporaryFilesOfTheFileAreRemoved)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/dotfiles")));
+    ASSERT_EQ(::symlink("dotfiles/config.json", (base + "/config.json").c_str()), 0);
+    enum class Kind { file, link, directory };
+    const struct {
+        const char *name;
+        bool old;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {".state.txt.0123456789abcdef.tmp", true, Kind::file, true},
+        {".state.txt.fedcba9876543210.tmp", true, Kind::file, true},
+        {".state.txt.0123456789abcdef.tmp.x", true, Kind::file, false},
+        {".state.txt.0123456789ABCDEF.tmp", true, Kind::file, false},
+        {".state.txt.0123456789abcde.tmp", true, Kind::file, false},
+        {".state.txt.tmp", true, Kind::file, false},
+        {".events.log.0123456789abcdef.tmp", true, Kind::file, false},
+        {"state.txt.0123456789abcdef.tmp", true, Kind::file, false},
+        {".state.txt.1111111111111111.tmp", false, Kind::file, false},
+        {".state.txt.2222222222222222.tmp", true, Kind::link, false},
+        {".state.txt.3333333333333333.tmp", true, Kind::directory, false},
+        {"dotfiles/.config.json.0123456789abcdef.tmp", true, Kind::file, true},
+        {".config.json.0123456789abcdef.tmp", true, Kind::file, false},
+    };
+    write(base + "/victim", "precious");
+    for (const auto &c : cases) {
+        const std::string path = base + "/" + c.name;
+        if (c.kind == Kind::file)
+            write(path, "half");
+        else if (c.kind == Kind::link)
+            ASSERT_EQ(::symlink("victim", path.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        if (c.old) {
+            const timespec hourAgo{::time(nullptr) - 3600, 0};
+            const timespec times[2] = {hourAgo, hourAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+
+    EXPECT_EQ(removeStaleTemporaries(base + "/state.txt", std::chrono::seconds(60), FileAccess::ownerOnly), 2u);
+    EXPECT_EQ(removeStaleTemporaries(base + "/config.json", std::chrono::seconds(60)), 1u);
+    for (const auto &c : cases) {
+        struct stat info{};
+        EXPECT_EQ(::lstat((base + "/" + c.name).c_str(), &info) != 0, c.removed) << c.name;
+    }
+    EXPECT_EQ(read(base + "/victim"), "precious");
 }
 
 TEST(AtomicFile, PrivateDirectoryIsMadeOrNarrowed)

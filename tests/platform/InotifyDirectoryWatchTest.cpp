@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace tamb;
@@ -341,5 +343,72 @@ TEST(InotifyDirectoryWatch, RecreatedDirectoryIsWatchedAgainAtOnce)
         before = counter.changes;
         writeFile(path + QStringLiteral("/a.json"), "{}");
         EXPECT_TRUE(test::waitFor([&] { return counter.namesSince(before) == Names{"a.json"}; }));
+    }
+}
+
+// Moves and symlink swaps anywhere on the way to the directory are followed as promptly as its
+// removal, with no look by the owner: told as a change of everything, and the directory now at the
+// path is watched while the one that left it is not.
+TEST(InotifyDirectoryWatch, MovesAndSymlinkSwapsOnTheWayAreFollowedAtOnce)
+{
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString claude = home + QStringLiteral("/.claude");
+    const QString path = claude + QStringLiteral("/sessions");
+    const QString a = root.filePath(QStringLiteral("a"));
+    const QString b = root.filePath(QStringLiteral("b"));
+    for (const QString &directory : {path, a, b})
+        ASSERT_TRUE(QDir().mkpath(directory));
+    const auto rename = [](const QString &from, const QString &to) { ASSERT_EQ(::rename(qPrintable(from), qPrintable(to)), 0); };
+    const auto swapLink = [&](const QString &target) {
+        ASSERT_TRUE(QFile::link(target, claude + QStringLiteral("/new-link")));
+        rename(claude + QStringLiteral("/new-link"), path);
+    };
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QString watched;   // where a new file is told now; empty: nowhere, the path leads nowhere
+        QString unwatched; // where one is no longer told
+    } steps[] = {
+        {"parent moved away", [&] { rename(claude, home + QStringLiteral("/.claude-away")); }, {}, home + QStringLiteral("/.claude-away/sessions")},
+        {"parent moved back", [&] { rename(home + QStringLiteral("/.claude-away"), claude); }, path, {}},
+        {"directory put aside for a symlink",
+         [&] {
+             rename(path, claude + QStringLiteral("/old-sessions"));
+             ASSERT_TRUE(QFile::link(a, path));
+         },
+         a, claude + QStringLiteral("/old-sessions")},
+        {"symlink swapped", [&] { swapLink(b); }, b, a},
+        {"symlink swapped back", [&] { swapLink(a); }, a, b},
+        {"symlink removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, {}, a},
+        {"symlink made again", [&] { ASSERT_TRUE(QFile::link(b, path)); }, b, a},
+    };
+
+    InotifyDirectoryWatch watch(20ms);
+    Counter counter;
+    counter.attach(watch);
+    ASSERT_TRUE(watch.watch(path.toStdString()));
+    int file = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        test::processEventsFor(60ms);
+        int before = counter.changes;
+        step.change();
+        ASSERT_TRUE(test::waitFor([&] { return counter.changes > before && counter.reports.back().everything; }));
+        EXPECT_EQ(watch.isWatching(), !step.watched.isEmpty());
+
+        test::processEventsFor(60ms);
+        before = counter.changes;
+        if (!step.unwatched.isEmpty())
+            writeFile(step.unwatched + QStringLiteral("/stray.json"), "{}");
+        if (!step.watched.isEmpty()) {
+            const std::string name = "f" + std::to_string(++file) + ".json";
+            writeFile(step.watched + "/" + QString::fromStdString(name), "{}");
+            EXPECT_TRUE(test::waitFor([&] { return counter.namesSince(before) == Names{name}; }));
+        } else {
+            test::processEventsFor(200ms);
+            EXPECT_EQ(counter.changes, before);
+        }
     }
 }

@@ -1,9 +1,12 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 #include "support/FullDisk.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -131,11 +134,41 @@ const ExecCase execCases[] = {
     {"plain", "/usr/bin/tamb", "/usr/bin/tamb"},
     {"blank", "/home/ada/my apps/tamb", "\"/home/ada/my apps/tamb\""},
     {"dollarAndQuote", "/opt/a$b\"c/tamb", "\"/opt/a\\\\$b\\\\\"c/tamb\""},
-    {"percent", "/opt/100%/tamb", "/opt/100%%/tamb"},
+    {"percent", "/opt/100%/tamb", "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" /opt/100%%/tamb"},
+    {"percentAndBlank", "/opt/my 100%/tamb", "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/my 100%%/tamb\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, XdgAutostartExec, testing::ValuesIn(execCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// GLib, which starts the autostart entries of most desktops, loads each entry and runs the program at
+// its path as it is, whatever the path holds.
+TEST(XdgAutostartLaunch, GLibRunsTheProgramAtAnyPath)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is needed";
+    QTemporaryDir root;
+    const QString ran = root.filePath(QStringLiteral("ran"));
+    const char *const directories[] = {"plain", "my apps", "100%", "my 100%", "a=b%", "q\"%$`x", "back\\slash %", "%u %f"};
+    for (const char *name : directories) {
+        SCOPED_TRACE(name);
+        const QString directory = root.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(directory));
+        const QString program = directory + QStringLiteral("/tamb");
+        writeAll(program, "#!/bin/sh\nprintf '%s' \"$0\" > '" + ran.toStdString() + "'\n");
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile::remove(ran);
+
+        const QString entry = root.filePath(QStringLiteral("autostart/tamb.desktop"));
+        ASSERT_EQ(XdgAutostartLoginItem(entry.toStdString(), program.toStdString()).setEnabled(true), "");
+        QProcess launch;
+        launch.start(gio, {QStringLiteral("launch"), entry});
+        ASSERT_TRUE(launch.waitForFinished(30000));
+        EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString() << readAll(entry);
+        EXPECT_TRUE(test::waitFor([&] { return readAll(ran) == program.toStdString(); }, std::chrono::seconds(10)))
+            << readAll(ran) << "\n" << readAll(entry);
+    }
+}
 
 } // namespace
 } // namespace tamb

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -48,6 +50,28 @@ std::string followLinks(std::string path)
     return path;
 }
 
+// A temporary file's name: the prefix, this many lowercase hexadecimal digits, and the end.
+constexpr std::size_t suffixLength = 16;
+constexpr const char temporaryEnd[] = ".tmp";
+constexpr std::size_t temporaryEndLength = sizeof temporaryEnd - 1;
+
+std::string temporaryPrefix(const std::string &target)
+{
+    return "." + nameOf(target) + ".";
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + suffixLength + temporaryEndLength || name.substr(0, prefix.size()) != prefix
+        || name.substr(prefix.size() + suffixLength) != temporaryEnd)
+        return false;
+    for (const char c : name.substr(prefix.size(), suffixLength)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 // The temporary file: unlinked (and closed) unless it was renamed into place.
 struct TemporaryFile {
     std::string path;
@@ -65,11 +89,11 @@ struct TemporaryFile {
     std::string create(const std::string &target, mode_t mode)
     {
         std::random_device random;
-        const std::string stem = directoryOf(target) + "/." + nameOf(target) + ".";
+        const std::string stem = directoryOf(target) + "/" + temporaryPrefix(target);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[17];
+            char suffix[suffixLength + 1];
             std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-            const std::string candidate = stem + suffix + ".tmp";
+            const std::string candidate = stem + suffix + temporaryEnd;
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 path = candidate;
@@ -133,6 +157,31 @@ std::string writeFileAtomically(const std::string &requested, std::string_view b
         ::close(directory);
     }
     return {};
+}
+
+std::size_t removeStaleTemporaries(const std::string &requested, std::chrono::seconds age, FileAccess access)
+{
+    const std::string path = access == FileAccess::ownerOnly ? requested : followLinks(requested);
+    const std::string directory = directoryOf(path);
+    const std::string prefix = temporaryPrefix(path);
+    DIR *listing = ::opendir(directory.c_str());
+    if (!listing)
+        return 0;
+    const int fd = ::dirfd(listing);
+    const std::time_t before = std::time(nullptr) - std::time_t(age.count());
+    std::size_t removed = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name, prefix))
+            continue;
+        struct stat info{};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid() || info.st_mtime >= before)
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 std::string makePrivateDirectory(const std::string &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,13 @@ enum class FileAccess {
 // error's text, empty on success.
 std::string writeFileAtomically(const std::string &path, std::string_view bytes,
                                 FileAccess access = FileAccess::shared);
+
+// Removes the temporary files that writes through writeFileAtomically() with the same access left
+// beside `path` when the writer was killed in the middle: only files named as it names them for that
+// file, regular files owned by this user, last written longer than `age` ago so that a write in
+// progress is never touched. Returns how many were removed; a file that cannot be removed is left.
+std::size_t removeStaleTemporaries(const std::string &path, std::chrono::seconds age,
+                                   FileAccess access = FileAccess::shared);
 
 // Creates the directory and its missing parents, each with mode 0700, and narrows an existing
 // directory of the user's own to 0700 (an earlier run may have made it readable by everyone).

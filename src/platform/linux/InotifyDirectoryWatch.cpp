@@ -14,16 +14,34 @@ namespace {
 // once it is closed after writing, renamed into place or removed.
 constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
                                    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// On the parent of a missing directory: its return (made, or moved or linked in) and the parent's
-// own end.
-constexpr uint32_t parentEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// On each directory on the way: the next step made, removed, moved in or out (a symlink swapped in
+// is one moved in), and the directory's own end. Added to what the same directory may be watched
+// for already, should a step lead back to the watched directory.
+constexpr uint32_t wayEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                               | IN_ONLYDIR | IN_MASK_ADD;
 
-std::string parentOf(const std::string &path)
+struct Step {
+    std::string directory; // watched
+    std::string next;      // the entry of it on the way
+};
+
+// The directories on the way down to `path`, as written (a symlink on the way is followed by the
+// watch, and its own replacement is seen in the directory above it).
+std::vector<Step> wayTo(const std::string &path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    std::vector<Step> steps;
+    std::string directory = path.rfind('/', 0) == 0 ? "/" : ".";
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, slash - at);
+        at = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        steps.push_back({directory, name});
+        directory = directory == "/" ? "/" + name : directory == "." ? name : directory + "/" + name;
+    }
+    return steps;
 }
 
 bool isDirectory(const std::string &path)
@@ -66,59 +84,57 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
     m_wanted = directory;
     // A directory that keeps coming back between the look and the watch is left to the next look.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        // The watch follows the directory's inode. When a parent is renamed or replaced, no event
-        // tells us the path now leads elsewhere (or nowhere), so compare on every look.
+        // The watch follows the directory's inode, so compare on every look: no event may have told
+        // that the path now leads elsewhere (or nowhere).
         struct stat info{};
         const bool exists = ::stat(directory.c_str(), &info) == 0;
         if (m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode)
             return true;
         forget();
+        forgetWay();
         if (exists)
             m_wd = ::inotify_add_watch(m_fd, directory.c_str(), watchedEvents);
+        // Only a directory that is not there is waited for; one that is there but cannot be watched
+        // (no watches left, no access) is left to the owner's periodic look.
+        if (m_wd < 0 && exists && errno != ENOENT && errno != ENOTDIR)
+            return false;
         if (m_wd >= 0) {
-            forgetParent();
             m_directory = directory;
             m_device = info.st_dev;
             m_inode = info.st_ino;
-            return true;
         }
-        // Only a directory that is not there is waited for at its parent; one that is there but
-        // cannot be watched (no watches left, no access) is left to the owner's periodic look.
-        if (exists && errno != ENOENT && errno != ENOTDIR)
-            return false;
-        if (!awaitReturn())
-            return false;
+        watchWay();
+        // Whatever changed on the way before it was watched is told by no event: look once more.
+        if (m_wd < 0) {
+            if (!isDirectory(directory))
+                return false;
+            continue; // back already
+        }
+        struct stat now{};
+        if (::stat(directory.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode)
+            return true;
     }
     return false;
 }
 
-bool InotifyDirectoryWatch::awaitReturn()
+void InotifyDirectoryWatch::watchWay()
 {
-    // Down from the nearest existing parent: a whole tree removed (~/.claude with its sessions)
-    // comes back one directory at a time, each watched for in turn.
-    std::string next = m_wanted;
-    std::string parent = parentOf(next);
-    while (parent != next && !isDirectory(parent)) {
-        next = parent;
-        parent = parentOf(next);
+    for (const Step &step : wayTo(m_wanted)) {
+        if (!isDirectory(step.directory))
+            break; // nothing further down exists; this step's return is told above it
+        const int wd = ::inotify_add_watch(m_fd, step.directory.c_str(), wayEvents);
+        // A step that leads back to the watched directory: its own events are read as such.
+        if (wd < 0 || wd == m_wd)
+            continue;
+        m_way[wd].push_back(step.next);
     }
-    if (parent == next)
-        return false;
-    forgetParent();
-    m_parentWd = ::inotify_add_watch(m_fd, parent.c_str(), parentEvents);
-    if (m_parentWd < 0)
-        return false; // the owner's periodic look still finds it
-    m_nextName = next.substr(next.find_last_of('/') + 1);
-    // It may have come back before the parent was watched: then no event tells.
-    return isDirectory(next);
 }
 
-void InotifyDirectoryWatch::forgetParent()
+void InotifyDirectoryWatch::forgetWay()
 {
-    if (m_parentWd >= 0)
-        ::inotify_rm_watch(m_fd, m_parentWd);
-    m_parentWd = -1;
-    m_nextName.clear();
+    for (const auto &entry : m_way)
+        ::inotify_rm_watch(m_fd, entry.first);
+    m_way.clear();
 }
 
 void InotifyDirectoryWatch::forget()
@@ -145,16 +161,18 @@ void InotifyDirectoryWatch::readEvents()
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 m_pending.everything = true;
-                // The parent's news of the directory's return may be among what was lost.
-                lookAgain = lookAgain || m_parentWd >= 0;
+                // News of the way may be among what was lost.
+                lookAgain = true;
                 continue;
             }
-            if (m_parentWd >= 0 && event->wd == m_parentWd) {
-                // The directory (or a step on the way to it) is back, or the parent itself went.
-                if (event->len == 0 || std::string_view(event->name) == m_nextName)
+            if (const auto step = m_way.find(event->wd); step != m_way.end()) {
+                // A step on the way was made, removed, moved or replaced, or a directory on the way
+                // itself went.
+                const std::vector<std::string> &next = step->second;
+                if (event->len == 0 || std::find(next.begin(), next.end(), std::string_view(event->name)) != next.end())
                     lookAgain = true;
-                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
-                    forgetParent();
+                if (event->mask & IN_IGNORED)
+                    m_way.erase(step);
                 continue;
             }
             // Events of a watch already dropped (its own IN_IGNORED among them) are stale.
@@ -178,10 +196,15 @@ void InotifyDirectoryWatch::readEvents()
             m_pending.names.emplace_back(name);
         }
     }
-    if (lookAgain && m_wd < 0 && !m_wanted.empty()) {
-        // Watched before its entries are listed: whatever was made in it meanwhile is read by the
-        // owner's full look, and whatever is made from now on is told.
-        if (watch(m_wanted))
+    if (lookAgain && !m_wanted.empty()) {
+        // Now another directory, or none, lies at the path: everything is told. A new one is
+        // watched before its entries are listed, so whatever was made in it meanwhile is read by
+        // the owner's full look, and whatever is made from now on is told.
+        const bool watched = m_wd >= 0;
+        const dev_t device = m_device;
+        const ino_t inode = m_inode;
+        const bool watchedNow = watch(m_wanted);
+        if (watchedNow != watched || (watchedNow && (m_device != device || m_inode != inode)))
             m_pending.everything = true;
     }
 }

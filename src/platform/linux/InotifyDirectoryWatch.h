@@ -8,13 +8,17 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tamb {
 
-// inotify on one directory, read through a socket notifier on the main thread. While the directory
-// is missing, its nearest existing parent is watched for its return (a removed and re-created
-// directory is watched again at once, not at the owner's next look).
+// inotify on one directory, read through a socket notifier on the main thread. Every directory on
+// the way to it is watched for the next step's removal, creation, renaming or replacement, so that
+// a directory removed and re-created, a parent moved away and back, or a symlink swapped in is
+// followed at once, not at the owner's next look.
 class InotifyDirectoryWatch : public DirectoryWatch
 {
 public:
@@ -36,17 +40,17 @@ private:
     void reportOrWait();
     void report();
     void forget();
-    // Watches the nearest existing parent of m_wanted for the next part of the way down; true when
-    // that part is there already, so the caller looks again.
-    bool awaitReturn();
-    void forgetParent();
+    // Watches each existing directory on the way to m_wanted for the step after it.
+    void watchWay();
+    void forgetWay();
 
     int m_fd = -1;
     int m_wd = -1;
     std::string m_wanted;    // the directory asked for, watched or not
     std::string m_directory; // the directory watched by m_wd
-    int m_parentWd = -1;     // on the nearest existing parent while m_wanted is missing
-    std::string m_nextName;  // the entry of that parent on the way to m_wanted
+    // The directories on the way to m_wanted: watch descriptor to the names of the next steps (more
+    // than one when two steps lead to the same directory).
+    std::map<int, std::vector<std::string>> m_way;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace tamb {
 
 namespace {
@@ -24,26 +26,38 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The Exec key's quoting: a path with a blank or a reserved character is one quoted argument, in
-// which the four characters the quoting rule names are escaped. Then the string value's own escape
-// of the backslash, and "%" doubled so that it is not read as a field code.
-std::string execValue(std::string_view executable)
+// One argument of the Exec key: one with a blank or a reserved character is quoted, and in it the
+// four characters the quoting rule names are escaped.
+std::string execArgument(std::string_view argument)
 {
     static constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
-    std::string argument;
-    if (executable.find_first_of(reserved) == std::string_view::npos) {
-        argument = executable;
-    } else {
-        argument = "\"";
-        for (const char c : executable) {
-            if (c == '"' || c == '`' || c == '$' || c == '\\')
-                argument += '\\';
-            argument += c;
-        }
-        argument += '"';
-    }
-    std::string value;
+    if (argument.find_first_of(reserved) == std::string_view::npos)
+        return std::string(argument);
+    std::string quoted = "\"";
     for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The Exec key's value: the arguments quoted, then the string value's own escape of the backslash
+// and of the line feed, and "%" doubled so that it is not read as a field code.
+//
+// GLib looks for the program by the first argument as written, before "%%" is read as "%": a path
+// with "%" in it is never found, and the whole entry is refused. Such a path is run by the shell as
+// its command's name ("$0"), where nothing in it is interpreted.
+std::string execValue(std::string_view executable)
+{
+    std::vector<std::string_view> arguments = {executable};
+    if (executable.find('%') != std::string_view::npos)
+        arguments = {"/bin/sh", "-c", "exec \"$0\"", executable};
+    std::string line;
+    for (const std::string_view argument : arguments)
+        line += (line.empty() ? "" : " ") + execArgument(argument);
+    std::string value;
+    for (const char c : line) {
         if (c == '\\')
             value += "\\\\";
         else if (c == '%')
