@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tamb {
 
 namespace {
@@ -134,6 +136,16 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     connect(&controller, &Controller::decisionChanged, this, &StatusItemController::scheduleTrack);
     connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
     trackIcon();
+
+    // A screen that changes or goes away takes the open panel's place with it.
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &StatusItemController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &StatusItemController::screensChanged);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
 
     // Escape while the panel is open, and the time stamps of presses on tamb's own windows.
     QCoreApplication::instance()->installEventFilter(this);
@@ -267,7 +279,8 @@ void StatusItemController::fitPanel()
     const QScreen *screen = QGuiApplication::screenAt(iconRect.center().toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRectF available = screen ? QRectF(screen->availableGeometry()) : QRectF();
+    const QRectF available =
+        screen ? screenWorkArea(QRectF(screen->availableGeometry()), desktopWorkArea(*screen)) : QRectF();
     const std::optional<QRectF> frame = panelFrame({QSizeF(size), icon, pointer, available});
     if (!frame)
         return;
@@ -277,6 +290,32 @@ void StatusItemController::fitPanel()
                                                                           : Qt::ScrollBarAlwaysOff);
     m_panel->setGeometry(frame->toRect());
     m_panel->update();
+}
+
+void StatusItemController::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &StatusItemController::screensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemController::screensChanged);
+}
+
+void StatusItemController::screensChanged()
+{
+    if (!m_open || m_screenRefitPending)
+        return;
+    m_screenRefitPending = true;
+    // Once the platform has settled the change: a screen being removed is still listed now.
+    QTimer::singleShot(0, this, [this] {
+        m_screenRefitPending = false;
+        if (!m_open)
+            return;
+        fitPanel();
+        // A panel no screen shows would keep the pointer grab for nothing.
+        const QRect frame = m_panel->geometry();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (std::none_of(screens.begin(), screens.end(),
+                         [&](const QScreen *screen) { return screen->geometry().contains(frame); }))
+            closePanel();
+    });
 }
 
 std::optional<QRectF> StatusItemController::iconFrame() const

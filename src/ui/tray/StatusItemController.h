@@ -13,6 +13,7 @@
 #include <optional>
 
 class QMenu;
+class QScreen;
 class QScrollArea;
 
 namespace tamb {
@@ -86,6 +87,10 @@ private Q_SLOTS:
 
 private:
     void scheduleTrack();
+    void watchScreen(QScreen *screen);
+    // Places the open panel again inside the work area after a screen changed, came or went, or
+    // closes it where no screen would show it.
+    void screensChanged();
     void trackIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void outsideClick(QPointF point, Qt::MouseButton button, quint64 timestamp);
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<AppWindow> m_settings;
     std::optional<EyeGlyph::Mood> m_shownMood;
     bool m_trackPending = false;
+    bool m_screenRefitPending = false;
     bool m_open = false;
     bool m_trayAvailable = false;
     std::optional<QPointF> m_clickPointer;
