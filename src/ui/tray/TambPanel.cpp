@@ -157,6 +157,12 @@ void TambPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_translucent)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_translucent && !mask().isEmpty()) {
+        // Opaque, the mask alone cuts the corners: a smooth edge drawn here would blend with the
+        // window's light background in the corner pixels the mask keeps.
+        painter.fillRect(rect(), Theme::panelWindowFill(false));
+        return;
+    }
     painter.fillPath(roundedOutline(rect()), Theme::panelWindowFill(m_translucent));
 }
 
