@@ -338,6 +338,22 @@ class ChangingScreens(Scenario):
         self.assertTrue(inside(self.open_panel(), small))
 
 
+class RapidClicks(OnTint2):
+    '''Clicks on the eye faster than the window system settles the focus: the last one wins.'''
+
+    def test_three_clicks_100_ms_apart_leave_the_panel_open(self):
+        x, y = self.icon_centre
+        for attempt in range(6):
+            clicks = desktop.log_count('panel: icon clicked')
+            desktop.x('xdotool', 'mousemove', str(x), str(y), 'click', '--repeat', '3', '--delay', '100', '1')
+            wait_for(lambda: desktop.log_count('panel: icon clicked') >= clicks + 3, what='tamb to take the clicks')
+            self.assertIn('opening', desktop.log().splitlines()[-1])
+            wait_for(desktop.panel, timeout=5, what='the panel to open in round %d' % attempt)
+            self.assertTrue(hold_still(lambda: desktop.panel() is not None, 0.5), 'closed in round %d' % attempt)
+            desktop.key('Escape')
+            wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
+
+
 def main():
     global TAMB, SHOTS
     TAMB, SHOTS = sys.argv[1], sys.argv[2]

@@ -37,6 +37,10 @@ bool later(quint64 time, quint64 than)
     return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
 }
 
+// How long after a closing the X11 platform may still report the focus that closing gave up (it
+// waits 100 ms for the focus to come back first).
+constexpr qint64 staleFocusNews = 300;
+
 // The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
 constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
 
@@ -107,8 +111,23 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     connect(m_panel.get(), &TambPanel::pressedOutside, this, &StatusItemController::outsideClick);
     // Qt or the window system may take the popup away on its own (another grab, a screen change).
     connect(m_panel.get(), &TambPanel::hidden, this, [this] {
-        if (m_open)
-            closePanel();
+        if (!m_open)
+            return;
+        // Qt closes every popup when the application turns inactive, and the X11 platform tells
+        // of the focus a closing panel gave up only 100 ms later. When a click opened the panel
+        // again in between, that news is about the panel that was, not this one: the last click
+        // wins, and the panel is shown again once Qt is done closing popups.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive && m_sinceClose.isValid()
+            && m_sinceClose.elapsed() < staleFocusNews) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_open && !m_panel->isVisible()) {
+                    m_panel->show();
+                    m_panel->activateWindow();
+                }
+            });
+            return;
+        }
+        closePanel();
     });
 
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItemController::activated);
@@ -262,6 +281,8 @@ void StatusItemController::openPanel()
 
 void StatusItemController::closePanel()
 {
+    if (m_open)
+        m_sinceClose.start();
     m_open = false;
     m_panel->hide();
     m_host->setContent(nullptr);

@@ -299,6 +299,26 @@ TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
     item.closePanel();
 }
 
+TEST_F(TrayTest, APanelOpenedAgainRightAfterClosingStaysOpen)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    // Closing gives up the focus, which the X11 platform reports only a moment later (100 ms in
+    // Qt 6); a click in that moment opens the panel again, and that click wins.
+    for (const int ms : {30, 80, 90, 93, 95, 97, 99}) {
+        item->openPanel();
+        ASSERT_TRUE(waitFor([&] { return item->panel().isActiveWindow(); }, patience));
+        item->closePanel();
+        processEventsFor(std::chrono::milliseconds(ms));
+        item->openPanel();
+        processEventsFor(std::chrono::milliseconds(300));
+        EXPECT_TRUE(item->panel().isVisible()) << "opened again " << ms << " ms after closing";
+        EXPECT_TRUE(item->panelOpen()) << ms;
+        item->closePanel();
+        processEventsFor(std::chrono::milliseconds(150));
+    }
+}
+
 TEST_F(TrayTest, WithoutACompositorEveryPixelTheRoundedCornersKeepIsThePanelsFill)
 {
     auto item = makeItem();
