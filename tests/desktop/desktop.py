@@ -182,21 +182,42 @@ class Desktop:
         found = re.search(r'= (\d+), (\d+), (\d+), (\d+)', self.x('xprop', '-root', '_NET_WORKAREA'))
         return tuple(int(v) for v in found.groups()) if found else None
 
+    # -- monitors ---------------------------------------------------------------------------------
+
+    def set_monitors(self, *monitors):
+        '''Splits the one screen into RandR monitors, each (name, x, y, width, height); the first
+        takes the screen's output, so the screen's own monitor gives way to them.'''
+        for number, (name, x, y, w, h) in enumerate(monitors):
+            self.x('xrandr', '--setmonitor', name, '%d/%dx%d/%d+%d+%d' % (w, w // 4, h, h // 4, x, y),
+                   'screen' if number == 0 else 'none')
+        wait_for(lambda: 'Monitors: %d' % len(monitors) in self.x('xrandr', '--listmonitors'), what='the monitors')
+
+    def remove_monitor(self, name):
+        self.x('xrandr', '--delmonitor', name)
+
+    def reset_monitors(self):
+        '''Back to the screen's own single monitor.'''
+        for found in re.finditer(r'^ \d+: [+*]*(\S+) ', self.x('xrandr', '--listmonitors'), re.M):
+            if found.group(1) != 'screen':
+                self.remove_monitor(found.group(1))
+        wait_for(lambda: 'Monitors: 1\n' in self.x('xrandr', '--listmonitors'), what="the screen's own monitor")
+
     # -- the bars ---------------------------------------------------------------------------------
 
-    def start_tint2(self, background, at_bottom=False):
-        '''tint2 with only its XEmbed tray, a bar of height BAR along the top or bottom edge.'''
+    def start_tint2(self, background, at_bottom=False, monitor='all'):
+        '''tint2 with only its XEmbed tray, a bar of height BAR along the top or bottom edge of
+        every monitor or of the one numbered from 1.'''
         self.stop('bar')
         rc = self.root + '/tint2rc'
         colour = '#%02x%02x%02x' % background
         with open(rc, 'w') as f:
             f.write('rounded = 0\nborder_width = 0\nbackground_color = %s 100\nborder_color = %s 0\n'
-                    'panel_items = S\npanel_monitor = all\npanel_position = %s center horizontal\n'
+                    'panel_items = S\npanel_monitor = %s\npanel_position = %s center horizontal\n'
                     'panel_size = 100%% %d\npanel_margin = 0 0\npanel_padding = 0 0 0\n'
                     'panel_background_id = 1\nwm_menu = 0\npanel_dock = 0\nstrut_policy = follow_size\n'
                     'panel_layer = top\nsystray_padding = 4 4 4\nsystray_background_id = 0\n'
                     'systray_icon_size = 22\nsystray_sort = ascending\n'
-                    % (colour, colour, 'bottom' if at_bottom else 'top', BAR))
+                    % (colour, colour, monitor, 'bottom' if at_bottom else 'top', BAR))
         self.spawn('bar', ['tint2', '-c', rc])
         self.wait_for_bar(at_bottom)
 
@@ -262,10 +283,11 @@ class Desktop:
     def bar_box(self, at_bottom=False):
         return (0, SCREEN[1] - BAR if at_bottom else 0, SCREEN[0], BAR)
 
-    def find_icon(self, background, at_bottom=False, name='icon'):
-        '''Waits until the eye shows in the bar; returns its ink's count and bounding box.'''
+    def find_icon(self, background, at_bottom=False, name='icon', bar=None):
+        '''Waits until the eye shows in the bar (the whole width's, or the given box's); returns
+        its ink's count and bounding box.'''
         def shown():
-            count, box = self.screenshot(name).ink(self.bar_box(at_bottom), background)
+            count, box = self.screenshot(name).ink(bar or self.bar_box(at_bottom), background)
             # The eye, not a bar's edge line: some width and height.
             return (count, box) if count > 30 and box[2] >= 8 and box[3] >= 6 else None
         return wait_for(shown, what='the eye in the bar')

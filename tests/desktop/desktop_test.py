@@ -58,8 +58,8 @@ class Scenario(unittest.TestCase):
         else:
             self.assertEqual(y, area[1] + GAP, frame)
 
-    def find_icon(self, background, at_bottom, name):
-        count, box = desktop.find_icon(background, at_bottom, name)
+    def find_icon(self, background, at_bottom, name, bar=None):
+        count, box = desktop.find_icon(background, at_bottom, name, bar)
         self.icon_centre = (box[0] + box[2] // 2, box[1] + box[3] // 2)
         return count, box
 
@@ -273,6 +273,85 @@ class SettingsWindow(OnTint2):
         desktop.key('Return')
         wait_for(lambda: self.config() != before, what='the chosen entry to be saved')
         self.assertEqual(json.loads(self.config()).keys(), json.loads(before).keys())
+
+
+def inside(frame, box):
+    x, y, w, h = frame
+    return x >= box[0] and y >= box[1] and x + w <= box[0] + box[2] and y + h <= box[1] + box[3]
+
+
+class ChangingScreens(Scenario):
+    '''The screen split into RandR monitors: the panel keeps to the work area of the icon's monitor
+    from a fresh start on, and follows a monitor that shrinks or goes away while it is open.'''
+
+    HALF = SCREEN[0] // 2
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop('bar')
+        desktop.reset_monitors()
+
+    def wait_placed_inside_or_closed(self, box, name):
+        def settled():
+            frame = desktop.panel()
+            if frame is None:
+                return 'closed'
+            return frame if inside(frame, box) else None
+        found = wait_for(settled, what='the panel inside %s or closed' % (box,))
+        desktop.screenshot(name)
+        return found
+
+    def test_1_two_monitors_at_start_and_the_icons_monitor_going_away(self):
+        right = (self.HALF, 0, SCREEN[0] - self.HALF, SCREEN[1])
+        desktop.set_monitors(('left', 0, 0, self.HALF, SCREEN[1]), ('right',) + right)
+        desktop.start_tint2(LIGHT, monitor=2)
+        desktop.start_tamb()
+        self.find_icon(LIGHT, False, 'monitors-two', bar=(right[0], 0, right[2], BAR))
+        frame = self.open_panel()
+        desktop.screenshot('monitors-two-panel-open')
+        self.assertTrue(inside(frame, right), frame)
+        self.assertEqual(frame[1], BAR + GAP, frame)
+
+        desktop.remove_monitor('right')
+        found = self.wait_placed_inside_or_closed((0, 0, self.HALF, SCREEN[1]), 'monitors-right-gone')
+        if found != 'closed':
+            self.assertGreaterEqual(found[1], BAR + GAP, found)
+
+    def test_2_the_screen_shrinks_under_the_open_panel(self):
+        small = (0, 0, 800, 600)
+        desktop.start_xfce_panel(LIGHT, False)
+        desktop.start_tamb()
+        self.find_icon(LIGHT, False, 'shrink-before')
+        frame = self.open_panel()
+        self.assertFalse(inside(frame, small), 'the panel should start beyond the smaller screen')
+
+        desktop.set_monitors(('small',) + small)
+        found = self.wait_placed_inside_or_closed(small, 'shrink-after')
+        if found != 'closed':
+            self.assertGreaterEqual(found[1], BAR + GAP, found)
+            desktop.key('Escape')
+            wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
+        # No grab is left behind: the next click on the eye (where the bar keeps it) opens the
+        # panel, inside the screen.
+        self.find_icon(LIGHT, False, 'shrink-bar')
+        self.assertTrue(inside(self.open_panel(), small))
+
+
+class RapidClicks(OnTint2):
+    '''Clicks on the eye faster than the window system settles the focus: the last one wins.'''
+
+    def test_three_clicks_100_ms_apart_leave_the_panel_open(self):
+        x, y = self.icon_centre
+        for attempt in range(6):
+            clicks = desktop.log_count('panel: icon clicked')
+            desktop.x('xdotool', 'mousemove', str(x), str(y), 'click', '--repeat', '3', '--delay', '100', '1')
+            wait_for(lambda: desktop.log_count('panel: icon clicked') >= clicks + 3, what='tamb to take the clicks')
+            self.assertIn('opening', desktop.log().splitlines()[-1])
+            wait_for(desktop.panel, timeout=5, what='the panel to open in round %d' % attempt)
+            self.assertTrue(hold_still(lambda: desktop.panel() is not None, 0.5), 'closed in round %d' % attempt)
+            desktop.key('Escape')
+            wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
 
 
 def main():

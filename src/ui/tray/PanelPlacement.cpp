@@ -32,6 +32,14 @@ QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer)
             2 * pointerHalfSize};
 }
 
+QRectF screenWorkArea(const QRectF &available, const std::optional<QRectF> &desktopWorkArea)
+{
+    if (!desktopWorkArea)
+        return available;
+    const QRectF narrowed = available & *desktopWorkArea;
+    return narrowed.isEmpty() ? available : narrowed;
+}
+
 std::optional<QRectF> panelFrame(const PanelPlacementInput &input)
 {
     const double w = input.panelSize.width();

@@ -31,6 +31,13 @@ struct PanelPlacementInput {
 // The rectangle that stands for the icon: its geometry, or the pointer's small rectangle.
 QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer);
 
+// The area a panel may take on a screen: the screen's available area as Qt reports it, narrowed to
+// the desktop's work area as the window manager publishes it (the screen less every bar that
+// reserves space, one rectangle for the whole desktop). Qt takes that work area in only after a
+// screen change for screens made from RandR monitors, so until then it reports the whole screen.
+// A work area that misses the screen altogether is no guide and is left out.
+QRectF screenWorkArea(const QRectF &available, const std::optional<QRectF> &desktopWorkArea);
+
 // The panel's frame, or none when the content has no height (a closed panel's empty content). Its
 // height is less than the content's when the area is too low for it.
 std::optional<QRectF> panelFrame(const PanelPlacementInput &input);

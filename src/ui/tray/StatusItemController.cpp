@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tamb {
 
 namespace {
@@ -34,6 +36,10 @@ bool later(quint64 time, quint64 than)
 {
     return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
 }
+
+// How long after a closing the X11 platform may still report the focus that closing gave up (it
+// waits 100 ms for the focus to come back first).
+constexpr qint64 staleFocusNews = 300;
 
 // The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
 constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
@@ -105,8 +111,23 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     connect(m_panel.get(), &TambPanel::pressedOutside, this, &StatusItemController::outsideClick);
     // Qt or the window system may take the popup away on its own (another grab, a screen change).
     connect(m_panel.get(), &TambPanel::hidden, this, [this] {
-        if (m_open)
-            closePanel();
+        if (!m_open)
+            return;
+        // Qt closes every popup when the application turns inactive, and the X11 platform tells
+        // of the focus a closing panel gave up only 100 ms later. When a click opened the panel
+        // again in between, that news is about the panel that was, not this one: the last click
+        // wins, and the panel is shown again once Qt is done closing popups.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive && m_sinceClose.isValid()
+            && m_sinceClose.elapsed() < staleFocusNews) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_open && !m_panel->isVisible()) {
+                    m_panel->show();
+                    m_panel->activateWindow();
+                }
+            });
+            return;
+        }
+        closePanel();
     });
 
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItemController::activated);
@@ -134,6 +155,16 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     connect(&controller, &Controller::decisionChanged, this, &StatusItemController::scheduleTrack);
     connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
     trackIcon();
+
+    // A screen that changes or goes away takes the open panel's place with it.
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &StatusItemController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &StatusItemController::screensChanged);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
 
     // Escape while the panel is open, and the time stamps of presses on tamb's own windows.
     QCoreApplication::instance()->installEventFilter(this);
@@ -250,6 +281,8 @@ void StatusItemController::openPanel()
 
 void StatusItemController::closePanel()
 {
+    if (m_open)
+        m_sinceClose.start();
     m_open = false;
     m_panel->hide();
     m_host->setContent(nullptr);
@@ -267,7 +300,8 @@ void StatusItemController::fitPanel()
     const QScreen *screen = QGuiApplication::screenAt(iconRect.center().toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRectF available = screen ? QRectF(screen->availableGeometry()) : QRectF();
+    const QRectF available =
+        screen ? screenWorkArea(QRectF(screen->availableGeometry()), desktopWorkArea(*screen)) : QRectF();
     const std::optional<QRectF> frame = panelFrame({QSizeF(size), icon, pointer, available});
     if (!frame)
         return;
@@ -277,6 +311,32 @@ void StatusItemController::fitPanel()
                                                                           : Qt::ScrollBarAlwaysOff);
     m_panel->setGeometry(frame->toRect());
     m_panel->update();
+}
+
+void StatusItemController::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &StatusItemController::screensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &StatusItemController::screensChanged);
+}
+
+void StatusItemController::screensChanged()
+{
+    if (!m_open || m_screenRefitPending)
+        return;
+    m_screenRefitPending = true;
+    // Once the platform has settled the change: a screen being removed is still listed now.
+    QTimer::singleShot(0, this, [this] {
+        m_screenRefitPending = false;
+        if (!m_open)
+            return;
+        fitPanel();
+        // A panel no screen shows would keep the pointer grab for nothing.
+        const QRect frame = m_panel->geometry();
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (std::none_of(screens.begin(), screens.end(),
+                         [&](const QScreen *screen) { return screen->geometry().contains(frame); }))
+            closePanel();
+    });
 }
 
 std::optional<QRectF> StatusItemController::iconFrame() const

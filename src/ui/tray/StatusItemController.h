@@ -3,6 +3,7 @@
 #include "ui/look/EyeGlyph.h"
 #include "ui/panel/PanelNavigation.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class QMenu;
+class QScreen;
 class QScrollArea;
 
 namespace tamb {
@@ -86,6 +88,10 @@ private Q_SLOTS:
 
 private:
     void scheduleTrack();
+    void watchScreen(QScreen *screen);
+    // Places the open panel again inside the work area after a screen changed, came or went, or
+    // closes it where no screen would show it.
+    void screensChanged();
     void trackIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void outsideClick(QPointF point, Qt::MouseButton button, quint64 timestamp);
@@ -106,6 +112,8 @@ private:
     std::unique_ptr<AppWindow> m_settings;
     std::optional<EyeGlyph::Mood> m_shownMood;
     bool m_trackPending = false;
+    bool m_screenRefitPending = false;
+    QElapsedTimer m_sinceClose;   // since the panel last closed
     bool m_open = false;
     bool m_trayAvailable = false;
     std::optional<QPointF> m_clickPointer;

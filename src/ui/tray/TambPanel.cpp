@@ -7,10 +7,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace tamb {
 
@@ -35,26 +39,81 @@ QPainterPath roundedOutline(const QRectF &rect)
     return path;
 }
 
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+template<typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&free)>;
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const XReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr), &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Up to `count` 32-bit values of a CARDINAL property of the root window.
+std::vector<quint32> rootCardinals(xcb_connection_t *connection, xcb_window_t root, const char *name,
+                                   std::uint32_t count)
+{
+    const xcb_atom_t property = atom(connection, name);
+    if (property == XCB_ATOM_NONE)
+        return {};
+    const XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, root, property, XCB_ATOM_CARDINAL, 0, count), nullptr),
+        &free);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
 } // namespace
 
 bool compositorRuns()
 {
     if (onWayland())
         return true;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return false;
-    xcb_connection_t *connection = x11->connection();
     // A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
-    static const char name[] = "_NET_WM_CM_S0";
-    const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, sizeof name - 1, name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    const xcb_atom_t selection = atom(connection, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE)
         return false;
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &free);
+    const XReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &free);
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+std::optional<QRectF> desktopWorkArea(const QScreen &screen)
+{
+    xcb_connection_t *connection = onWayland() ? nullptr : x11Connection();
+    if (!connection)
+        return std::nullopt;
+    const xcb_screen_t *x = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!x)
+        return std::nullopt;
+    const std::vector<quint32> current = rootCardinals(connection, x->root, "_NET_CURRENT_DESKTOP", 1);
+    // Four values (x, y, width, height) for each desktop; the first desktop's where the current
+    // one has none.
+    constexpr std::uint32_t desktopsRead = 64;
+    const std::vector<quint32> areas = rootCardinals(connection, x->root, "_NET_WORKAREA", 4 * desktopsRead);
+    if (areas.size() < 4)
+        return std::nullopt;
+    std::size_t at = current.empty() ? 0 : 4 * std::size_t(current.front());
+    if (at + 4 > areas.size())
+        at = 0;
+    const quint32 *area = areas.data() + at;
+    // The window system counts device pixels; Qt scales them about the screen's top left corner.
+    const QPointF origin = screen.geometry().topLeft();
+    const double ratio = screen.devicePixelRatio();
+    const QRectF native(area[0], area[1], area[2], area[3]);
+    return QRectF(origin + (native.topLeft() - origin) / ratio, native.size() / ratio);
 }
 
 TambPanel::TambPanel(QWidget *parent)
@@ -98,6 +157,12 @@ void TambPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_translucent)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_translucent && !mask().isEmpty()) {
+        // Opaque, the mask alone cuts the corners: a smooth edge drawn here would blend with the
+        // window's light background in the corner pixels the mask keeps.
+        painter.fillRect(rect(), Theme::panelWindowFill(false));
+        return;
+    }
     painter.fillPath(roundedOutline(rect()), Theme::panelWindowFill(m_translucent));
 }
 

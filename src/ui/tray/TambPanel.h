@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
+
+#include <optional>
+
+class QScreen;
 
 namespace tamb {
 
@@ -48,5 +53,10 @@ private:
 
 // True when a compositing manager runs on the display (Wayland always composites).
 bool compositorRuns();
+
+// The window manager's work area of the current desktop (the desktop less every bar that reserves
+// space), in the screen's own coordinates; none where the window manager publishes none or the
+// display is not X11.
+std::optional<QRectF> desktopWorkArea(const QScreen &screen);
 
 } // namespace tamb

@@ -56,6 +56,38 @@ const PlacementCase placementCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PanelPlacementTest, testing::ValuesIn(placementCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct WorkAreaCase {
+    const char *name;
+    QRectF available;
+    std::optional<QRectF> desktopWorkArea;
+    QRectF area;
+};
+
+class ScreenWorkAreaTest : public testing::TestWithParam<WorkAreaCase> {};
+
+TEST_P(ScreenWorkAreaTest, NarrowsToTheDesktopsWorkArea)
+{
+    EXPECT_EQ(screenWorkArea(GetParam().available, GetParam().desktopWorkArea), GetParam().area);
+}
+
+// Two monitors side by side on one 2560 x 800 screen, a 31 px bar along the top.
+const QRectF rightMonitor(1280, 0, 1280, 800);
+const QRectF underTheBar(0, 31, 2560, 769);
+
+const WorkAreaCase workAreaCases[] = {
+    // A monitor Qt still reports whole takes the bar's space off.
+    {"wholeMonitorLosesTheTopBar", rightMonitor, underTheBar, QRectF(1280, 31, 1280, 769)},
+    {"wholeMonitorLosesABottomBar", rightMonitor, QRectF(0, 0, 2560, 710), QRectF(1280, 0, 1280, 710)},
+    // What Qt already knows stays as it is.
+    {"qtAlreadyKnowsTheBar", QRectF(1280, 31, 1280, 769), underTheBar, QRectF(1280, 31, 1280, 769)},
+    {"noWorkAreaPublished", rightMonitor, std::nullopt, rightMonitor},
+    {"workAreaOfAnotherScreen", rightMonitor, QRectF(0, 0, 1280, 800), rightMonitor},
+    {"emptyWorkArea", rightMonitor, QRectF(), rightMonitor},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenWorkAreaTest, testing::ValuesIn(workAreaCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(IconFrameContains, GrowsByTwoWithHalfOpenEdges)
 {
     const QRectF icon(100, 0, 22, 24);

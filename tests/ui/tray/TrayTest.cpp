@@ -7,6 +7,7 @@
 #include "app/ControllerRig.h"
 #include "support/WaitFor.h"
 #include "ui/panel/FooterView.h"
+#include "ui/look/Theme.h"
 #include "ui/panel/PanelView.h"
 #include "ui/settings/AppWindow.h"
 #include "ui/tray/StatusItemController.h"
@@ -296,6 +297,52 @@ TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
     EXPECT_EQ(item.panel().height(), item.panelContent()->sizeHint().height());
     saveScreen(QStringLiteral("tray-real-panel"));
     item.closePanel();
+}
+
+TEST_F(TrayTest, APanelOpenedAgainRightAfterClosingStaysOpen)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    // Closing gives up the focus, which the X11 platform reports only a moment later (100 ms in
+    // Qt 6); a click in that moment opens the panel again, and that click wins.
+    for (const int ms : {30, 80, 90, 93, 95, 97, 99}) {
+        item->openPanel();
+        ASSERT_TRUE(waitFor([&] { return item->panel().isActiveWindow(); }, patience));
+        item->closePanel();
+        processEventsFor(std::chrono::milliseconds(ms));
+        item->openPanel();
+        processEventsFor(std::chrono::milliseconds(300));
+        EXPECT_TRUE(item->panel().isVisible()) << "opened again " << ms << " ms after closing";
+        EXPECT_TRUE(item->panelOpen()) << ms;
+        item->closePanel();
+        processEventsFor(std::chrono::milliseconds(150));
+    }
+}
+
+TEST_F(TrayTest, WithoutACompositorEveryPixelTheRoundedCornersKeepIsThePanelsFill)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    ASSERT_FALSE(item->panel().translucent());
+    processEventsFor(std::chrono::milliseconds(300));
+    const QRect frame = item->panel().geometry();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRegion shape = item->panel().mask();
+    ASSERT_FALSE(shape.isEmpty());
+    const QRgb fill = Theme::panelWindowFill(false).rgb();
+    const int corner = static_cast<int>(Theme::panelCornerRadius) + 2;
+    int wrong = 0;
+    for (const QPoint origin : {QPoint(0, 0), QPoint(frame.width() - corner, 0), QPoint(0, frame.height() - corner),
+                                QPoint(frame.width() - corner, frame.height() - corner)}) {
+        for (int y = origin.y(); y < origin.y() + corner; ++y)
+            for (int x = origin.x(); x < origin.x() + corner; ++x)
+                if (shape.contains(QPoint(x, y)) && screen.pixel(frame.topLeft() + QPoint(x, y)) != fill)
+                    ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels inside the panel's shape that are not its fill";
+    item->closePanel();
 }
 
 // A compositing manager announces itself by owning _NET_WM_CM_S0; here the test owns it.
