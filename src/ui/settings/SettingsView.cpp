@@ -91,7 +91,7 @@ SettingsPorts &desktopSettingsPorts()
 }
 
 SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_ports(std::move(ports))
+    : QWidget(parent), m_controller(controller), m_ports(std::move(ports)), m_scrolling(allowsScrolling)
 {
     m_launchAtLogin = m_ports.loginItem.isEnabled();
 
@@ -127,7 +127,12 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         scroll->setWidgetResizable(true);
         scroll->setWidget(m_content);
         frame->addWidget(scroll);
-        setFixedSize(windowWidth, scrollingHeight);
+        // 740 high where the screen has room; the window gives up height on a smaller one, and
+        // the content scrolls within what is left.
+        setFixedWidth(windowWidth);
+        setMinimumHeight(leastScrollingHeight);
+        setMaximumHeight(scrollingHeight);
+        resize(windowWidth, scrollingHeight);
     } else {
         m_content->setParent(this);
         frame->addWidget(m_content);
@@ -157,6 +162,11 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     connect(&m_controller, &Controller::policyChanged, this, &SettingsView::refreshRestore);
     connect(&m_controller, &Controller::lidInstalledChanged, this, &SettingsView::refreshLid);
     connect(&m_controller, &Controller::lidModeEnabledChanged, this, &SettingsView::refreshLid);
+}
+
+QSize SettingsView::sizeHint() const
+{
+    return m_scrolling ? QSize(windowWidth, scrollingHeight) : QWidget::sizeHint();
 }
 
 bool SettingsView::event(QEvent *event)

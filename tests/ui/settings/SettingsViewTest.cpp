@@ -392,6 +392,70 @@ TEST(AppWindow, NewWindowsLieInsideTheAvailableArea)
     }
 }
 
+TEST(AppWindow, AScrollingContentGivesUpHeightToTheWorkArea)
+{
+    struct Case {
+        const char *name;
+        QSize wanted;
+        int least;
+        QRect available;
+        QMargins frame;
+        int height;
+    };
+    const QMargins titleBar(1, 24, 1, 1);
+    for (const Case &c : {
+             Case{"roomy screen", QSize(600, 740), 240, QRect(0, 31, 1920, 1049), titleBar, 740},
+             Case{"1366 x 768 under a top bar", QSize(600, 740), 240, QRect(0, 31, 1366, 737), titleBar, 712},
+             Case{"1280 x 720 above a bottom bar", QSize(600, 740), 240, QRect(0, 0, 1280, 649), titleBar, 624},
+             Case{"just enough room", QSize(600, 740), 240, QRect(0, 0, 1280, 765), titleBar, 740},
+             Case{"no frame known yet", QSize(600, 740), 240, QRect(0, 0, 1280, 700), QMargins(), 700},
+             Case{"tiny screen", QSize(600, 740), 240, QRect(0, 0, 640, 200), titleBar, 240},
+             Case{"fixed content", QSize(600, 1132), 1132, QRect(0, 0, 1280, 800), titleBar, 1132},
+         }) {
+        EXPECT_EQ(windowSize(c.wanted, c.least, c.available, c.frame), QSize(c.wanted.width(), c.height)) << c.name;
+    }
+}
+
+// A content that scrolls and wants more height than any screen has, like the settings on a small
+// laptop screen.
+class TallScrollingContent : public QScrollArea
+{
+public:
+    TallScrollingContent()
+    {
+        auto *inside = new QWidget;
+        inside->setFixedSize(580, 3000);
+        last = new QWidget(inside);
+        last->setGeometry(20, 2960, 100, 30);
+        setWidget(inside);
+        setFixedWidth(600);
+        setMinimumHeight(200);
+        setMaximumHeight(2000);
+    }
+    QSize sizeHint() const override { return {600, 2000}; }
+
+    QWidget *last = nullptr;
+};
+
+TEST(AppWindow, AWindowOfScrollingContentFitsTheWorkAreaAndScrollsToItsEnd)
+{
+    TallScrollingContent *content = nullptr;
+    AppWindow window(QStringLiteral("tamb Settings"), [&] { return content = new TallScrollingContent; });
+    window.show();
+    QWidget *shown = window.window();
+    ASSERT_TRUE(shown && content);
+    const QRect available = shown->screen()->availableGeometry();
+    EXPECT_TRUE(waitFor([&] { return available.contains(shown->frameGeometry()); }))
+        << shown->frameGeometry().height() << " in " << available.height();
+    EXPECT_EQ(shown->width(), 600);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize()); // still not resizable by the user
+
+    content->ensureWidgetVisible(content->last);
+    const QRect onScreen(content->last->mapToGlobal(QPoint()), content->last->size());
+    EXPECT_TRUE(QRect(shown->mapToGlobal(QPoint()), shown->size()).contains(onScreen));
+    EXPECT_TRUE(available.contains(onScreen));
+}
+
 TEST(Preview, TheFullHeightWindowStartsInsideTheScreen)
 {
     test::ControllerRig rig;
