@@ -70,7 +70,8 @@ protected:
     {
         const bool alt = event->modifiers() & Qt::AltModifier;
         const int key = event->key();
-        if (key == Qt::Key_Space || key == Qt::Key_F4 || (alt && (key == Qt::Key_Down || key == Qt::Key_Up)))
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4
+            || (alt && (key == Qt::Key_Down || key == Qt::Key_Up)))
             showPopup();
         else
             event->ignore();

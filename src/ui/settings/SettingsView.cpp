@@ -7,6 +7,7 @@
 #include "ui/look/PlatformWords.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsBlocks.h"
@@ -112,6 +113,15 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
+    // Every control the pointer reaches, the keyboard reaches too, in the order they read.
+    auto *ring = new FocusRing(m_content);
+    for (LinkButton *link : m_content->findChildren<LinkButton *>())
+        ring->watch(link);
+    for (InkSwitch *toggle : m_content->findChildren<InkSwitch *>())
+        ring->watch(toggle);
+    for (QPushButton *button : m_content->findChildren<QPushButton *>())
+        ring->pressOnReturn(button);
+
     refreshCallout();
     refreshRestore();
     refreshLid();
@@ -125,6 +135,9 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setWidgetResizable(true);
+        // No Tab stop of its own, where nothing would show the focus: the keys the controls leave
+        // (the arrows, Page Up and Page Down) still reach it and scroll.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(m_content);
         frame->addWidget(scroll);
         // 740 high where the screen has room; the window gives up height on a smaller one, and
