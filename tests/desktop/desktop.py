@@ -82,8 +82,9 @@ class Image:
 
 
 class Desktop:
-    def __init__(self, tamb, shots):
+    def __init__(self, tamb, shots, screen=SCREEN):
         self.tamb_executable = tamb
+        self.screen = screen
         self.shots = shots
         os.makedirs(shots, exist_ok=True)
         self.root = tempfile.mkdtemp(prefix='tamb-desktop-')
@@ -109,7 +110,7 @@ class Desktop:
     def start(self):
         read, write = os.pipe()
         self.processes['xvfb'] = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp', '-screen', '0', '%dx%dx24' % SCREEN],
+            ['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp', '-screen', '0', '%dx%dx24' % self.screen],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -277,11 +278,12 @@ class Desktop:
                                 'org.freedesktop.DBus.NameHasOwner', 'string:' + name)
 
     def wait_for_bar(self, at_bottom):
-        expected = (0, 0, SCREEN[0], SCREEN[1] - BAR) if at_bottom else (0, BAR, SCREEN[0], SCREEN[1] - BAR)
+        width, height = self.screen
+        expected = (0, 0, width, height - BAR) if at_bottom else (0, BAR, width, height - BAR)
         wait_for(lambda: self.work_area() == expected, what='the bar to reserve its space')
 
     def bar_box(self, at_bottom=False):
-        return (0, SCREEN[1] - BAR if at_bottom else 0, SCREEN[0], BAR)
+        return (0, self.screen[1] - BAR if at_bottom else 0, self.screen[0], BAR)
 
     def find_icon(self, background, at_bottom=False, name='icon', bar=None):
         '''Waits until the eye shows in the bar (the whole width's, or the given box's); returns

@@ -7,6 +7,7 @@ Usage: desktop_test.py TAMB_EXECUTABLE SHOTS_DIRECTORY [unittest arguments]
 
 import json
 import os
+import re
 import sys
 import time
 import unittest
@@ -352,6 +353,105 @@ class RapidClicks(OnTint2):
             self.assertTrue(hold_still(lambda: desktop.panel() is not None, 0.5), 'closed in round %d' % attempt)
             desktop.key('Escape')
             wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
+
+
+class SettingsKeyboard(OnTint2):
+    '''A walk through the settings window with the keyboard alone.'''
+
+    settings = SettingsWindow.settings
+    click_gear = SettingsWindow.click_gear
+    config = SettingsWindow.config
+
+    def tearDown(self):
+        desktop.close_windows('^tamb Settings$')
+        wait_for(lambda: self.settings() is None, what='the settings window to close')
+        Scenario.tearDown(self)
+
+    def autostart_entry(self):
+        return os.path.exists(desktop.env['XDG_CONFIG_HOME'] + '/autostart/tamb.desktop')
+
+    def test_tab_shift_tab_return_and_space_reach_and_press_the_controls(self):
+        window = self.click_gear()
+        desktop.x('xdotool', 'windowactivate', '--sync', str(window))
+        before = json.loads(self.config())
+        # The window opens with the first control focused, the mains picker of "Working": Return
+        # opens its menu, where the arrows and Return choose.
+        desktop.key('Return')
+        time.sleep(0.3)  # the menu's own opening animation
+        desktop.key('Down')
+        desktop.key('Return')
+        wait_for(lambda: json.loads(self.config()) != before, what='the entry chosen with the keyboard')
+        # On past the seven other pickers and "Open" to "Restore Defaults", now enabled; Space.
+        for _ in range(9):
+            desktop.key('Tab')
+        desktop.screenshot('settings-keyboard-on-restore-defaults')
+        desktop.key('space')
+        wait_for(lambda: json.loads(self.config()) == before, what='Restore Defaults pressed with Space')
+        # Restore Defaults, disabled again, handed the focus on to "Set Up…"; one Tab more is the
+        # launch-at-login switch, the last control, which Space and Return flip.
+        desktop.key('Tab')
+        desktop.key('space')
+        wait_for(self.autostart_entry, what='launch at login switched on with Space')
+        time.sleep(0.3)  # the switch's own glide, for the picture
+        desktop.screenshot('settings-keyboard-on-launch-at-login')
+        desktop.key('Return')
+        wait_for(lambda: not self.autostart_entry(), what='launch at login switched off with Return')
+        # Shift+Tab goes back: "Set Up…", then "Open" (the disabled "Restore Defaults" passed by).
+        desktop.key('shift+Tab')
+        desktop.key('shift+Tab')
+        desktop.screenshot('settings-keyboard-on-open')
+
+
+class SettingsOnSmallScreens(unittest.TestCase):
+    '''The settings window on the common small laptop screens, each a desktop of its own: it fits
+    the work area with its title bar, and its last section scrolls into view and works.'''
+
+    def show_settings(self, screen, at_bottom, name):
+        small = Desktop(TAMB, SHOTS, screen)
+        self.addCleanup(small.close)
+        small.start()
+        small.start_tint2(LIGHT, at_bottom)
+        small.start_tamb()
+        _, box = small.find_icon(LIGHT, at_bottom, name + '-bar')
+        small.click(box[0] + box[2] // 2, box[1] + box[3] // 2)
+        x, y, w, h = wait_for(small.panel, what='the panel to open')
+        small.click(x + w - 53, y + h - 19)  # the gear
+        window = wait_for(lambda: (small.visible_windows('^tamb Settings$') or [None])[0],
+                          what='the settings window')
+        area = small.work_area()
+
+        def framed_inside():
+            extents = re.search(r'= (\d+), (\d+), (\d+), (\d+)',
+                                small.x('xprop', '-id', str(window), '_NET_FRAME_EXTENTS'))
+            if not extents:
+                return None
+            left, right, top, bottom = (int(v) for v in extents.groups())
+            gx, gy, gw, gh = small.geometry(window)
+            frame = (gx - left, gy - top, gw + left + right, gh + top + bottom)
+            inside = frame[0] >= area[0] and frame[1] >= area[1] and \
+                frame[0] + frame[2] <= area[0] + area[2] and frame[1] + frame[3] <= area[1] + area[3]
+            return frame if inside else None
+
+        frame = wait_for(framed_inside, what='the whole settings window inside the work area %s' % (area,))
+        self.assertEqual(small.geometry(window)[2], 600)
+        small.screenshot(name + '-settings')
+
+        # Shift+Tab from the first control wraps to the last, the launch-at-login switch, which the
+        # window scrolls into view; Space turns it on.
+        small.x('xdotool', 'windowactivate', '--sync', str(window))
+        small.key('shift+Tab')
+        small.key('space')
+        wait_for(lambda: os.path.exists(small.env['XDG_CONFIG_HOME'] + '/autostart/tamb.desktop'),
+                 what='launch at login switched on in the last section')
+        time.sleep(0.3)  # the switch's own glide, for the picture
+        small.screenshot(name + '-last-section')
+        return frame
+
+    def test_1366_by_768_under_a_top_bar(self):
+        self.show_settings((1366, 768), False, 'small-1366x768-top')
+
+    def test_1280_by_720_above_a_bottom_bar(self):
+        self.show_settings((1280, 720), True, 'small-1280x720-bottom')
 
 
 def main():

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace tamb {
 
@@ -14,8 +15,13 @@ bool DesktopUrlOpener::open(const QUrl &url)
     // could start with "-" and read as an option.
     if (!url.isValid() || url.isRelative())
         return false;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // Qt's desktop services launch the same command; without it they print a warning of their
+        // own and open nothing, where the caller has a better word for the user.
+        if (QStandardPaths::findExecutable(m_openerCommand).isEmpty())
+            return false;
         return QDesktopServices::openUrl(url);
+    }
     QProcess opener;
     opener.setProgram(m_openerCommand);
     opener.setArguments({url.toString(QUrl::FullyEncoded)});

@@ -7,7 +7,8 @@
 namespace tamb {
 
 // Inside a GUI application the URL goes through Qt's desktop services; a process without one (the
-// engine in tests, a headless run) starts the opener command detached.
+// engine in tests, a headless run) starts the opener command detached. Either way a missing opener
+// command is reported as a URL not handed over.
 class DesktopUrlOpener final : public UrlOpener
 {
 public:

@@ -39,7 +39,8 @@ QPalette settingsPalette()
         palette.setColor(group, QPalette::Text, over(Theme::primary(), background));
         palette.setColor(group, QPalette::ButtonText, over(Theme::primary(), background));
         palette.setColor(group, QPalette::BrightText, Theme::white(1));
-        palette.setColor(group, QPalette::Highlight, over(Theme::white(0.22), background));
+        // Fusion draws its focus rings from the highlight, a little darker.
+        palette.setColor(group, QPalette::Highlight, settingsFocusColour());
         palette.setColor(group, QPalette::HighlightedText, Theme::white(1));
         palette.setColor(group, QPalette::ToolTipBase, background);
         palette.setColor(group, QPalette::ToolTipText, over(Theme::primary(), background));
@@ -55,6 +56,11 @@ QPalette settingsPalette()
     return palette;
 }
 
+QColor settingsFocusColour()
+{
+    return over(Theme::white(0.7), Theme::panelBackground());
+}
+
 QPalette settingsMenuPalette()
 {
     QPalette palette = settingsPalette();
@@ -62,6 +68,8 @@ QPalette settingsMenuPalette()
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, ground);
         palette.setColor(group, QPalette::Base, ground);
+        // The entry under the keyboard or the pointer: a quiet grey behind white text.
+        palette.setColor(group, QPalette::Highlight, over(Theme::white(0.22), Theme::panelBackground()));
     }
     return palette;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 
 class QWidget;
@@ -15,6 +16,10 @@ QPalette settingsPalette();
 // The pop-up menus of the pickers: the window's palette on a ground a step lighter, so that a
 // menu stands out from the window it opens over.
 QPalette settingsMenuPalette();
+
+// The ring around the control the keyboard is on: light enough to stand out at least 3:1 from the
+// window's ground (the style's own rings are drawn from the palette's highlight, this colour too).
+QColor settingsFocusColour();
 
 // Gives a standard control the settings window's look: the Fusion style, the small control font.
 void useSettingsLook(QWidget *control);

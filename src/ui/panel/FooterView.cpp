@@ -2,6 +2,7 @@
 
 #include "app/Controller.h"
 #include "app/Updater.h"
+#include "platform/linux/DesktopUrlOpener.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/PanelNavigation.h"
@@ -11,9 +12,9 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
 
@@ -110,14 +111,29 @@ void FooterView::refresh()
     m_keepAwake->setActive(m_navigation.keepAwakeOpen());
 }
 
+void FooterView::showEventLogPath(const QString &path)
+{
+    // Without an application to open it, the user can still find the log: its path, selectable.
+    auto *message = new QMessageBox(QMessageBox::Information, QStringLiteral("tamb"),
+                                    QStringLiteral("No application could open the event log. It is at:\n") + path,
+                                    QMessageBox::Ok);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setObjectName(QStringLiteral("eventLogPath"));
+    message->show();
+}
+
 void FooterView::perform(FooterMenuItem::Kind kind)
 {
     switch (kind) {
-    case FooterMenuItem::Kind::openEventLog:
-        // Nothing to report when the log is missing or no application opens it.
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(eventLogPath(m_controller.debugDirectory()))));
+    case FooterMenuItem::Kind::openEventLog: {
+        static DesktopUrlOpener desktop;
+        UrlOpener &opener = m_opener ? *m_opener : desktop;
+        const QString path = QString::fromStdString(eventLogPath(m_controller.debugDirectory()));
+        if (!opener.open(QUrl::fromLocalFile(path)))
+            showEventLogPath(path);
         break;
+    }
     case FooterMenuItem::Kind::copyState: {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();

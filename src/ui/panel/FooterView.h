@@ -12,6 +12,7 @@ namespace tamb {
 class Controller;
 class FooterButton;
 class PanelNavigation;
+class UrlOpener;
 
 // The panel's bottom row: "Keep awake…" (only while no manual hold runs; it opens and closes the
 // drawer), the gear that opens the settings, and a menu behind an ellipsis with the event log, a
@@ -34,6 +35,9 @@ public:
     QAbstractButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }
 
+    // Hands the event log to `opener` from now on, instead of the desktop's.
+    void setOpener(UrlOpener &opener) { m_opener = &opener; }
+
     // What choosing a menu item does; "Quit tamb" ends the event loop, so the application stops
     // the controller on its way out and exits with status 0.
     void perform(FooterMenuItem::Kind kind);
@@ -42,12 +46,15 @@ public Q_SLOTS:
     void refresh();
 
 private:
+    void showEventLogPath(const QString &path);
+
     Controller &m_controller;
     PanelNavigation &m_navigation;
     FooterButton *m_keepAwake = nullptr;
     FooterButton *m_settings = nullptr;
     QAbstractButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
+    UrlOpener *m_opener = nullptr; // none: the desktop's
 };
 
 } // namespace tamb

@@ -59,7 +59,20 @@ std::optional<PolicyConfig> chosenConfig(const PolicyConfig &inForce, Timeouts P
 
 QString optionLabel(std::int64_t minutes)
 {
-    return Theme::longDuration(Duration(std::clamp(minutes, -maxHoldMinutes, maxHoldMinutes) * 60));
+    const Duration seconds = Duration(std::clamp(minutes, -maxHoldMinutes, maxHoldMinutes) * 60);
+    constexpr std::int64_t day = 24 * 60;
+    if (minutes < 100 * 60 || seconds > Theme::horizon)
+        return Theme::longDuration(seconds);
+    const std::int64_t hours = minutes % day / 60;
+    const QString days = QString::number(minutes / day) + QLatin1Char('d');
+    return hours == 0 ? days : days + QLatin1Char(' ') + QString::number(hours) + QLatin1Char('h');
+}
+
+QString inForceLabel(Duration seconds)
+{
+    if (seconds > 0 && seconds < 60)
+        return QString::number(std::int64_t(seconds)) + QLatin1Char('s');
+    return optionLabel(wholeMinutes(seconds));
 }
 
 } // namespace tamb

@@ -46,7 +46,13 @@ std::vector<std::int64_t> pickerOptions(std::int64_t current, const std::vector<
 std::optional<PolicyConfig> chosenConfig(const PolicyConfig &inForce, Timeouts PolicyConfig::*side,
                                          Duration Timeouts::*field, std::int64_t minutes);
 
-// The label of the entry for `minutes`: the long duration text of minutes × 60 s.
+// The label of the entry for `minutes`: the long duration text of minutes × 60 s, except that from
+// 100 hours on it counts days and hours ("69d 10h", not "1666h 39m"), so that no entry up to the
+// "∞" of a year is wider than the picker's column.
 QString optionLabel(std::int64_t minutes);
+
+// The label of the entry in force, `seconds` long: optionLabel() of its whole minutes, except that
+// a hold shorter than a minute reads in seconds ("30s"), where "0m" would read as no hold at all.
+QString inForceLabel(Duration seconds);
 
 } // namespace tamb

@@ -69,7 +69,8 @@ protected:
     {
         const bool alt = event->modifiers() & Qt::AltModifier;
         const int key = event->key();
-        if (key == Qt::Key_Space || key == Qt::Key_F4 || (alt && (key == Qt::Key_Down || key == Qt::Key_Up)))
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4
+            || (alt && (key == Qt::Key_Down || key == Qt::Key_Up)))
             showPopup();
         else
             event->ignore();
@@ -208,11 +209,14 @@ void HoldTable::refresh()
 {
     const PolicyConfig &config = m_controller.policy().config;
     for (const Picker &picker : m_pickers) {
-        const std::int64_t current = wholeMinutes(config.*picker.side.*picker.field);
+        const Duration inForce = config.*picker.side.*picker.field;
+        const std::int64_t current = wholeMinutes(inForce);
         const QSignalBlocker quiet(picker.box);
         picker.box->clear();
-        for (const std::int64_t minutes : pickerOptions(current, picker.choices))
-            picker.box->addItem(optionLabel(minutes), QVariant::fromValue<qlonglong>(minutes));
+        for (const std::int64_t minutes : pickerOptions(current, picker.choices)) {
+            picker.box->addItem(minutes == current ? inForceLabel(inForce) : optionLabel(minutes),
+                                QVariant::fromValue<qlonglong>(minutes));
+        }
         picker.box->setCurrentIndex(picker.box->findData(QVariant::fromValue<qlonglong>(current)));
     }
     fitColumns();

@@ -6,6 +6,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
+#include "ui/settings/FocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsBlocks.h"
@@ -85,7 +86,7 @@ SettingsPorts &desktopSettingsPorts()
 }
 
 SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_ports(std::move(ports))
+    : QWidget(parent), m_controller(controller), m_ports(std::move(ports)), m_scrolling(allowsScrolling)
 {
     m_launchAtLogin = m_ports.loginItem.isEnabled();
 
@@ -106,6 +107,15 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
+    // Every control the pointer reaches, the keyboard reaches too, in the order they read.
+    auto *ring = new FocusRing(m_content);
+    for (LinkButton *link : m_content->findChildren<LinkButton *>())
+        ring->watch(link);
+    for (InkSwitch *toggle : m_content->findChildren<InkSwitch *>())
+        ring->watch(toggle);
+    for (QPushButton *button : m_content->findChildren<QPushButton *>())
+        ring->pressOnReturn(button);
+
     refreshCallout();
     refreshRestore();
     refreshLid();
@@ -119,9 +129,17 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setWidgetResizable(true);
+        // No Tab stop of its own, where nothing would show the focus: the keys the controls leave
+        // (the arrows, Page Up and Page Down) still reach it and scroll.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(m_content);
         frame->addWidget(scroll);
-        setFixedSize(windowWidth, scrollingHeight);
+        // 740 high where the screen has room; the window gives up height on a smaller one, and
+        // the content scrolls within what is left.
+        setFixedWidth(windowWidth);
+        setMinimumHeight(leastScrollingHeight);
+        setMaximumHeight(scrollingHeight);
+        resize(windowWidth, scrollingHeight);
     } else {
         m_content->setParent(this);
         frame->addWidget(m_content);
@@ -151,6 +169,11 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     connect(&m_controller, &Controller::policyChanged, this, &SettingsView::refreshRestore);
     connect(&m_controller, &Controller::lidInstalledChanged, this, &SettingsView::refreshLid);
     connect(&m_controller, &Controller::lidModeEnabledChanged, this, &SettingsView::refreshLid);
+}
+
+QSize SettingsView::sizeHint() const
+{
+    return m_scrolling ? QSize(windowWidth, scrollingHeight) : QWidget::sizeHint();
 }
 
 bool SettingsView::event(QEvent *event)

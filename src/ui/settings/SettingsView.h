@@ -42,9 +42,11 @@ class SettingsView : public QWidget
 public:
     static constexpr int windowWidth = 600;
     static constexpr int scrollingHeight = 740;
+    // The scrolling form's least height, reached only on screens lower than any laptop's.
+    static constexpr int leastScrollingHeight = 240;
 
-    // allowsScrolling: true for the settings window (740 high, scrolling), false for the preview
-    // (the whole content at its natural height).
+    // allowsScrolling: true for the settings window (740 high, or less where the screen is smaller,
+    // scrolling), false for the preview (the whole content at its natural height).
     SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent = nullptr);
 
     bool launchAtLogin() const { return m_launchAtLogin; }
@@ -60,6 +62,8 @@ public:
     Footnote *lidFootnote() const { return m_lidFootnote; }
     QAbstractButton *launchAtLoginSwitch() const { return m_launchSwitch; }
     QWidget *content() const { return m_content; }
+
+    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -79,6 +83,7 @@ private:
 
     Controller &m_controller;
     SettingsPorts m_ports;
+    bool m_scrolling = false;
     bool m_launchAtLogin = false;
     bool m_installing = false;
     std::function<void()> m_fit; // the full-height form's sizing to its content; none when scrolling

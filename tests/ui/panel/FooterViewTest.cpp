@@ -1,5 +1,7 @@
 #include "ui/panel/FooterView.h"
 
+#include "fakes/FakeUrlOpener.h"
+#include "platform/linux/DesktopUrlOpener.h"
 #include "ui/panel/ControllerFixture.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/widgets/FooterButton.h"
@@ -7,8 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,17 +18,6 @@
 
 namespace tamb {
 namespace {
-
-// Stands in for the desktop's opener of local files.
-class FileOpener : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.push_back(url); }
-};
 
 class FooterViewTest : public test::ControllerFixture {
 protected:
@@ -102,14 +93,46 @@ TEST_F(FooterViewTest, CopyStatePutsTheStateDescriptionOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), controller.stateDescription());
 }
 
-TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktop)
+TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
 {
-    FileOpener opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
-    action(QStringLiteral("Open Event Log"))->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(rig.debugDirectory() + "/events.log")));
+    const QString path = QString::fromStdString(rig.debugDirectory() + "/events.log");
+    auto message = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("eventLogPath") && window->isVisible())
+                return qobject_cast<QMessageBox *>(window);
+        }
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    for (const bool handed : {true, false}) {
+        FakeUrlOpener opener;
+        opener.result = handed;
+        footer.setOpener(opener);
+        action(QStringLiteral("Open Event Log"))->trigger();
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(path));
+        QMessageBox *shown = message();
+        EXPECT_EQ(shown != nullptr, !handed) << handed;
+        if (shown) {
+            EXPECT_TRUE(shown->text().contains(path)) << shown->text().toStdString();
+            EXPECT_TRUE(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+            shown->close();
+        }
+    }
+}
+
+// Without the opener command on the path Qt would only warn; the opener says it handed nothing
+// over, and says nothing else.
+TEST(DesktopUrlOpenerInGui, AMissingOpenerCommandIsAQuietRefusal)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings.push_back(text); });
+    DesktopUrlOpener opener(QStringLiteral("/nonexistent/xdg-open"));
+    const bool handed = opener.open(QUrl::fromLocalFile(QStringLiteral("/tmp/events.log")));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(handed);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 // The application's event loop ends with status 0, so the application goes on to stop the
@@ -127,4 +150,3 @@ TEST_F(FooterViewTest, QuitEndsTheEventLoopCleanly)
 } // namespace
 } // namespace tamb
 
-#include "FooterViewTest.moc"

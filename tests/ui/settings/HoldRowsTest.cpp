@@ -90,6 +90,34 @@ const PickerCase pickerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, HoldPicker, testing::ValuesIn(pickerCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(HoldRows, LongHoldsCountDaysAndShortOnesSeconds)
+{
+    struct Case {
+        const char *name;
+        Duration seconds;
+        const char *label;
+    };
+    for (const Case &c : {
+             Case{"a preset", 3600, "1h"},
+             Case{"ninety minutes", 90 * 60, "1h 30m"},
+             Case{"a day and ten minutes", 24 * 3600 + 600, "24h 10m"},
+             Case{"a minute short of 100 hours", (100 * 60 - 1) * 60, "99h 59m"},
+             Case{"100 hours", 100 * 3600, "4d 4h"},
+             Case{"99,999 minutes", 99999 * 60, "69d 10h"},
+             Case{"two weeks", 14 * 86400, "14d"},
+             Case{"a minute short of a year", (8760.0 * 60 - 1) * 60, "364d 23h"},
+             Case{"past a year", 1e9, "∞"},
+             Case{"half a minute", 30, "30s"},
+             Case{"59.9 seconds", 59.9, "59s"},
+             Case{"half a second", 0.5, "0s"},
+             Case{"nothing", 0, "0m"},
+             Case{"150 seconds, as its whole minutes", 150, "2m"},
+             Case{"negative", -150, "-2m"},
+         }) {
+        EXPECT_EQ(inForceLabel(c.seconds).toStdString(), c.label) << c.name;
+    }
+}
+
 TEST(HoldRows, AChoiceSetsExactlyOneDuration)
 {
     PolicyConfig inForce = PolicyConfig::defaults();

@@ -182,6 +182,38 @@ TEST(HoldTable, ExtremeValuesNeverBreakTheTable)
     EXPECT_EQ(entries(huge), workingPresets);
 }
 
+TEST(HoldTable, LongAndSubMinuteHoldsReadSensiblyInsideTheirColumns)
+{
+    SettingsRig s;
+    PolicyConfig config = PolicyConfig::defaults();
+    config.ac.workingCap = 99999 * 60;
+    config.battery.blocked = (8760.0 * 60 - 1) * 60; // a minute short of a year: the widest below "∞"
+    config.battery.finished = 30;
+    s.writeTimeouts(config);
+    auto view = s.view();
+    auto *table = view->findChild<HoldTable *>();
+    settle();
+
+    EXPECT_EQ(table->picker("Working", true)->currentText(), QStringLiteral("69d 10h"));
+    EXPECT_EQ(table->picker("Needs you", false)->currentText(), QStringLiteral("364d 23h"));
+    QComboBox *finished = table->picker("Done or error", false);
+    EXPECT_EQ(finished->currentText(), QStringLiteral("30s"));
+    EXPECT_EQ(entries(finished), (std::vector<std::string>{"30s", "1m", "2m", "5m", "10m", "15m", "30m"}));
+    for (const HoldRow &row : holdRows()) {
+        for (const bool mains : {true, false}) {
+            if (const QComboBox *picker = table->picker(QString::fromStdString(row.title), mains)) {
+                EXPECT_EQ(picker->parentWidget()->width(), HoldTable::columnWidth) << row.title << mains;
+            }
+        }
+    }
+
+    // Its own entry again writes nothing; a preset replaces it with whole minutes.
+    choose(finished, QStringLiteral("30s"));
+    EXPECT_EQ(s.saved().battery.finished, 30);
+    choose(finished, QStringLiteral("1m"));
+    EXPECT_EQ(s.saved().battery.finished, 60);
+}
+
 TEST(HoldTable, OnlyAChoiceFromTheMenuChangesAValue)
 {
     SettingsRig s;

@@ -1,19 +1,28 @@
 #include "fakes/FakeLoginItem.h"
+#include "ui/Pixels.h"
+#include "ui/look/Theme.h"
 #include "ui/settings/AppWindow.h"
+#include "ui/settings/FocusRing.h"
+#include "ui/settings/HoldTable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRig.h"
 #include "ui/settings/TextBlock.h"
 #include "ui/tools/Preview.h"
 #include "ui/widgets/InkSwitch.h"
+#include "ui/widgets/LinkButton.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -82,6 +91,159 @@ TEST(SettingsView, ClosedLidSetupThatSucceeds)
     EXPECT_FALSE(s.controller().lidModeEnabled());
     s.controller().setLidModeEnabled(true);
     EXPECT_TRUE(view->lidSwitch()->isChecked());
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+}
+
+TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
+{
+    SettingsRig s;
+    s.promptRunsTheScript();
+    auto view = s.view();
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
+    auto *table = view->findChild<HoldTable *>();
+    auto *ring = view->findChild<FocusRing *>();
+    ASSERT_TRUE(ring);
+
+    auto walk = [&](const std::vector<QWidget *> &chain, const char *state) {
+        chain.front()->setFocus(Qt::TabFocusReason);
+        for (int backwards = 0; backwards < 2; ++backwards) {
+            for (std::size_t step = 1; step <= chain.size(); ++step) {
+                press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+                const std::size_t at = backwards ? (chain.size() - step) % chain.size() : step % chain.size();
+                QWidget *focused = QApplication::focusWidget();
+                ASSERT_EQ(focused, chain[at]) << state << " step " << step << (backwards ? " back" : "")
+                                              << " on " << (focused ? focused->metaObject()->className() : "none");
+                // The keyboard's place shows: the style's ring on a standard control, ours on the others.
+                if (qobject_cast<LinkButton *>(focused) || qobject_cast<InkSwitch *>(focused)) {
+                    EXPECT_EQ(ring->target(), focused) << state << " step " << step;
+                    EXPECT_TRUE(ring->geometry().contains(QRect(focused->mapTo(ring->parentWidget(), QPoint()),
+                                                               focused->size())));
+                } else {
+                    EXPECT_EQ(ring->target(), nullptr) << state << " step " << step;
+                }
+            }
+        }
+    };
+
+    std::vector<QWidget *> pickers;
+    for (const HoldRow &row : holdRows()) {
+        for (const bool mains : {true, false}) {
+            if (QComboBox *picker = table->picker(QString::fromStdString(row.title), mains))
+                pickers.push_back(picker);
+        }
+    }
+    ASSERT_EQ(pickers.size(), 8u);
+    // "Restore Defaults" is disabled with the defaults in force, so Tab passes it by.
+    std::vector<QWidget *> chain = pickers;
+    chain.insert(chain.end(), {view->openButton(), view->setUpButton(), view->launchAtLoginSwitch()});
+    walk(chain, "before setup");
+
+    view->setUpButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->installing(); }));
+    ASSERT_TRUE(s.controller().lidInstalled());
+    PolicyConfig config = PolicyConfig::defaults();
+    config.ac.blocked = 3600;
+    s.writeTimeouts(config);
+    chain = pickers;
+    chain.insert(chain.end(), {view->openButton(), view->restoreDefaultsButton(), view->lidSwitch(),
+                               view->removeButton(), view->launchAtLoginSwitch()});
+    walk(chain, "after setup");
+}
+
+TEST(SettingsView, ReturnAndSpacePressWhatTheKeyboardIsOn)
+{
+    SettingsRig s;
+    auto view = s.view();
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
+    QAbstractButton *launch = view->launchAtLoginSwitch();
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Enter)}) {
+        const std::size_t opened = s.opener.opened.size();
+        view->openButton()->setFocus(Qt::TabFocusReason);
+        press(key);
+        EXPECT_EQ(s.opener.opened.size(), opened + 1) << key;
+
+        const bool wasOn = launch->isChecked();
+        launch->setFocus(Qt::TabFocusReason);
+        press(key);
+        EXPECT_NE(launch->isChecked(), wasOn) << key;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(s.autostartEntry())), !wasOn) << key;
+
+        PolicyConfig config = PolicyConfig::defaults();
+        config.battery.remote = 3600;
+        s.writeTimeouts(config);
+        view->restoreDefaultsButton()->setFocus(Qt::TabFocusReason);
+        press(key);
+        EXPECT_EQ(s.saved(), PolicyConfig::defaults()) << key;
+
+        QComboBox *picker = view->findChild<HoldTable *>()->picker("Working", true);
+        picker->setFocus(Qt::TabFocusReason);
+        press(key);
+        EXPECT_TRUE(picker->view()->isVisible()) << key;
+        picker->hidePopup();
+    }
+    view->setUpButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(view->installing());
+    EXPECT_TRUE(waitFor([&] { return !view->installing(); }));
+}
+
+TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
+{
+    SettingsRig s;
+    PolicyConfig config = PolicyConfig::defaults();
+    config.ac.blocked = 3600; // "Restore Defaults" enabled
+    s.writeTimeouts(config);
+    auto view = s.view(false);
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
+    const QColor ground = Theme::panelBackground();
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             view->findChild<HoldTable *>()->picker("Working", true), view->openButton(),
+             view->restoreDefaultsButton(), view->setUpButton(), view->launchAtLoginSwitch()}) {
+        const QString name = control->accessibleName() + control->metaObject()->className();
+        // What the focus adds around the control, 4 px beyond it on every side.
+        const QRect around = QRect(control->mapTo(view.get(), QPoint()), control->size()).adjusted(-4, -4, 4, 4);
+        // From the control before it with Tab, as the user comes.
+        control->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        const QImage before = test::render(*view).copy(around);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control) << name.toStdString();
+        const QImage after = test::render(*view).copy(around);
+        double strongest = 0;
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (after.pixel(x, y) == before.pixel(x, y))
+                    continue;
+                ++changed;
+                strongest = std::max(strongest, contrast(after.pixelColor(x, y), ground));
+            }
+        }
+        EXPECT_GT(changed, 20) << name.toStdString();
+        EXPECT_GE(strongest, 3.0) << name.toStdString();
+        if (control == view->openButton()) {
+            EXPECT_TRUE(test::saveUiImage(test::render(*view).copy(around.adjusted(-40, -20, 80, 20)),
+                                          QStringLiteral("settings-focus-open.png")));
+        }
+    }
 }
 
 struct FailedSetup {
@@ -389,6 +551,70 @@ TEST(AppWindow, NewWindowsLieInsideTheAvailableArea)
         EXPECT_LE(std::abs(placed.center().x() - c.available.center().x()), 1) << c.name;
         EXPECT_LE(std::abs(placed.center().y() - c.available.center().y()), 1) << c.name;
     }
+}
+
+TEST(AppWindow, AScrollingContentGivesUpHeightToTheWorkArea)
+{
+    struct Case {
+        const char *name;
+        QSize wanted;
+        int least;
+        QRect available;
+        QMargins frame;
+        int height;
+    };
+    const QMargins titleBar(1, 24, 1, 1);
+    for (const Case &c : {
+             Case{"roomy screen", QSize(600, 740), 240, QRect(0, 31, 1920, 1049), titleBar, 740},
+             Case{"1366 x 768 under a top bar", QSize(600, 740), 240, QRect(0, 31, 1366, 737), titleBar, 712},
+             Case{"1280 x 720 above a bottom bar", QSize(600, 740), 240, QRect(0, 0, 1280, 649), titleBar, 624},
+             Case{"just enough room", QSize(600, 740), 240, QRect(0, 0, 1280, 765), titleBar, 740},
+             Case{"no frame known yet", QSize(600, 740), 240, QRect(0, 0, 1280, 700), QMargins(), 700},
+             Case{"tiny screen", QSize(600, 740), 240, QRect(0, 0, 640, 200), titleBar, 240},
+             Case{"fixed content", QSize(600, 1132), 1132, QRect(0, 0, 1280, 800), titleBar, 1132},
+         }) {
+        EXPECT_EQ(windowSize(c.wanted, c.least, c.available, c.frame), QSize(c.wanted.width(), c.height)) << c.name;
+    }
+}
+
+// A content that scrolls and wants more height than any screen has, like the settings on a small
+// laptop screen.
+class TallScrollingContent : public QScrollArea
+{
+public:
+    TallScrollingContent()
+    {
+        auto *inside = new QWidget;
+        inside->setFixedSize(580, 3000);
+        last = new QWidget(inside);
+        last->setGeometry(20, 2960, 100, 30);
+        setWidget(inside);
+        setFixedWidth(600);
+        setMinimumHeight(200);
+        setMaximumHeight(2000);
+    }
+    QSize sizeHint() const override { return {600, 2000}; }
+
+    QWidget *last = nullptr;
+};
+
+TEST(AppWindow, AWindowOfScrollingContentFitsTheWorkAreaAndScrollsToItsEnd)
+{
+    TallScrollingContent *content = nullptr;
+    AppWindow window(QStringLiteral("tamb Settings"), [&] { return content = new TallScrollingContent; });
+    window.show();
+    QWidget *shown = window.window();
+    ASSERT_TRUE(shown && content);
+    const QRect available = shown->screen()->availableGeometry();
+    EXPECT_TRUE(waitFor([&] { return available.contains(shown->frameGeometry()); }))
+        << shown->frameGeometry().height() << " in " << available.height();
+    EXPECT_EQ(shown->width(), 600);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize()); // still not resizable by the user
+
+    content->ensureWidgetVisible(content->last);
+    const QRect onScreen(content->last->mapToGlobal(QPoint()), content->last->size());
+    EXPECT_TRUE(QRect(shown->mapToGlobal(QPoint()), shown->size()).contains(onScreen));
+    EXPECT_TRUE(available.contains(onScreen));
 }
 
 TEST(Preview, TheFullHeightWindowStartsInsideTheScreen)
