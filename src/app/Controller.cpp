@@ -21,6 +21,7 @@
 #include "platform/linux/RegularFile.h"
 
 #include "core/ConfigFile.h"
+#include "core/DisplayText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,10 @@ void Controller::start()
     m_parts.claude->onChange = [self](const std::vector<ClaudeSession> &sessions) {
         if (self)
             self->apply(sessions);
+    };
+    m_parts.claude->onLog = [self](const std::string &text) {
+        if (self)
+            self->note(text);
     };
     m_parts.lid->onLog = [self](const std::string &text) {
         if (self)
@@ -321,7 +326,7 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
             entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
             continue;
         }
-        entries += std::to_string(session.pid) + ":" + session.rawStatus.value_or("?");
+        entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
         if (session.isRemote)
             entries += "+rc";
         if (session.parkedJobID)

@@ -159,6 +159,8 @@ TEST(Controller, HostileTimeoutsFileIsTurnedDownAtOnce)
          "larger than 1048576 bytes"},
         {"deep brackets within the bound", [](const std::string &path) { writeFile(path, std::string(1 << 20, '[')); },
          "not valid JSON: nested too deeply"},
+        {"negative minutes", [](const std::string &path) { writeFile(path, R"({"ac": {"workingCapMinutes": -5}})"); },
+         "workingCapMinutes: negative"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +284,7 @@ TEST(Controller, SessionListsReplaceTheSessionRecordsAndAreLogged)
     rig.controller->start();
     Controller &c = *rig.controller;
 
-    EXPECT_TRUE(rig.logged("claude sessions: 11:busy 12:? 13:idle+rc+parked 14:waiting\\nholding: forged"));
+    EXPECT_TRUE(rig.logged("claude sessions: 11:busy 12:? 13:idle+rc+parked 14:waitingholding: forged"));
     EXPECT_TRUE(hasSource(c, RecordSource::claudeSession(11)));
     EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(12)));
     EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(13)));

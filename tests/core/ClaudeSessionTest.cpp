@@ -207,6 +207,7 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
         {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB dev)", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev"},
         {"combining mark stays", R"(cafe\u0301)", "cafe\xCC\x81"},
         {"only controls", R"(\u0007\u0008)", ""},
+        {"emoji cut after the first half of its pair", R"(fix \ud83d)", "fix \xEF\xBF\xBD"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,5 +220,29 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
         const auto record = session->record(observed);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->message, c.shown);
+    }
+}
+
+// The status is shown in the log and the state file as written, and is cleaned there like the name;
+// the state still follows only the two words Claude writes.
+TEST(ClaudeSession, HostileStatusIsCleanedAndUnderstoodOnlyAsWritten)
+{
+    const struct {
+        const char *name;
+        const char *json;
+        std::string shown;
+        std::optional<ProgramState> state;
+    } cases[] = {
+        {"plain", "busy", "busy", ProgramState::working},
+        {"direction override", R"(\u202Ebusy)", "busy", std::nullopt},
+        {"isolate around it", R"(\u2066idle\u2069)", "idle", std::nullopt},
+        {"line break and escape", R"(busy\n\u001B[31mfake)", "busy[31mfake", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto session = ClaudeSession::parse(std::string(R"({"pid": 9, "status": ")") + c.json + "\"}");
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->rawStatus, c.shown);
+        EXPECT_EQ(session->state, c.state);
     }
 }
