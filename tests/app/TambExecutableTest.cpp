@@ -354,6 +354,30 @@ TEST(TambExecutable, ASecondTambWithAnotherRuntimeDirectoryRefusesToStart)
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 
+// A screen saver that owns its name but never answers the idle-time question: every state-file
+// write asks it, and the session changes are still taken in at once, one after the other.
+TEST(TambExecutable, AScreenSaverThatNeverAnswersHoldsNoSessionChangeUp)
+{
+    auto logind = startLogind();
+    auto screenSaver = MockService::hung(Bus::Session, "org.freedesktop.ScreenSaver");
+    TambProcess tamb;
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+
+    // Each change waited out the question's two-second timeout behind the one before.
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 2; ++round) {
+        tamb.writeSession("idle");
+        ASSERT_TRUE(waitUntil([&] { return holdsNothing(*logind); }));
+        tamb.writeSession("busy");
+        ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    }
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
 // No lock anywhere: tamb says so and keeps the machine awake all the same.
 TEST(TambExecutable, RunsWithoutAnyLock)
 {
