@@ -143,6 +143,14 @@ void Controller::start()
             self->onThermalChange(level);
     };
     m_parts.thermal->start();
+    // The idle time and the lid arrive after the pass that asked for them: a pass with the new
+    // answer follows.
+    const auto evaluateAgain = [self] {
+        if (self)
+            self->evaluate();
+    };
+    m_parts.lastInput->onChange = evaluateAgain;
+    m_parts.rootDomain->onChange = evaluateAgain;
     m_parts.assertion->onLost = [self](const std::string &service) {
         if (self)
             self->onInhibitorLost(service);
@@ -173,6 +181,8 @@ void Controller::stop()
     if (m_stateWritePending)
         writeStateFiles();
     m_parts.vek->stop();
+    m_parts.lastInput->onChange = nullptr;
+    m_parts.rootDomain->onChange = nullptr;
     m_parts.lid->set(false);
     // Also after a loss or a refusal, when nothing is held: a service that comes back after stop
     // must not be asked for a new hold.

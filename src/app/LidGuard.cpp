@@ -149,10 +149,21 @@ void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
 {
     if (!m_isArmed)
         return;
-    if (!isInstalled())
+    const bool cleared = m_commands->sleepDisabled(pmsetOutput) == std::optional<bool>(false);
+    if (!isInstalled()) {
+        // Armed by a marker whose rule is gone, with the override off: nothing is left to switch
+        // off, so the guard is not armed and no later run has anything to clean up.
+        if (cleared) {
+            m_isArmed = false;
+            removeMarker();
+        }
         return;
-    if (m_commands->sleepDisabled(pmsetOutput) != std::optional<bool>(false))
+    }
+    if (!cleared)
         return;
+    // Whatever cleared the override may have taken the marker too; a crash after switching it on
+    // again must still leave the marker for the next start.
+    writeMarker();
     const bool ok = runPmset(true);
     log(std::string("lid: disablesleep was cleared by something else; re-applied ") +
         (ok ? "ok" : "FAILED"));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamb {
@@ -10,8 +11,11 @@ namespace tamb {
 SingleInstance::SingleInstance(const std::vector<std::string> &lockPaths)
 {
     for (const std::string &lockPath : lockPaths) {
-        if (tryLock(lockPath))
+        tryLock(lockPath);
+        if (m_heldElsewhere) {
+            releaseAll();
             break;
+        }
     }
     if (acquired() || m_heldElsewhere)
         m_error.clear();
@@ -19,15 +23,25 @@ SingleInstance::SingleInstance(const std::vector<std::string> &lockPaths)
         m_error = "no place for the lock file";
 }
 
-bool SingleInstance::tryLock(const std::string &lockPath)
+void SingleInstance::tryLock(const std::string &lockPath)
 {
     const auto failed = [this](const std::string &what) {
         if (!m_error.empty())
             m_error += "; ";
         m_error += what + ": " + std::strerror(errno);
-        return false;
     };
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Two names of one file (the runtime directory inside the cache, say): opening it a second time
+    // and closing that descriptor would give up the lock already taken.
+    struct stat named{};
+    if (::lstat(lockPath.c_str(), &named) == 0) {
+        for (const int fd : m_fds) {
+            struct stat held{};
+            if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return;
+        }
+    }
+    // A link planted at the lock's name is not followed to a file of someone else's choosing.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return failed("cannot open " + lockPath);
     // A record lock belongs to the process alone: unlike flock(), a child forked to run a helper
@@ -40,20 +54,25 @@ bool SingleInstance::tryLock(const std::string &lockPath)
         const int error = errno;
         ::close(fd);
         errno = error;
-        if (error == EACCES || error == EAGAIN) {
+        if (error == EACCES || error == EAGAIN)
             m_heldElsewhere = true;
-            return true;
-        }
-        return failed("cannot lock " + lockPath);
+        else
+            failed("cannot lock " + lockPath);
+        return;
     }
-    m_fd = fd;
-    return true;
+    m_fds.push_back(fd);
+}
+
+void SingleInstance::releaseAll()
+{
+    for (const int fd : m_fds)
+        ::close(fd);
+    m_fds.clear();
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    releaseAll();
 }
 
 std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory)

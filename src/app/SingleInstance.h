@@ -5,20 +5,21 @@
 
 namespace tamb {
 
-// One tamb per user: an exclusive lock on a file. The kernel drops the lock when the process ends,
-// however it ends, so a crash never leaves a stale lock behind. The lock file must not be opened
+// One tamb per user: exclusive locks on files. The kernel drops a lock when the process ends,
+// however it ends, so a crash never leaves a stale lock behind. A lock file must not be opened
 // anywhere else in the process: closing any descriptor of it gives the lock up.
 class SingleInstance
 {
 public:
-    // Tries the lock files in order: the next is tried only when a lock file can't be opened or
-    // locked at all, not when another tamb holds it.
+    // Locks every lock file that can be opened: a tamb started with another environment (no
+    // runtime directory, say) finds fewer of them, but still one that the first tamb holds.
+    // Another tamb holding any of them keeps this one out.
     explicit SingleInstance(const std::vector<std::string> &lockPaths);
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    bool acquired() const { return m_fd >= 0; }
+    bool acquired() const { return !m_fds.empty(); }
     // Another tamb holds the lock.
     bool heldElsewhere() const { return m_heldElsewhere; }
     // Why no lock could be had when no other tamb holds one (no lock file can be opened, say);
@@ -26,16 +27,17 @@ public:
     const std::string &error() const { return m_error; }
 
 private:
-    // True when the search ends here: locked, or held by another tamb.
-    bool tryLock(const std::string &lockPath);
+    void tryLock(const std::string &lockPath);
+    void releaseAll();
 
-    int m_fd = -1;
+    std::vector<int> m_fds;
     bool m_heldElsewhere = false;
     std::string m_error;
 };
 
-// The lock files for the user: in the runtime directory first (per user and per boot, on a
-// file system that is always writable), then in the debug directory.
+// The lock files for the user: in the runtime directory (per user and per boot, on a file system
+// that is always writable) and in the debug directory, which a tamb started without the runtime
+// directory's variable still finds.
 std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory);
 
 } // namespace tamb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tamb {
@@ -10,8 +11,13 @@ class RootDomain {
 public:
     virtual ~RootDomain() = default;
 
-    // Read afresh on every call. Unknown names and unreadable values give false.
+    // Read afresh on every call. Unknown names and unreadable values give false. A value that a
+    // service has to be asked for may be the last one known while the service's answer is on its
+    // way; onChange tells when it arrives with another value.
     virtual bool rootDomainFlag(const std::string &name) = 0;
+
+    // Set by the owner.
+    std::function<void()> onChange;
 };
 
 } // namespace tamb

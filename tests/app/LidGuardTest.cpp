@@ -264,7 +264,7 @@ TEST(LidGuard, ArmedWithoutTheRuleWaitsForTheRuleToDisarm)
 
     rig.guard->set(true);
     rig.guard->set(false);
-    rig.guard->reassertIfCleared("static\n");
+    rig.guard->reassertIfCleared("masked-runtime\n");
     EXPECT_TRUE(rig.fakes.calls("sudo").empty());
     EXPECT_TRUE(rig.guard->isArmed());
 
@@ -273,6 +273,37 @@ TEST(LidGuard, ArmedWithoutTheRuleWaitsForTheRuleToDisarm)
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
     EXPECT_EQ(rig.lines.back(), "lid: disablesleep 0 ok");
+}
+
+// The override found off while the rule is gone: the marker's arm is over, nothing is left to undo.
+TEST(LidGuard, ArmedWithoutTheRuleEndsWhenTheOverrideIsOff)
+{
+    Rig rig;
+    writeFile(rig.marker(), "");
+    rig.guard->recover();
+    ASSERT_TRUE(rig.guard->isArmed());
+
+    rig.guard->reassertIfCleared("static\n");
+    EXPECT_FALSE(rig.guard->isArmed());
+    EXPECT_FALSE(fileExists(rig.marker()));
+    EXPECT_TRUE(rig.fakes.calls("sudo").empty());
+    EXPECT_EQ(rig.lines, Lines{"lid: clearing disablesleep left by previous run"});
+}
+
+// Whatever cleared the override may have removed the marker with it (another run's stop): switching
+// it on again writes the marker first, so a crash afterwards still leaves it for the next start.
+TEST(LidGuard, ReassertWritesTheMarkerBeforeSwitching)
+{
+    Rig rig;
+    rig.installRule();
+    rig.guard->set(true);
+    QFile::remove(QString::fromStdString(rig.marker()));
+    rig.sudoSeeingMarker(0);
+
+    rig.guard->reassertIfCleared("static\n");
+    EXPECT_EQ(rig.markerSeen(), "present\n");
+    EXPECT_TRUE(fileExists(rig.marker()));
+    EXPECT_TRUE(rig.guard->isArmed());
 }
 
 TEST(LidGuard, ReassertsOnlyASwitchThatWasCleared)
@@ -292,7 +323,7 @@ TEST(LidGuard, ReassertsOnlyASwitchThatWasCleared)
         {"still masked", Profile::linux_, true, true, "masked-runtime\n", 0, std::nullopt},
         {"no answer", Profile::linux_, true, true, "", 0, std::nullopt},
         {"not armed", Profile::linux_, false, true, "static\n", 0, std::nullopt},
-        {"rule removed", Profile::linux_, true, false, "static\n", 0, std::nullopt},
+        {"rule removed", Profile::linux_, true, false, "masked-runtime\n", 0, std::nullopt},
         {"pmset cleared", Profile::mac, true, true, " SleepDisabled\t\t0\n sleep 1\n", 0, reapplied + "ok"},
         {"pmset still set", Profile::mac, true, true, " SleepDisabled 1\n", 0, std::nullopt},
         {"pmset says nothing", Profile::mac, true, true, " sleep 1\n", 0, std::nullopt},

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,6 +359,60 @@ TEST(TambExecutable, RunsWithoutAWritableCache)
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(second.readAllStandardError().toStdString(), "tamb is already running\n");
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
+// A second tamb started by cron, over SSH or with `env -i` sees no runtime directory, or another one:
+// it still finds the first one's lock and leaves its hold alone.
+TEST(TambExecutable, ASecondTambWithAnotherRuntimeDirectoryRefusesToStart)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+
+    QDir().mkpath(QString::fromStdString(tamb.home() + "/other-run"));
+    const std::optional<QString> runtimeDirectories[] = {std::nullopt,
+                                                         QString::fromStdString(tamb.home() + "/other-run")};
+    for (const std::optional<QString> &runtimeDirectory : runtimeDirectories) {
+        SCOPED_TRACE(runtimeDirectory.value_or(QStringLiteral("(unset)")).toStdString());
+        if (runtimeDirectory)
+            tamb.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), *runtimeDirectory);
+        else
+            tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess second;
+        tamb.start(second);
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 1);
+        // After whatever Qt says of the missing runtime directory.
+        EXPECT_THAT(second.readAllStandardError().toStdString(), ::testing::EndsWith("tamb is already running\n"));
+        EXPECT_TRUE(holds(*logind));
+    }
+    EXPECT_EQ(tamb.process().state(), QProcess::Running);
+}
+
+// A screen saver that owns its name but never answers the idle-time question: every state-file
+// write asks it, and the session changes are still taken in at once, one after the other.
+TEST(TambExecutable, AScreenSaverThatNeverAnswersHoldsNoSessionChangeUp)
+{
+    auto logind = startLogind();
+    auto screenSaver = MockService::hung(Bus::Session, "org.freedesktop.ScreenSaver");
+    TambProcess tamb;
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+
+    // Each change waited out the question's two-second timeout behind the one before.
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 2; ++round) {
+        tamb.writeSession("idle");
+        ASSERT_TRUE(waitUntil([&] { return holdsNothing(*logind); }));
+        tamb.writeSession("busy");
+        ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    }
+    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 

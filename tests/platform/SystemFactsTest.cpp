@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSystemSleep.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -51,11 +52,34 @@ TEST_F(LogindLidTest, LidStateIsReadAfreshEachTime)
 {
     // The lid buttons say closed; logind, when it answers, decides.
     LinuxRootDomain domain(systemBus(), lidButtons("closed"));
-    EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+    EXPECT_TRUE(waitUntil([&] { return !domain.rootDomainFlag(kLidClosed); }));
     update({{"LidClosed", true}});
     EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
     update({{"LidClosed", false}});
     EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+}
+
+// The question gives the last answer at once; logind's answer arrives later and is told.
+TEST_F(LogindLidTest, TheAnswerArrivesAfterTheQuestionAndIsTold)
+{
+    LinuxRootDomain domain(systemBus(), lidButtons("closed"));
+    int changes = 0;
+    domain.onChange = [&] { ++changes; };
+    EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+}
+
+TEST(LidWithAHungLogind, IsReadFromTheLidButtonWithoutWaiting)
+{
+    auto logind = MockService::hung(Bus::System, QStringLiteral("org.freedesktop.login1"));
+    LinuxRootDomain domain(systemBus(), lidButtons("closed"));
+    QElapsedTimer clock;
+    clock.start();
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    // Each question once waited out the bus timeout of two seconds.
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 struct LidActionCase {
@@ -117,19 +141,44 @@ TEST(LidWithoutLogind, FallsBackToTheLidButton)
 TEST(LastInputOnTheBus, TheFirstIdleSourceThatAnswersCounts)
 {
     LinuxLastInput lastInput(sessionBus(), QByteArray());
+    int changes = 0;
+    lastInput.onChange = [&] { ++changes; };
     EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
 
+    // The answer arrives after the question, grows with the time since, and is told when it differs
+    // from what the last one foretold.
+    const auto near = [&](Duration expected) {
+        return waitUntil([&] {
+            const Duration seconds = lastInput.secondsSinceLastInput();
+            return seconds >= expected && seconds < expected + 1;
+        });
+    };
     auto kde = MockService::plain(Bus::Session, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                   "org.freedesktop.ScreenSaver");
     kde->addMethod("GetSessionIdleTime", "", "u", "ret = dbus.UInt32(42)");
-    EXPECT_EQ(lastInput.secondsSinceLastInput(), 42);
+    EXPECT_TRUE(near(42));
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
 
+    const int told = changes;
     auto mutter = MockService::plain(Bus::Session, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
                                      "org.gnome.Mutter.IdleMonitor");
     mutter->addMethod("GetIdletime", "", "t", "ret = dbus.UInt64(12345)");
-    EXPECT_DOUBLE_EQ(lastInput.secondsSinceLastInput(), 12.345);
+    EXPECT_TRUE(near(12.345));
+    EXPECT_TRUE(waitUntil([&] { return changes > told; }));
 
     EXPECT_EQ(LinuxLastInput(missingBus(), QByteArray()).secondsSinceLastInput(), 0);
+}
+
+TEST(LastInputOnTheBus, AScreenSaverThatNeverAnswersIsNotWaitedFor)
+{
+    auto kde = MockService::hung(Bus::Session, QStringLiteral("org.freedesktop.ScreenSaver"));
+    LinuxLastInput lastInput(sessionBus(), QByteArray());
+    QElapsedTimer clock;
+    clock.start();
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    // Each question once waited out the bus timeout of two seconds.
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 TEST(LastInputOnX11, ReadsTheScreenSaverExtension)

@@ -109,7 +109,8 @@ std::unique_ptr<MockService> MockService::fromTemplate(const QString &templateNa
 {
     return std::unique_ptr<MockService>(
         new MockService(bus, service, path,
-                        {bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"),
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                         bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"),
                          QStringLiteral("--template"), templateName}));
 }
 
@@ -118,8 +119,22 @@ std::unique_ptr<MockService> MockService::plain(Bus bus, const QString &service,
 {
     return std::unique_ptr<MockService>(
         new MockService(bus, service, path,
-                        {bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path,
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                         bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path,
                          interface}));
+}
+
+std::unique_ptr<MockService> MockService::hung(Bus bus, const QString &service)
+{
+    // dbus-python without a main loop never reads what arrives: every call waits out its timeout.
+    const QString script = QStringLiteral("import sys, time, dbus\n"
+                                          "bus = dbus.SystemBus() if sys.argv[1] == 'system' else dbus.SessionBus()\n"
+                                          "bus.request_name(sys.argv[2])\n"
+                                          "time.sleep(3600)\n");
+    return std::unique_ptr<MockService>(
+        new MockService(bus, service, QString(),
+                        {QStringLiteral("-c"), script,
+                         bus == Bus::System ? QStringLiteral("system") : QStringLiteral("session"), service}));
 }
 
 MockService::MockService(Bus bus, QString service, QString path, const QStringList &arguments)
@@ -131,7 +146,7 @@ MockService::MockService(Bus bus, QString service, QString path, const QStringLi
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
+    process_.start(QStringLiteral("/usr/bin/python3"), arguments);
     QDBusConnectionInterface *daemon = connection().interface();
     const bool up = waitUntil([&] {
         return process_.state() != QProcess::NotRunning && daemon->isServiceRegistered(service_).value();

@@ -61,6 +61,8 @@ public:
     // A bare object with no methods; add them with addMethod().
     static std::unique_ptr<MockService> plain(Bus bus, const QString &service, const QString &path,
                                               const QString &interface);
+    // Owns `service` and never answers a call: a hung service.
+    static std::unique_ptr<MockService> hung(Bus bus, const QString &service);
     ~MockService();
 
     const QString &path() const { return path_; }
@@ -77,6 +79,7 @@ public:
     QList<QVariantList> methodCalls(const QString &method, const QString &objectPath = QString());
 
 private:
+    // `arguments` are python3's.
     MockService(Bus bus, QString service, QString path, const QStringList &arguments);
 
     Bus bus_;

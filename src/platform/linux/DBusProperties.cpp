@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace tamb {
@@ -10,14 +11,19 @@ namespace {
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
+QDBusMessage propertiesCall(const DBusObject &object, const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, kPropertiesInterface, method);
+    call.setArguments(arguments);
+    return call;
+}
+
 QDBusMessage callProperties(const QDBusConnection &bus, const DBusObject &object, const QString &method,
                             const QVariantList &arguments)
 {
     if (!bus.isConnected())
         return QDBusMessage();
-    QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, kPropertiesInterface, method);
-    call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kBusTimeoutMs);
+    return bus.call(propertiesCall(object, method, arguments), QDBus::Block, kBusTimeoutMs);
 }
 
 std::optional<QVariant> firstArgument(const QDBusMessage &reply)
@@ -25,6 +31,16 @@ std::optional<QVariant> firstArgument(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().first();
+}
+
+PropertyReply propertyReply(QDBusMessage reply)
+{
+    PropertyReply read;
+    read.reply = std::move(reply);
+    const std::optional<QVariant> value = firstArgument(read.reply);
+    if (value && value->metaType() == QMetaType::fromType<QDBusVariant>())
+        read.value = value->value<QDBusVariant>().variant();
+    return read;
 }
 
 } // namespace
@@ -38,12 +54,22 @@ bool PropertyReply::answered() const
 
 PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name)
 {
-    PropertyReply read;
-    read.reply = callProperties(bus, object, QStringLiteral("Get"), {object.interface, name});
-    const std::optional<QVariant> value = firstArgument(read.reply);
-    if (value && value->metaType() == QMetaType::fromType<QDBusVariant>())
-        read.value = value->value<QDBusVariant>().variant();
-    return read;
+    return propertyReply(callProperties(bus, object, QStringLiteral("Get"), {object.interface, name}));
+}
+
+void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
+                       std::function<void(const PropertyReply &)> done)
+{
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(PropertyReply()); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(propertiesCall(object, QStringLiteral("Get"), {object.interface, name}), kBusTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(propertyReply(watcher->reply()));
+    });
 }
 
 std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name)

@@ -6,7 +6,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace tamb {
 
@@ -33,6 +36,10 @@ struct PropertyReply {
     bool answered() const;
 };
 PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
+// The same without waiting: `done` gets the reply later on `context`'s thread, never inside this
+// call, and not at all once `context` is gone.
+void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
+                       std::function<void(const PropertyReply &)> done);
 
 template <typename T>
 std::optional<T> getPropertyAs(const QDBusConnection &bus, const DBusObject &object, const QString &name)

@@ -64,23 +64,42 @@ bool LinuxRootDomain::lidClosed()
     // Changes already received are taken in first, so a lid closed before this question is seen.
     logind_.catchUp();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    bool answered = lidKnown_;
-    if (!lidKnown_ && logind_.mayAnswer()) {
-        const PropertyReply read = readProperty(bus_, kLogind, QStringLiteral("LidClosed"));
+    if (!lidKnown_) {
+        if (!logind_.mayAnswer())
+            return lidClosedFromButton();
+        askLogindForLid();
+    }
+    return lidKnownNow();
+}
+
+bool LinuxRootDomain::lidKnownNow()
+{
+    return lidFromLogind_ ? *lidFromLogind_ : lidClosedFromButton();
+}
+
+void LinuxRootDomain::askLogindForLid()
+{
+    if (askingForLid_)
+        return;
+    askingForLid_ = true;
+    readPropertyLater(bus_, kLogind, QStringLiteral("LidClosed"), this, [this](const PropertyReply &read) {
+        askingForLid_ = false;
+        const bool before = lidKnownNow();
         logind_.learn(read.reply);
         if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
-            answered = true;
             lidKnown_ = lidAnnounced_;
             lidFromLogind_ = read.value->toBool();
         } else if (read.answered() && logind_.mayAnswer()) {
             // A logind without the property (or a refusal): the lid button, until logind changes.
             lidKnown_ = true;
             lidFromLogind_.reset();
+        } else {
+            // No answer in time: the lid button until logind answers again.
+            lidFromLogind_.reset();
         }
-    }
-    if (answered && lidFromLogind_)
-        return *lidFromLogind_;
-    return lidClosedFromButton();
+        if (lidKnownNow() != before && onChange)
+            onChange();
+    });
 }
 
 // Each lid button's state file reads "state:      open" or "state:      closed".

@@ -13,7 +13,8 @@
 
 namespace tamb {
 
-// The lid as systemd-logind sees it; the ACPI lid button when logind does not answer.
+// The lid as systemd-logind sees it; the ACPI lid button when logind does not answer. logind is
+// asked without waiting: a question gives the last answer while the next one is on its way.
 class LinuxRootDomain : public QObject, public RootDomain {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ private Q_SLOTS:
 
 private:
     bool lidClosed();
+    // What the lid reads as without asking anyone.
+    bool lidKnownNow();
+    void askLogindForLid();
     bool lidClosedFromButton();
     std::optional<bool> closedLidSleeps();
 
@@ -40,6 +44,7 @@ private:
     // answer then holds for one question only.
     bool lidAnnounced_ = false;
     std::optional<bool> lidFromLogind_;
+    bool askingForLid_ = false;
 };
 
 } // namespace tamb

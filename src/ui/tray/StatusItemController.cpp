@@ -269,7 +269,6 @@ void StatusItemController::togglePanel()
 
 void StatusItemController::openPanel()
 {
-    m_controller.evaluate();
     m_host->setContent(m_panelContent(m_controller, m_navigation));
     m_open = true;
     m_panel->prepareToShow();
@@ -277,6 +276,9 @@ void StatusItemController::openPanel()
     // A new window is shown above the others: no raise, which some platforms cannot do.
     m_panel->show();
     m_panel->activateWindow();
+    // Freshly evaluated facts follow at once, and the open panel takes them in like any change: a
+    // pass that waits on a slow service never keeps the click from showing the panel.
+    QMetaObject::invokeMethod(&m_controller, &Controller::evaluate, Qt::QueuedConnection);
 }
 
 void StatusItemController::closePanel()

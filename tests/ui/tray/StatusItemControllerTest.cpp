@@ -105,6 +105,21 @@ TEST(StatusItemPanel, WithoutATrayTheEngineSaysSoOnceAndThePanelStillOpens)
     EXPECT_EQ(linesStartingWith(rig.controller(), note).size(), 1u);
 }
 
+// The click shows the panel on the facts already known; the pass that asks the system afresh (and
+// may wait on a slow service) runs right after, and the open panel follows it.
+TEST(StatusItemPanel, TheClickShowsThePanelBeforeTheFreshPass)
+{
+    PanelRig rig;
+    auto item = standInItem(rig.controller());
+    rig.rig.rootDomain->flags["AppleClamshellState"] = true;
+
+    item->openPanel();
+    EXPECT_TRUE(item->panel().isVisible());
+    EXPECT_FALSE(rig.controller().lidClosed());
+    EXPECT_TRUE(waitFor([&] { return rig.controller().lidClosed(); }, patience));
+    EXPECT_TRUE(item->panel().isVisible());
+}
+
 TEST(StatusItemPanel, EveryOpeningStartsOnTheListWithTheDrawerClosedAndAFreshContent)
 {
     PanelRig rig;
