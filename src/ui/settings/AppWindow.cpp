@@ -122,10 +122,14 @@ void AppWindow::fit()
         m_window->setFixedSize(size);
     if (available == m_placedIn && frame == m_placedWith)
         return;
-    // Placed again only when the area or the frame changed, so a window the user moved stays.
+    // Placed on building, and again only when a changed area or frame leaves the window reaching
+    // out of the area: a window the user moved, or took to another screen, stays where it is.
+    const bool first = m_placedIn.isNull();
     m_placedIn = available;
     m_placedWith = frame;
-    m_window->move(windowPosition(size.grownBy(frame), available));
+    const QSize framed = size.grownBy(frame);
+    if (first || !available.contains(QRect(m_window->frameGeometry().topLeft(), framed)))
+        m_window->move(windowPosition(framed, available));
 }
 
 void AppWindow::release()

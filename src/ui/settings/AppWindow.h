@@ -56,8 +56,8 @@ protected:
 
 private:
     void release();
-    // Sizes the window to its content and the work area; places it again when the area or the
-    // window manager's frame differs from the last placement's.
+    // Sizes the window to its content and the work area; places it again when a change of the
+    // area or of the window manager's frame leaves it reaching out of the area.
     void fit();
     void followScreen();
 

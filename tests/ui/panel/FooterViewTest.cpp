@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -115,6 +116,8 @@ TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
         if (shown) {
             EXPECT_TRUE(shown->text().contains(path)) << shown->text().toStdString();
             EXPECT_TRUE(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
+            EXPECT_TRUE(shown->grab().save(QStringLiteral(TAMB_UI_IMAGES_DIR "/footer-event-log-path.png")));
             shown->close();
         }
     }
