@@ -1,5 +1,7 @@
 #include "StrictJson.h"
 
+#include "Unicode.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -76,6 +78,49 @@ void checkNesting(std::string_view text)
     }
 }
 
+// The code unit of a unicode escape at `at`, if one with four hex digits is there.
+std::optional<char32_t> escapedUnit(std::string_view text, size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return std::nullopt;
+    char32_t unit = 0;
+    for (const char c : text.substr(at + 2, 4)) {
+        const auto digit = c >= '0' && c <= '9' ? c - '0'
+                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                  : -1;
+        if (digit < 0)
+            return std::nullopt;
+        unit = unit << 4 | static_cast<char32_t>(digit);
+    }
+    return unit;
+}
+
+// The text with every escaped half of a surrogate pair that has no other half written as an escaped
+// U+FFFD, which takes the same six bytes: the decoder would turn down the whole document for it.
+std::string withLoneSurrogatesReplaced(std::string_view text)
+{
+    std::string out(text);
+    for (size_t i = out.find('\\'); i != std::string::npos; i = out.find('\\', i)) {
+        const std::optional<char32_t> unit = escapedUnit(out, i);
+        if (!unit) {
+            i += 2; // an escape of another kind, an escaped backslash among them
+            continue;
+        }
+        if (Unicode::isHighSurrogate(*unit)) {
+            const std::optional<char32_t> next = escapedUnit(out, i + 6);
+            if (next && Unicode::isLowSurrogate(*next)) {
+                i += 12;
+                continue;
+            }
+        }
+        if (Unicode::isHighSurrogate(*unit) || Unicode::isLowSurrogate(*unit))
+            out.replace(i, 6, "\\uFFFD");
+        i += 6;
+    }
+    return out;
+}
+
 int64_t integerOf(const Json &value, std::string_view what, int64_t lo, int64_t hi)
 {
     Number number;
@@ -111,9 +156,10 @@ std::optional<int64_t> integerIn(const Number &number, int64_t lo, int64_t hi)
 Json parse(std::string_view text)
 {
     checkNesting(text);
+    const std::string replaced = withLoneSurrogatesReplaced(text);
     Json document;
     try {
-        document = Json::parse(text.begin(), text.end());
+        document = Json::parse(replaced.begin(), replaced.end());
     } catch (const Json::exception &e) {
         throw Error(std::string("not valid JSON: ") + e.what());
     }

@@ -243,17 +243,19 @@ void Reader::readEscape()
         fail("invalid escape");
     }
     char32_t scalar = readHex4();
-    if (scalar >= 0xDC00 && scalar <= 0xDFFF)
-        fail("low surrogate without a high one");
-    if (scalar >= 0xD800 && scalar <= 0xDBFF) {
-        if (text_.substr(pos_, 2) != "\\u")
-            fail("high surrogate without a low one");
+    if (Unicode::isHighSurrogate(scalar) && text_.substr(pos_, 2) == "\\u") {
+        const size_t next = pos_;
         pos_ += 2;
         const uint32_t low = readHex4();
-        if (low < 0xDC00 || low > 0xDFFF)
-            fail("high surrogate without a low one");
-        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+        if (Unicode::isLowSurrogate(low))
+            scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+        else
+            pos_ = next; // an escape of its own
     }
+    // Node writes a string cut in the middle of an emoji with half of its pair escaped: the string
+    // keeps a replacement character there, as browsers read it, rather than losing the document.
+    if (Unicode::isHighSurrogate(scalar) || Unicode::isLowSurrogate(scalar))
+        scalar = Unicode::replacementCharacter;
     Unicode::appendUtf8(unescaped_, scalar);
 }
 

@@ -11,6 +11,16 @@ namespace tamb::Unicode {
 inline constexpr char32_t replacementCharacter = 0xFFFD;
 inline constexpr char32_t zeroWidthJoiner = 0x200D;
 
+// The halves of a UTF-16 surrogate pair, which are no scalars of their own.
+constexpr bool isHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // The scalar that starts bytes (which must not be empty) and how many bytes it takes. An ill-formed
 // start reads as U+FFFD over its maximal ill-formed subpart, with wellFormed false.
 struct Decoded {

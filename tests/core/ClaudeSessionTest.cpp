@@ -207,6 +207,7 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
         {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB dev)", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev"},
         {"combining mark stays", R"(cafe\u0301)", "cafe\xCC\x81"},
         {"only controls", R"(\u0007\u0008)", ""},
+        {"emoji cut after the first half of its pair", R"(fix \ud83d)", "fix \xEF\xBF\xBD"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -259,3 +259,41 @@ TEST(StrictJsonReader, MegabytesOfBracketsAreTurnedDownFast)
     EXPECT_FALSE(readerAccepts(text));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
+
+// Half of a surrogate pair escaped alone (Node writes one when it cuts a string in the middle of an
+// emoji) reads as U+FFFD in both readers; the document stays.
+TEST(StrictJsonReader, LoneSurrogateEscapesReadAsReplacementCharacters)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    const struct {
+        const char *name;
+        std::string escaped; // the string's text as written in the document
+        std::optional<std::string> read;
+    } cases[] = {
+        {"high at the end of a string", R"(fix \ud83d)", "fix " + R},
+        {"high before plain text", R"(\uD83Dx)", R + "x"},
+        {"lone low", R"(\udc00 y)", R + " y"},
+        {"reversed pair", R"(\ude00\ud83d)", R + R},
+        {"valid pair", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"two highs then a low", R"(\ud83d\ud83d\ude00)", R + "\xF0\x9F\x98\x80"},
+        {"high followed by an escape that is no low", R"(\ud83d\u0041)", R + "A"},
+        {"high followed by a line feed escape", R"(\ud83d\n)", R + "\n"},
+        {"highest pair", R"(\uDBFF\uDFFF)", "\xF4\x8F\xBF\xBF"},
+        {"escaped backslash before u-text is no escape", R"(\\ud83d)", "\\ud83d"},
+        {"high followed by a short escape", R"(\ud83d\u12)", std::nullopt},
+        {"high followed by a broken escape", R"(\ud83d\uZZZZ)", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = R"({"text":")" + c.escaped + R"(","texts":[")" + c.escaped + R"("]})";
+        ASSERT_EQ(readerAccepts(text), c.read.has_value()) << text;
+        ASSERT_EQ(treeAccepts(text), c.read.has_value()) << text;
+        if (!c.read)
+            continue;
+        sj::Field<Probe> document;
+        sj::Reader(text).readDocument(document);
+        EXPECT_EQ(document.value->text.value, c.read);
+        EXPECT_EQ(document.value->texts.value, std::vector<std::string>{*c.read});
+        EXPECT_EQ(sj::optionalString(sj::parse(text), "text"), c.read);
+    }
+}

@@ -79,9 +79,9 @@ TEST(VekLineJson, TextFormat)
         {"raw tab inside a string", "{\"type\":\"tamb_ready\",\"x\":\"a\tb\"}", std::nullopt},
         {"unknown escape", R"({"type":"tamb_ready","x":"\a"})", std::nullopt},
         {"short unicode escape", R"({"type":"tamb_ready","x":"\u12"})", std::nullopt},
-        {"lone low surrogate", R"({"type":"tamb_ready","x":"\uDC00"})", std::nullopt},
-        {"high surrogate without its pair", R"({"type":"tamb_ready","x":"\uD83Dx"})", std::nullopt},
-        {"high surrogate before another high one", R"({"type":"tamb_ready","x":"\uD83D\uD83D"})", std::nullopt},
+        {"lone low surrogate", R"({"type":"tamb_ready","x":"\uDC00"})", VekEvent::ready()},
+        {"high surrogate without its pair", R"({"type":"tamb_ready","x":"\uD83Dx"})", VekEvent::ready()},
+        {"high surrogate before another high one", R"({"type":"tamb_ready","x":"\uD83D\uD83D"})", VekEvent::ready()},
         {"leading zero in an unused number", R"({"type":"tamb_ready","x":01})", std::nullopt},
         {"bare point in an unused number", R"({"type":"tamb_ready","x":1.})", std::nullopt},
         {"plus sign", R"({"type":"tamb_ready","x":+1})", std::nullopt},
@@ -127,6 +127,8 @@ TEST(VekLineJson, TextsAreDecodedBeforeTheyAreCleaned)
         {"broken UTF-8 outside the texts read", "{\"state\":\"idle\",\"x\":\"\xFF\",\"kind\":\"\xE2\x82\"}",
          changed(idle(), [](VekStatus &s) { s.kind = "\xEF\xBF\xBD"; })},
         {"escaped state", R"({"state":"\u0069dle"})", changed(idle())},
+        {"title cut in the middle of an emoji", R"({"state":"idle","title":"fix \ud83d"})",
+         changed(idle(), [](VekStatus &s) { s.title = "fix \xEF\xBF\xBD"; })},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VekParser::event(recordLine(c.record)), c.expected) << c.name;
