@@ -21,6 +21,7 @@
 #include "platform/linux/RegularFile.h"
 
 #include "core/ConfigFile.h"
+#include "core/DisplayText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -317,7 +318,7 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
             entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
             continue;
         }
-        entries += std::to_string(session.pid) + ":" + session.rawStatus.value_or("?");
+        entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
         if (session.isRemote)
             entries += "+rc";
         if (session.parkedJobID)

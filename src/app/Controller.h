@@ -87,6 +87,9 @@ public:
     // Lists longer than this are shortened in the log and the state file: the first entries and
     // how many more there are.
     static constexpr size_t listedInFull = 20;
+    // The longest message the log keeps whole, in bytes: the 500 lines it keeps stay under a
+    // megabyte whatever they carry.
+    static constexpr size_t longestLogMessage = 1800;
 
     explicit Controller(ControllerParts parts, QObject *parent = nullptr);
     ~Controller() override;

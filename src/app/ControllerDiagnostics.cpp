@@ -9,6 +9,8 @@
 #include "platform/SleepAssertion.h"
 #include "platform/linux/AtomicFile.h"
 
+#include "core/DisplayText.h"
+
 #include <algorithm>
 #include <span>
 
@@ -23,9 +25,15 @@ const char *word(bool value)
     return value ? "true" : "false";
 }
 
+// An outside text as the state file shows it: on one line, and a few hundred bytes at most.
+std::string shown(const std::string &text)
+{
+    return DisplayText::shortened(TimeText::escapeControls(text));
+}
+
 std::string orDash(const std::optional<std::string> &text)
 {
-    return text ? TimeText::escapeControls(*text) : std::string("-");
+    return text ? shown(*text) : std::string("-");
 }
 
 // A storm of records or sessions would make the state file megabytes long and each rewrite of it
@@ -66,7 +74,8 @@ std::string Controller::summary(const Decision &decision)
     }
     if (!first)
         return "idle";
-    std::string text = first->record.app.value_or("program") + " " + first->reason;
+    // Also the inhibitor's reason, which the system shows to anyone who lists them.
+    std::string text = DisplayText::shortened(first->record.app.value_or("program")) + " " + first->reason;
     if (holding > 1)
         text += " (+" + std::to_string(holding - 1) + ")";
     return TimeText::escapeControls(text);
@@ -74,8 +83,10 @@ std::string Controller::summary(const Decision &decision)
 
 void Controller::note(const std::string &message)
 {
-    // One message is one line of the log, whatever outside text it carries.
-    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " " + TimeText::escapeControls(message));
+    // One message is one line of the log, whatever outside text it carries, and a bounded one: each
+    // outside text in it is shortened already, this bounds what a message would hold of many.
+    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " "
+                    + DisplayText::shortened(TimeText::escapeControls(message), longestLogMessage));
     Q_EMIT logChanged();
     if (m_log.size() > logCapacity) {
         m_log.erase(m_log.begin(), m_log.end() - static_cast<std::ptrdiff_t>(logCapacity));
@@ -122,7 +133,7 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     // Only while the system refuses the hold, so the usual text stays as it always was.
     if (!facts.inhibitorRefusal.empty()) {
         out += "\ninhibitor: refused: ";
-        out += TimeText::escapeControls(facts.inhibitorRefusal);
+        out += shown(facts.inhibitorRefusal);
     }
     out += "\nonAC: ";
     out += word(facts.onAC);
@@ -170,12 +181,13 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     for (const RecordVerdict &verdict : firstOf(decision.verdicts)) {
         const StatusRecord &r = verdict.record;
         out += "  ";
-        out += r.source.text();
+        // Two ids from outside.
+        out += DisplayText::shortened(r.source.text(), 2 * DisplayText::shownBytes);
         out += " state=";
         out += rawValue(r.state);
         if (r.kind) {
             out += '/';
-            out += TimeText::escapeControls(*r.kind);
+            out += shown(*r.kind);
         }
         out += " app=";
         out += orDash(r.app);

@@ -4,6 +4,7 @@
 #include "Scheduler.h"
 #include "WatchScript.h"
 
+#include "core/DisplayText.h"
 #include "core/RecordSource.h"
 #include "core/Unicode.h"
 #include "core/VekLocator.h"
@@ -29,14 +30,16 @@ std::string shortID(const std::string &blockID)
     return Unicode::encodeUtf8(std::u32string_view(scalars).substr(scalars.size() > 6 ? scalars.size() - 6 : 0));
 }
 
+// Each outside text of a line is shortened, so a record of megabytes still gives a line of a few
+// hundred bytes.
 std::string statusLine(const std::string &blockID, const VekStatus &status)
 {
     std::string line = "vek: " + shortID(blockID) + " ";
     if (!status.recordID.empty())
-        line += status.recordID + " ";
-    line += status.app.value_or("?") + " " + std::string(rawValue(status.state));
+        line += DisplayText::shortened(status.recordID) + " ";
+    line += DisplayText::shortened(status.app.value_or("?")) + " " + std::string(rawValue(status.state));
     if (status.kind)
-        line += "/" + *status.kind;
+        line += "/" + DisplayText::shortened(*status.kind);
     return line;
 }
 
@@ -44,7 +47,7 @@ std::string removalLine(const std::string &blockID, const std::vector<std::strin
 {
     std::string list;
     for (const std::string &id : recordIDs)
-        list += (list.empty() ? "" : ", ") + quotedText(id);
+        list += (list.empty() ? "" : ", ") + quotedText(DisplayText::shortened(id));
     return "vek: " + shortID(blockID) + " removed [" + list + "]";
 }
 

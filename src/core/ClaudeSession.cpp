@@ -61,9 +61,12 @@ std::optional<ClaudeSession> ClaudeSession::parse(std::string_view bytes)
         session.cwd = DisplayText::sanitize(*file->cwd.value);
     if (file->name.value)
         session.name = DisplayText::sanitize(*file->name.value);
-    if (file->status.value)
+    // The state follows the status as written; the text itself is shown in the log and the state
+    // file, and is cleaned like the name.
+    if (file->status.value) {
         session.state = stateForStatus(*file->status.value);
-    session.rawStatus = std::move(file->status.value);
+        session.rawStatus = DisplayText::sanitize(*file->status.value);
+    }
     session.isRemote = file->bridgeSessionId.value && !file->bridgeSessionId.value->empty();
     if (file->parkedJobId.value && !file->parkedJobId.value->empty())
         session.parkedJobID = std::move(file->parkedJobId.value);

@@ -37,4 +37,20 @@ std::string sanitize(std::string_view text)
     return out;
 }
 
+std::string shortened(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    // Back to the start of the character the cut would split; a long run of stray continuation
+    // bytes has no start to find and is cut where it is.
+    size_t cut = maxBytes;
+    for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        cut = maxBytes;
+    std::string out(text.substr(0, cut));
+    out += "\xE2\x80\xA6"; // U+2026 HORIZONTAL ELLIPSIS
+    return out;
+}
+
 } // namespace tamb::DisplayText

@@ -10,4 +10,12 @@ namespace tamb::DisplayText {
 // or collapsed. Ill-formed UTF-8 is repaired to U+FFFD first.
 std::string sanitize(std::string_view text);
 
+// How much of one outside text a log line or the state file shows: a few hundred characters.
+inline constexpr size_t shownBytes = 300;
+
+// The text as it is when it takes at most maxBytes bytes; otherwise its first whole characters
+// within maxBytes and an ellipsis, so that no outside text can make a log line or a debug file
+// grow with it.
+std::string shortened(std::string_view text, size_t maxBytes = shownBytes);
+
 } // namespace tamb::DisplayText

@@ -57,12 +57,17 @@ struct WireRecord {
         if (!parsedState)
             return std::nullopt;
         VekStatus s;
-        s.recordID = recordID ? std::move(*recordID) : std::move(id.value).value_or("");
+        // The id, the app and the kind reach the log, the state file, the inhibitor's reason and
+        // the row's name: cleaned like the title, so that no direction override or control
+        // character comes with them.
+        s.recordID = DisplayText::sanitize(recordID ? *recordID : id.value.value_or(""));
         s.state = *parsedState;
-        s.app = effectiveApp.value ? std::move(effectiveApp.value) : std::move(app.value);
+        if (const std::optional<std::string> &shownApp = effectiveApp.value ? effectiveApp.value : app.value)
+            s.app = DisplayText::sanitize(*shownApp);
         if (title.value)
             s.title = DisplayText::sanitize(*title.value);
-        s.kind = std::move(kind.value);
+        if (kind.value)
+            s.kind = DisplayText::sanitize(*kind.value);
         if (msg.value)
             s.message = DisplayText::sanitize(*msg.value);
         const bool showsProgress = s.state == ProgramState::working || s.state == ProgramState::blocked;
@@ -229,9 +234,13 @@ std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
             return std::nullopt;
         return VekEvent::statusChanged(std::move(sessionID), std::move(blockID), std::move(*status));
     }
-    if (*block.name.value == "program_status_removed")
-        return VekEvent::statusRemoved(std::move(sessionID), std::move(blockID),
-                                       std::move(data.ids.value).value_or(std::vector<std::string>{}));
+    if (*block.name.value == "program_status_removed") {
+        // Cleaned as the ids of the records they remove were.
+        std::vector<std::string> recordIDs = std::move(data.ids.value).value_or(std::vector<std::string>{});
+        for (std::string &recordID : recordIDs)
+            recordID = DisplayText::sanitize(recordID);
+        return VekEvent::statusRemoved(std::move(sessionID), std::move(blockID), std::move(recordIDs));
+    }
     return std::nullopt;
 }
 
@@ -323,9 +332,11 @@ std::optional<std::string> versionSummary(std::string_view output)
     if (!version)
         return std::nullopt;
     const std::u32string *api = firstStartingWith(U"api: ");
-    if (!api)
-        return Unicode::encodeUtf8(*version);
-    return Unicode::encodeUtf8(*version) + ", api " + Unicode::encodeUtf8(std::u32string_view(*api).substr(5));
+    std::string summary = Unicode::encodeUtf8(*version);
+    if (api)
+        summary += ", api " + Unicode::encodeUtf8(std::u32string_view(*api).substr(5));
+    // Only ever shown, in the log and the state file.
+    return DisplayText::shortened(DisplayText::sanitize(summary));
 }
 
 std::vector<VekStatus> snapshot(std::string_view json)

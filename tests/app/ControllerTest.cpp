@@ -282,7 +282,7 @@ TEST(Controller, SessionListsReplaceTheSessionRecordsAndAreLogged)
     rig.controller->start();
     Controller &c = *rig.controller;
 
-    EXPECT_TRUE(rig.logged("claude sessions: 11:busy 12:? 13:idle+rc+parked 14:waiting\\nholding: forged"));
+    EXPECT_TRUE(rig.logged("claude sessions: 11:busy 12:? 13:idle+rc+parked 14:waitingholding: forged"));
     EXPECT_TRUE(hasSource(c, RecordSource::claudeSession(11)));
     EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(12)));
     EXPECT_FALSE(hasSource(c, RecordSource::claudeSession(13)));

@@ -222,3 +222,27 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
         EXPECT_EQ(record->message, c.shown);
     }
 }
+
+// The status is shown in the log and the state file as written, and is cleaned there like the name;
+// the state still follows only the two words Claude writes.
+TEST(ClaudeSession, HostileStatusIsCleanedAndUnderstoodOnlyAsWritten)
+{
+    const struct {
+        const char *name;
+        const char *json;
+        std::string shown;
+        std::optional<ProgramState> state;
+    } cases[] = {
+        {"plain", "busy", "busy", ProgramState::working},
+        {"direction override", R"(\u202Ebusy)", "busy", std::nullopt},
+        {"isolate around it", R"(\u2066idle\u2069)", "idle", std::nullopt},
+        {"line break and escape", R"(busy\n\u001B[31mfake)", "busy[31mfake", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto session = ClaudeSession::parse(std::string(R"({"pid": 9, "status": ")") + c.json + "\"}");
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->rawStatus, c.shown);
+        EXPECT_EQ(session->state, c.state);
+    }
+}

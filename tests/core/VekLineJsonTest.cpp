@@ -115,7 +115,7 @@ TEST(VekLineJson, TextsAreDecodedBeforeTheyAreCleaned)
          changed(idle(), [](VekStatus &s) {
              s.title = "\"a\"\\/b";
              s.message = "caf\xC3\xA9 \xF0\x9F\x98\x80";
-             s.kind = std::string("x\0y\n", 4);
+             s.kind = "xy";
          })},
         {"escaped controls and format characters are cleaned", R"({"state":"idle","title":"a\u0000\u200bb\u200d"})",
          changed(idle(), [](VekStatus &s) { s.title = "ab\xE2\x80\x8D"; })},

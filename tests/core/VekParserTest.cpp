@@ -201,8 +201,8 @@ TEST(VekParser, LinesThatGiveEvents)
          changed(with(status("", ProgramState::error), [](VekStatus &s) { s.ownerPID = INT32_MIN; }))},
         {"unreadable time leaves it absent", recordLine(R"({"state":"idle","updated_at":"2025-03-01 09:15"})"),
          changed(status("", ProgramState::idle))},
-        {"kind as sent", recordLine(R"({"state":"idle","kind":"a\tb"})"),
-         changed(with(status("", ProgramState::idle), [](VekStatus &s) { s.kind = "a\tb"; }))},
+        {"kind cleaned like the title", recordLine(R"({"state":"idle","kind":"a\tb"})"),
+         changed(with(status("", ProgramState::idle), [](VekStatus &s) { s.kind = "ab"; }))},
         {"title and message cleaned", recordLine(R"({"state":"idle","title":"two\nlines\t!","msg":"\u0007\r\n"})"),
          changed(with(status("", ProgramState::idle), [](VekStatus &s) {
              s.title = "twolines!";
@@ -229,6 +229,46 @@ TEST(VekParser, DeeplyNestedLinesAreReadWithoutCrashing)
     EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(1'000'000, '[') + "1e999" +
                                std::string(1'000'000, ']') + "}"),
               std::nullopt);
+}
+
+// Every text of a record that the log, the state file, the inhibitor's reason or a row's name shows
+// comes from a line anyone who writes to the companion may shape: each is cleaned as titles are.
+TEST(VekParser, HostileFieldsAreCleanedLikeTitles)
+{
+    const struct {
+        const char *name;
+        const char *json; // as written in the line, escapes and all
+        std::string shown;
+    } cases[] = {
+        {"right-to-left override", R"(\u202Eexe.txt)", "exe.txt"},
+        {"isolates", R"(\u2066a\u2069\u2067b\u2069)", "ab"},
+        {"line break and tab", R"(two\nlines\tx)", "twolinesx"},
+        {"terminal escape", R"(\u001B[2J\u001B]0;title\u0007)", "[2J]0;title"},
+        {"delete and C1 controls", R"(a\u007Fb\u0085c\u009Bd)", "abcd"},
+        {"NUL", R"(a\u0000b)", "ab"},
+        {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB)",
+         "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
+        {"plain text stays", "claude-code/task 2", "claude-code/task 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.json;
+        const auto record = [&](const char *appKey) {
+            return R"({"id":")" + text + R"(","state":"working","kind":")" + text + R"(",")" + appKey + R"(":")" + text
+                   + R"("})";
+        };
+        const VekStatus expected = with(status(c.shown, ProgramState::working), [&](VekStatus &s) {
+            s.app = c.shown;
+            s.kind = c.shown;
+        });
+        EXPECT_EQ(VekParser::event(changedLine(R"({"record":)" + record("app") + "}")), changed(expected));
+        EXPECT_EQ(VekParser::event(changedLine(R"({"record":)" + record("effective_app") + "}")), changed(expected));
+        EXPECT_EQ(VekParser::event(changedLine(R"({"id":")" + text + R"(","record":{"state":"working","app":")" + text
+                                               + R"(","kind":")" + text + R"("}})")),
+                  changed(expected));
+        EXPECT_EQ(VekParser::event(removedLine(R"({"ids":[")" + text + R"(","plain"]})")),
+                  VekEvent::statusRemoved("S", "B", {c.shown, "plain"}));
+    }
 }
 
 TEST(VekStatus, RecordStartsNoLaterThanItWasObserved)
@@ -313,6 +353,29 @@ TEST(DisplayText, DropsControlAndFormatCharactersButTheJoiner)
         EXPECT_EQ(DisplayText::sanitize(c.text), c.expected) << c.name;
 }
 
+TEST(DisplayText, ShortenedCutsLongTextsAtACharacterWithAnEllipsis)
+{
+    const std::string ellipsis = "\u2026";
+    const std::string euro = "\u20AC"; // three bytes
+    const struct {
+        const char *name;
+        std::string text;
+        size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {"short text stays byte for byte", "claude-code", 300, "claude-code"},
+        {"exactly the limit stays", std::string(300, 'a'), 300, std::string(300, 'a')},
+        {"one byte more is cut", std::string(301, 'a'), 300, std::string(300, 'a') + ellipsis},
+        {"a character the cut would split goes whole", "ab" + euro + "cd", 3, "ab" + ellipsis},
+        {"a character that ends at the limit stays", "ab" + euro + "cd", 5, "ab" + euro + ellipsis},
+        {"stray continuation bytes are cut where they are", std::string(8, '\x80'), 4,
+         std::string(4, '\x80') + ellipsis},
+        {"a megabyte", std::string(1 << 20, 'x'), 300, std::string(300, 'x') + ellipsis},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DisplayText::shortened(c.text, c.maxBytes), c.expected) << c.name;
+}
+
 TEST(VekParser, AppClient)
 {
     using Client = VekParser::AppClient;
@@ -353,7 +416,11 @@ TEST(VekParser, VersionSummary)
         {"first of each", "vek 1\nvek 2\napi: a\napi: b", "vek 1, api a"},
         {"trims tabs and space separators", "\t\xC2\xA0vek 1.0 \t\n\xE3\x80\x80" "api: 3\t", "vek 1.0, api 3"},
         {"api line trimmed to its bare key", "vek 1\napi: ", "vek 1"},
-        {"api value keeps its inner blanks", "vek 1\napi: \tx", "vek 1, api \tx"},
+        {"api value keeps its inner blanks", "vek 1\napi: a  b", "vek 1, api a  b"},
+        {"controls and direction overrides are cleaned", "vek 1.0\x1B[31m\u202E\r\napi: \t7\u2066\x7F",
+         "vek 1.0[31m, api 7"},
+        {"endless line is shortened", "vek " + std::string(1 << 20, '9'),
+         "vek " + std::string(296, '9') + "\u2026"},
         {"no tool line", "Vek 1.0\napi: 3\n", std::nullopt},
         {"tool name without blank", "vek\napi: 3\n", std::nullopt},
         {"empty", "", std::nullopt},

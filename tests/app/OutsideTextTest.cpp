@@ -1,0 +1,164 @@
+// Text from outside (the companion's records and version, Claude's session files) on its way into
+// the log, the state file, the inhibitor's reason and the rows: bounded in size, and cleaned.
+
+#include "ControllerRig.h"
+
+#include "support/WaitFor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <string>
+
+using namespace tamb;
+using namespace std::chrono_literals;
+using tamb::test::ControllerRig;
+using tamb::test::readFile;
+using tamb::test::waitFor;
+using tamb::test::writeFile;
+
+namespace {
+
+const std::string ellipsis = "\u2026";
+
+// A line of the watch script for the block's own record; `fields` are the record's members after
+// its state, written as JSON.
+std::string recordLine(const std::string &block, const std::string &recordID, const std::string &fields)
+{
+    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
+           R"({"block_id":")"
+        + block + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
+        + R"("payload":{"id":")" + recordID + R"(","record":{"state":"working")" + fields + "}}}}}}";
+}
+
+// The fake tool stands in for the companion: it prints `lines` from its watcher and `version` for
+// its version.
+void companionPrints(ControllerRig &rig, const std::string &lines, const std::string &version)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+    writeFile(rig.path("version.out"), version);
+    writeFile(rig.path("watch.lines"), lines + R"({"type":"tamb_ready"})" + "\n");
+}
+
+size_t vekRecords(const Controller &controller)
+{
+    const auto &records = controller.store().records();
+    return static_cast<size_t>(
+        std::count_if(records.begin(), records.end(), [](const auto &entry) { return entry.first.asVek() != nullptr; }));
+}
+
+// Both debug files as they stand once everything has been taken in and written.
+struct DebugFiles {
+    std::string state;
+    std::string log;
+};
+
+DebugFiles debugFiles(ControllerRig &rig, size_t records)
+{
+    Controller &c = *rig.controller;
+    EXPECT_TRUE(waitFor([&] { return vekRecords(c) == records && c.vekConnected() && c.vek().versionSummary(); }, 60s));
+    // The version arrives after the last pass; the next one shows it. Then the deferred write of a
+    // storm's last pass.
+    c.evaluate();
+    tamb::test::processEventsFor(500ms);
+    c.flushDebugLog();
+    return {readFile(rig.debugDirectory() + "/state.txt"), readFile(rig.debugDirectory() + "/events.log")};
+}
+
+} // namespace
+
+// 60 records with a megabyte app name each, 21 session files with a 900 kB status and a version
+// text of a megabyte: every outside field is cut to a few hundred bytes with an ellipsis, so the log
+// stays under a megabyte and the state file under 100 kB.
+TEST(OutsideText, HugeFieldsLeaveTheDebugFilesSmall)
+{
+    ControllerRig rig;
+    const std::string hugeApp(1'000'000, 'a');
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += recordLine("block-" + std::to_string(i), "", R"(,"app":")" + hugeApp + "\"") + "\n";
+    companionPrints(rig, lines, "vek " + std::string(1'000'000, '1') + "\napi: 7\n");
+    // Each file just under the megabyte a session file may take.
+    for (int i = 0; i < 21; ++i)
+        rig.writeSession(std::to_string(100 + i) + ".json",
+                         R"({"pid": )" + std::to_string(100 + i) + R"(, "status": "busy)" + std::string(900'000, 'z')
+                             + R"(", "cwd": "/src/)" + std::string(100'000, 'd') + "\"}");
+
+    rig.controller->start();
+    const DebugFiles files = debugFiles(rig, 60);
+    std::cout << "events.log: " << files.log.size() << " bytes, state.txt: " << files.state.size() << " bytes\n";
+    EXPECT_LT(files.log.size(), 1'000'000u);
+    EXPECT_LT(files.state.size(), 100'000u);
+
+    const std::string appShown = " " + std::string(300, 'a') + ellipsis + " working";
+    EXPECT_NE(files.log.find(appShown), std::string::npos);
+    EXPECT_NE(files.log.find("vek: vek " + std::string(296, '1') + ellipsis), std::string::npos);
+    EXPECT_NE(files.log.find(" 100:busy" + std::string(296, 'z') + ellipsis + " 101:"), std::string::npos);
+    EXPECT_NE(files.state.find(" app=" + std::string(300, 'a') + ellipsis + " pid="), std::string::npos);
+    EXPECT_NE(files.state.find(" cwd=/src/" + std::string(295, 'd') + ellipsis + "\n"), std::string::npos);
+    for (const std::string &reason : rig.inhibitor->held)
+        EXPECT_LT(reason.size(), 400u);
+    EXPECT_FALSE(rig.inhibitor->held.empty());
+}
+
+// Direction overrides and controls in every field of a record, a session's status and the version:
+// gone from the files, the log, the inhibitor's reason and the rows, as they are from titles.
+TEST(OutsideText, HostileFieldsAreCleanedWhereverTheyAreShown)
+{
+    const struct {
+        const char *name;
+        std::string json; // as the companion or Claude writes it, escapes and all
+        std::string shown;
+    } cases[] = {
+        {"right-to-left override", R"(\u202Eevil)", "evil"},
+        {"isolate", R"(\u2066x\u2069y)", "xy"},
+        {"terminal escape", R"(\u001B[31mred)", "[31mred"},
+        {"line break forging a line", R"(a\nholding: true)", "aholding: true"},
+        {"C1 control", R"(c\u009Bd)", "cd"},
+    };
+    ControllerRig rig;
+    std::string lines;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string &text = cases[i].json;
+        lines += recordLine("block-" + std::to_string(i), "r" + text, R"(,"app":")" + text + R"(","kind":")" + text + "\"")
+                 + "\n";
+        rig.writeSession(std::to_string(100 + i) + ".json",
+                         R"({"pid": )" + std::to_string(100 + i) + R"(, "status": ")" + text + "\"}");
+    }
+    companionPrints(rig, lines, "vek 1.0\xE2\x80\xAE\x1B[2J\napi: 7\xE2\x81\xA6\n");
+
+    rig.controller->start();
+    const DebugFiles files = debugFiles(rig, std::size(cases));
+    const Controller &c = *rig.controller;
+    std::string reasons;
+    for (const std::string &reason : rig.inhibitor->held)
+        reasons += reason + "\n";
+    ASSERT_FALSE(reasons.empty());
+    std::string names;
+    for (const AgentRow &row : c.rows())
+        names += row.name + "\n";
+
+    const struct {
+        const char *what;
+        std::string text;
+    } shownTexts[] = {{"state file", files.state}, {"log", files.log}, {"inhibitor reasons", reasons}, {"row names", names}};
+    for (const auto &[what, text] : shownTexts) {
+        SCOPED_TRACE(what);
+        for (const char *hostile : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9", "\x1B", "\\u{1b}", "\xC2\x9B", "\\u{9b}", "\\n"})
+            EXPECT_EQ(text.find(hostile), std::string::npos) << hostile << " in:\n" << text;
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(files.state.find("recordID: \"r" + c.shown + "\") state=working/" + c.shown + " app=" + c.shown + " "),
+                  std::string::npos);
+        EXPECT_NE(files.state.find(" status=" + c.shown + " remote="), std::string::npos);
+        EXPECT_NE(files.log.find(" r" + c.shown + " " + c.shown + " working/" + c.shown + "\n"), std::string::npos);
+        EXPECT_NE(names.find(c.shown + "\n"), std::string::npos);
+    }
+    EXPECT_NE(files.state.find("\nvek version: vek 1.0[2J, api 7\n"), std::string::npos) << files.state;
+}
