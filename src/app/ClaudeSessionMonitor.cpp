@@ -3,6 +3,8 @@
 #include "platform/DirectoryWatch.h"
 #include "platform/linux/RegularFile.h"
 
+#include "core/DisplayText.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -87,6 +89,8 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
     std::vector<ClaudeSession> sessions;
     // Built afresh, so that a directory emptied gives back what a full one took.
     std::unordered_map<std::string, ClaudeSession> files;
+    // Files that are gone are forgotten, so one written anew and turned down again is told again.
+    std::unordered_set<std::string> rejected;
     bool anyShared = false;
     const Dir dir{::opendir(m_directory.c_str())};
     // Listing order, hidden entries included.
@@ -98,12 +102,16 @@ std::vector<ClaudeSession> ClaudeSessionMonitor::scan()
             continue;
         Entry read = readEntry(entry->d_name, entry->d_type == DT_LNK);
         anyShared = anyShared || read.shared;
+        noteRejection(entry->d_name, read.rejected);
+        if (read.rejected)
+            rejected.insert(entry->d_name);
         if (read.session) {
             sessions.push_back(*read.session);
             files.insert_or_assign(entry->d_name, std::move(*read.session));
         }
     }
     m_files = std::move(files);
+    m_rejected = std::move(rejected);
     m_anyShared = anyShared;
     return sessions;
 }
@@ -129,6 +137,7 @@ void ClaudeSessionMonitor::reread(const std::vector<std::string> &names)
         if (!isSessionFileName(name))
             continue;
         Entry read = readEntry(name, false);
+        noteRejection(name, read.rejected);
         if (read.shared) {
             rescanInstead();
             return;
@@ -184,9 +193,22 @@ ClaudeSessionMonitor::Entry ClaudeSessionMonitor::readEntry(const std::string &n
     entry.shared = knownLink
                    || (::lstat(path.c_str(), &info) == 0
                        && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)));
-    if (const auto bytes = readSessionFile(path))
+    if (const auto bytes = readSessionFile(path)) {
         entry.session = ClaudeSession::parse(*bytes);
+        entry.rejected = !entry.session;
+    }
     return entry;
+}
+
+void ClaudeSessionMonitor::noteRejection(const std::string &name, bool rejected)
+{
+    if (!rejected) {
+        m_rejected.erase(name);
+        return;
+    }
+    // A file that stays broken would otherwise be told of at every rescan, once a minute.
+    if (m_rejected.insert(name).second && onLog)
+        onLog("claude session file rejected: " + DisplayText::shortened(DisplayText::sanitize(name)));
 }
 
 bool ClaudeSessionMonitor::isSessionFileName(std::string_view name)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tamb {
@@ -33,6 +34,9 @@ public:
 
     // Receives each new list, synchronously from rescan().
     std::function<void(const std::vector<ClaudeSession> &)> onChange;
+    // Receives a line for the log when a session file is turned down: once, until the file reads
+    // well or goes away.
+    std::function<void(const std::string &)> onLog;
 
     // Once: watch the directory, start the periodic rescan, rescan at once.
     void start();
@@ -60,12 +64,16 @@ private:
         // A symbolic link, or a file with more than one name: a change to it may be told under
         // another name only.
         bool shared = false;
+        // Read, but no session file.
+        bool rejected = false;
     };
 
     void changed(const DirectoryChange &change);
     void reread(const std::vector<std::string> &names);
     std::vector<ClaudeSession> scan();
     Entry readEntry(const std::string &name, bool knownLink) const;
+    // Tells of a file turned down, unless it was turned down already at its last reading.
+    void noteRejection(const std::string &name, bool rejected);
     // Whether a file other than the one whose session was `own` holds a session with this pid.
     bool pidHeldElsewhere(int32_t pid, const ClaudeSession *own) const;
 
@@ -75,6 +83,8 @@ private:
     std::vector<ClaudeSession> m_last;
     // What each session file read well held when last read, by name: m_last is these, sorted.
     std::unordered_map<std::string, ClaudeSession> m_files;
+    // The files turned down at their last reading, by name: each is told once.
+    std::unordered_set<std::string> m_rejected;
     // Whether the last full rescan met a file reached by more than one name.
     bool m_anyShared = false;
     // m_last holds changes a re-read made and never reported, as it gave way to a rescan.

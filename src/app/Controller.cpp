@@ -126,6 +126,10 @@ void Controller::start()
         if (self)
             self->apply(sessions);
     };
+    m_parts.claude->onLog = [self](const std::string &text) {
+        if (self)
+            self->note(text);
+    };
     m_parts.lid->onLog = [self](const std::string &text) {
         if (self)
             self->note(text);

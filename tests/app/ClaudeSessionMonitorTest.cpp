@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace tamb;
@@ -524,5 +525,56 @@ TEST(ClaudeSessionMonitor, RecreatedDirectoryIsSeenAtOnce)
         writeFile(w.file("b.json"), session(8 + round));
         ASSERT_TRUE(w.waitForReports(3 + 2 * std::size_t(round)));
         EXPECT_EQ(pids(w.reports.back()), std::vector<int32_t>{8 + round});
+    }
+}
+
+// A file that is no session file is told of once, not at every look at the directory; once it has
+// read well or gone away, turning it down again is told again.
+TEST(ClaudeSessionMonitor, RejectedFileIsLoggedOnceUntilItReadsWellOrGoes)
+{
+    Driven d;
+    std::vector<std::string> logged;
+    d.monitor->onLog = [&](const std::string &line) { logged.push_back(line); };
+    const std::string told = "claude session file rejected: bad.json";
+    writeFile(d.file("good.json"), session(1));
+    writeFile(d.file("bad.json"), R"({"pid": "1"})");
+    writeFile(d.file("cut.json"), R"({"pid": 3, "name": "fix \ud83d"})"); // still a session file
+    d.monitor->start();
+    EXPECT_EQ(logged, std::vector<std::string>{told});
+    EXPECT_EQ(pids(d.monitor->last()), (std::vector<int32_t>{1, 3}));
+
+    const struct {
+        const char *name;
+        std::function<void()> step;
+        size_t told;
+    } steps[] = {
+        {"rescan", [&] { d.monitor->rescan(); }, 1},
+        {"change named", [&] { d.fake->changed({"bad.json"}); }, 1},
+        {"written anew, still broken", [&] {
+             writeFile(d.file("bad.json"), "{");
+             d.fake->changed({"bad.json"});
+         }, 1},
+        {"reads well", [&] {
+             writeFile(d.file("bad.json"), session(2));
+             d.fake->changed({"bad.json"});
+         }, 1},
+        {"broken again", [&] {
+             writeFile(d.file("bad.json"), "not json");
+             d.fake->changed({"bad.json"});
+         }, 2},
+        {"gone at a rescan", [&] {
+             QFile::remove(d.file("bad.json"));
+             d.monitor->rescan();
+         }, 2},
+        {"back, broken", [&] {
+             writeFile(d.file("bad.json"), "[]");
+             d.monitor->rescan();
+         }, 3},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.step();
+        EXPECT_EQ(logged.size(), step.told);
+        EXPECT_EQ(logged.back(), told);
     }
 }
