@@ -66,6 +66,9 @@ std::optional<ConfigFile::Profile> readProfile(const StrictJson::Field<ProfileFi
         // would write "{}" over the user's other values.
         if (minutes.value && !std::isfinite(*minutes.value * 60))
             throw StrictJson::Error(std::string(name) + ": too large");
+        // A negative hold ends before it starts: a busy agent would get none at all.
+        if (minutes.value && *minutes.value < 0)
+            throw StrictJson::Error(std::string(name) + ": negative");
         profile.*field = minutes.value;
     }
     return profile;

@@ -159,6 +159,8 @@ TEST(Controller, HostileTimeoutsFileIsTurnedDownAtOnce)
          "larger than 1048576 bytes"},
         {"deep brackets within the bound", [](const std::string &path) { writeFile(path, std::string(1 << 20, '[')); },
          "not valid JSON: nested too deeply"},
+        {"negative minutes", [](const std::string &path) { writeFile(path, R"({"ac": {"workingCapMinutes": -5}})"); },
+         "workingCapMinutes: negative"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

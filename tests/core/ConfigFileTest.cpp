@@ -38,9 +38,9 @@ TEST(ConfigFile, ReadsMinutesOverTheDefaults)
         {"null profiles", R"({"ac": null, "battery": null})", PolicyConfig::defaults()},
         {"null values", R"({"ac": {"blockedMinutes": null}, "battery": {}})", PolicyConfig::defaults()},
         {"one value", R"({"ac": {"blockedMinutes": 45}})", defaultsWith([](PolicyConfig &c) { c.ac.blocked = 2700; })},
-        {"fraction, whole, zero and negative",
-         R"({"battery": {"workingCapMinutes": 0.5, "blockedMinutes": 7, "finishedMinutes": 0, "remoteMinutes": -5}})",
-         defaultsWith([](PolicyConfig &c) { c.battery = Timeouts{30, 420, 0, -300}; })},
+        {"fraction, whole, zero and negative zero",
+         R"({"battery": {"workingCapMinutes": 0.5, "blockedMinutes": 7, "finishedMinutes": 0, "remoteMinutes": -0.0}})",
+         defaultsWith([](PolicyConfig &c) { c.battery = Timeouts{30, 420, 0, 0}; })},
         {"unknown keys at both levels",
          R"({"ac": {"remoteMinutes": 1, "RemoteMinutes": "x", "extra": [1]}, "version": {"a": null}})",
          defaultsWith([](PolicyConfig &c) { c.ac.remote = 60; })},
@@ -94,6 +94,8 @@ TEST(ConfigFile, ErrorsNameTheBadValue)
         {R"({"ac": 30})", "ac: expected an object"},
         {R"({"battery": {"remoteMinutes": "5"}})", "remoteMinutes: expected a number"},
         {R"({"ac": {"workingCapMinutes": 1e307}})", "workingCapMinutes: too large"},
+        {R"({"battery": {"remoteMinutes": -5}})", "remoteMinutes: negative"},
+        {R"({"ac": {"blockedMinutes": 30, "workingCapMinutes": -0.01}})", "workingCapMinutes: negative"},
     };
     for (const auto &c : cases) {
         try {
@@ -136,7 +138,7 @@ TEST(ConfigFile, WritesPolicyInMinutes)
     policy.ac.blocked = 90;
     policy.battery.finished = 20; // a third of a minute
     policy.battery.remote = 1e-5;
-    policy.battery.workingCap = -1e300;
+    policy.battery.workingCap = 1e300;
     const ConfigFile file(policy);
     EXPECT_EQ(file.ac->blockedMinutes, 1.5);
     EXPECT_EQ(file.ac->workingCapMinutes, 240);
