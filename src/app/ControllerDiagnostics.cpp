@@ -25,10 +25,11 @@ const char *word(bool value)
     return value ? "true" : "false";
 }
 
-// An outside text as the state file shows it: on one line, and a few hundred bytes at most.
-std::string shown(const std::string &text)
+// An outside text as the log and the state file show it: on one line, and of maxBytes at most.
+// Cut before it is escaped too, so that a megabyte is not escaped only to be dropped.
+std::string shown(const std::string &text, size_t maxBytes = DisplayText::shownBytes)
 {
-    return DisplayText::shortened(TimeText::escapeControls(text));
+    return DisplayText::shortened(TimeText::escapeControls(DisplayText::shortened(text, maxBytes)), maxBytes);
 }
 
 std::string orDash(const std::optional<std::string> &text)
@@ -85,8 +86,7 @@ void Controller::note(const std::string &message)
 {
     // One message is one line of the log, whatever outside text it carries, and a bounded one: each
     // outside text in it is shortened already, this bounds what a message would hold of many.
-    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " "
-                    + DisplayText::shortened(TimeText::escapeControls(message), longestLogMessage));
+    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " " + shown(message, longestLogMessage));
     Q_EMIT logChanged();
     if (m_log.size() > logCapacity) {
         m_log.erase(m_log.begin(), m_log.end() - static_cast<std::ptrdiff_t>(logCapacity));
