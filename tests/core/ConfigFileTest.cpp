@@ -44,6 +44,8 @@ TEST(ConfigFile, ReadsMinutesOverTheDefaults)
         {"unknown keys at both levels",
          R"({"ac": {"remoteMinutes": 1, "RemoteMinutes": "x", "extra": [1]}, "version": {"a": null}})",
          defaultsWith([](PolicyConfig &c) { c.ac.remote = 60; })},
+        {"a note cut in the middle of an emoji", R"({"note": "fix \ud83d", "ac": {"remoteMinutes": 1}})",
+         defaultsWith([](PolicyConfig &c) { c.ac.remote = 60; })},
         {"large but finite", R"({"ac": {"finishedMinutes": 1e300}})",
          defaultsWith([](PolicyConfig &c) { c.ac.finished = 6e301; })},
     };
