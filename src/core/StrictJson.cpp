@@ -78,10 +78,10 @@ void checkNesting(std::string_view text)
     }
 }
 
-// The four hex digits of a \\u escape at `at`, if there are four.
+// The code unit of a unicode escape at `at`, if one with four hex digits is there.
 std::optional<char32_t> escapedUnit(std::string_view text, size_t at)
 {
-    if (text.substr(at, 2) != "\\u" || text.size() < at + 6)
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
         return std::nullopt;
     char32_t unit = 0;
     for (const char c : text.substr(at + 2, 4)) {

@@ -160,7 +160,8 @@ TEST(HoldTable, ExtremeValuesNeverBreakTheTable)
     SettingsRig s;
     PolicyConfig config = PolicyConfig::defaults();
     config.ac.workingCap = 1e300;
-    config.battery.remote = -150;
+    // Below every preset: the file cannot give a negative one.
+    config.battery.remote = 150;
     s.writeTimeouts(config);
     ASSERT_EQ(s.controller().policy().config, config);
     HoldTable table(s.controller());
@@ -169,16 +170,16 @@ TEST(HoldTable, ExtremeValuesNeverBreakTheTable)
     EXPECT_EQ(huge->count(), 7);
     EXPECT_EQ(huge->currentIndex(), 6);
     EXPECT_EQ(huge->currentText(), optionLabel(maxHoldMinutes));
-    QComboBox *negative = table.picker("Remote control", false);
-    EXPECT_EQ(negative->currentIndex(), 0);
-    EXPECT_EQ(negative->currentText(), QStringLiteral("-2m"));
+    QComboBox *small = table.picker("Remote control", false);
+    EXPECT_EQ(small->currentIndex(), 0);
+    EXPECT_EQ(small->currentText(), QStringLiteral("2m"));
 
     // Choosing the huge entry again writes nothing; a preset replaces it.
     choose(huge, optionLabel(maxHoldMinutes));
     EXPECT_EQ(s.controller().policy().config.ac.workingCap, 1e300);
     choose(huge, QStringLiteral("2h"));
     EXPECT_EQ(s.saved().ac.workingCap, 7200);
-    EXPECT_EQ(s.saved().battery.remote, -150);
+    EXPECT_EQ(s.saved().battery.remote, 150);
     EXPECT_EQ(entries(huge), workingPresets);
 }
 
