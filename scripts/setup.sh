@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package tamb needs to build, run and test. Idempotent: packages already
-# present are skipped, and the package lists are refreshed only when something must be installed.
+# Installs the Debian packages tamb needs to build and run; with the argument "test", those the
+# tests need too. Idempotent: packages already present are skipped, and the package lists are
+# refreshed only when something must be installed.
 set -euo pipefail
 
-packages=(
+# To build and run tamb.
+run_packages=(
   cmake ninja-build g++ pkg-config
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-wayland
   libx11-dev libxss-dev libxcb1-dev
+)
+
+# To build and run the tests, the benchmarks, the sanitizer build and the fuzz targets.
+test_packages=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
   openbox tint2 xfce4-panel xfconf librsvg2-common xdotool imagemagick x11-utils
   fonts-inter
 )
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,8 +38,9 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # sudo resets the environment, so the frontend is passed on its command line.
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

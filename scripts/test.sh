@@ -3,8 +3,8 @@
 # runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/setup.sh test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMB_BUILD_TESTS=ON -DTAMB_BUILD_BENCHMARKS=ON
 cmake --build build
 (cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
 
