@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -179,6 +180,20 @@ TEST(LastInputOnTheBus, AScreenSaverThatNeverAnswersIsNotWaitedFor)
         EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
     // Each question once waited out the bus timeout of two seconds.
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// Nothing can tell: the user counts as present for as long as that lasts, which is no change to tell
+// (each pass would otherwise start another).
+TEST(LastInputOnTheBus, NothingThatCanTellIsNoChange)
+{
+    LinuxLastInput lastInput(missingBus(), QByteArray());
+    int changes = 0;
+    lastInput.onChange = [&] { ++changes; };
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    QThread::msleep(1200);
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(LastInputOnX11, ReadsTheScreenSaverExtension)
