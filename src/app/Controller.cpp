@@ -456,6 +456,19 @@ void Controller::sleepIfClosedWithNoDisplay()
 {
     if (m_parts.lid->isArmed())
         return;
+    // What closing the lid does is asked of logind without waiting; the check goes on with its answer.
+    QPointer<Controller> self(this);
+    m_parts.rootDomain->refreshFlags([self] {
+        if (self)
+            self->finishSleepCheck();
+    });
+}
+
+void Controller::finishSleepCheck()
+{
+    // Armed again while logind was asked: the lid keeps the machine awake now.
+    if (m_parts.lid->isArmed())
+        return;
     const bool closed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     const bool closedLidSleeps = m_parts.rootDomain->rootDomainFlag("AppleClamshellCausesSleep");
     const bool external = m_parts.displays->hasExternalDisplay();

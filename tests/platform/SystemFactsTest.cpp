@@ -79,8 +79,15 @@ TEST(LidWithAHungLogind, IsReadFromTheLidButtonWithoutWaiting)
     clock.start();
     for (int pass = 0; pass < 3; ++pass)
         EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    // What closing the lid does is asked without waiting, and unknown until logind tells.
+    bool refreshed = false;
+    domain.refreshFlags([&] { refreshed = true; });
+    EXPECT_FALSE(refreshed);
+    EXPECT_FALSE(domain.rootDomainFlag(kLidSleeps));
     // Each question once waited out the bus timeout of two seconds.
     EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(waitUntil([&] { return refreshed; }));
+    EXPECT_FALSE(domain.rootDomainFlag(kLidSleeps));
 }
 
 struct LidActionCase {
@@ -95,6 +102,9 @@ TEST_P(LidAction, DecidesWhetherClosingTheLidSleeps)
 {
     update(GetParam().properties);
     LinuxRootDomain domain(systemBus(), lidButtons("missing"));
+    bool refreshed = false;
+    domain.refreshFlags([&] { refreshed = true; });
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }));
     EXPECT_EQ(domain.rootDomainFlag(kLidSleeps), GetParam().sleeps);
 }
 
