@@ -144,13 +144,16 @@ void Controller::start()
     };
     m_parts.thermal->start();
     // The idle time and the lid arrive after the pass that asked for them: a pass with the new
-    // answer follows.
-    const auto evaluateAgain = [self] {
+    // answer follows where the answer can change the decision. The idle time decides only for
+    // remote-controlled sessions.
+    m_parts.lastInput->onChange = [self] {
+        if (self && !self->remotePIDs().empty())
+            self->evaluate();
+    };
+    m_parts.rootDomain->onChange = [self] {
         if (self)
             self->evaluate();
     };
-    m_parts.lastInput->onChange = evaluateAgain;
-    m_parts.rootDomain->onChange = evaluateAgain;
     m_parts.assertion->onLost = [self](const std::string &service) {
         if (self)
             self->onInhibitorLost(service);
@@ -465,6 +468,19 @@ void Controller::scheduleSleepCheck()
 
 void Controller::sleepIfClosedWithNoDisplay()
 {
+    if (m_parts.lid->isArmed())
+        return;
+    // What closing the lid does is asked of logind without waiting; the check goes on with its answer.
+    QPointer<Controller> self(this);
+    m_parts.rootDomain->refreshFlags([self] {
+        if (self)
+            self->finishSleepCheck();
+    });
+}
+
+void Controller::finishSleepCheck()
+{
+    // Armed again while logind was asked: the lid keeps the machine awake now.
     if (m_parts.lid->isArmed())
         return;
     const bool closed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");

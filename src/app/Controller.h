@@ -189,6 +189,7 @@ private:
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
+    void finishSleepCheck();
     // Everything the state text shows besides the decision and the Claude sessions. The text is
     // built from these three alone, so a pass that finds all three as they were when the text was
     // last built skips building it.

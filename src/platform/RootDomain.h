@@ -16,6 +16,10 @@ public:
     // way; onChange tells when it arrives with another value.
     virtual bool rootDomainFlag(const std::string &name) = 0;
 
+    // Asks afresh, without waiting, for the flags that a service has to be asked for, and calls
+    // `done` once when the answers are in: rootDomainFlag gives them from then on.
+    virtual void refreshFlags(std::function<void()> done) = 0;
+
     // Set by the owner.
     std::function<void()> onChange;
 };

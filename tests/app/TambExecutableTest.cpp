@@ -392,6 +392,26 @@ TEST(TambExecutable, ASecondTambWithAnotherRuntimeDirectoryRefusesToStart)
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 
+// A link planted at the lock's name is not followed: the file it names is neither made nor locked,
+// and the lock beside the cache still keeps a second tamb out.
+TEST(TambExecutable, ALinkAtTheLocksNameIsNotFollowed)
+{
+    auto logind = startLogind();
+    TambProcess tamb;
+    const std::string target = tamb.home() + "/elsewhere.lock";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(tamb.home() + "/run/tamb.lock")));
+    tamb.writeSession("busy");
+    tamb.start();
+    ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
+    EXPECT_FALSE(fileExists(target));
+
+    QProcess second;
+    tamb.start(second);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_THAT(second.readAllStandardError().toStdString(), ::testing::EndsWith("tamb is already running\n"));
+}
+
 // A screen saver that owns its name but never answers the idle-time question: every state-file
 // write asks it, and the session changes are still taken in at once, one after the other.
 TEST(TambExecutable, AScreenSaverThatNeverAnswersHoldsNoSessionChangeUp)

@@ -19,6 +19,7 @@ public:
         auto found = flags.find(name);
         return found != flags.end() && found->second;
     }
+    void refreshFlags(std::function<void()> done) override { done(); }
 };
 
 class FakeLastInput : public LastInput {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,8 +79,15 @@ TEST(LidWithAHungLogind, IsReadFromTheLidButtonWithoutWaiting)
     clock.start();
     for (int pass = 0; pass < 3; ++pass)
         EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    // What closing the lid does is asked without waiting, and unknown until logind tells.
+    bool refreshed = false;
+    domain.refreshFlags([&] { refreshed = true; });
+    EXPECT_FALSE(refreshed);
+    EXPECT_FALSE(domain.rootDomainFlag(kLidSleeps));
     // Each question once waited out the bus timeout of two seconds.
     EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(waitUntil([&] { return refreshed; }));
+    EXPECT_FALSE(domain.rootDomainFlag(kLidSleeps));
 }
 
 struct LidActionCase {
@@ -94,6 +102,9 @@ TEST_P(LidAction, DecidesWhetherClosingTheLidSleeps)
 {
     update(GetParam().properties);
     LinuxRootDomain domain(systemBus(), lidButtons("missing"));
+    bool refreshed = false;
+    domain.refreshFlags([&] { refreshed = true; });
+    ASSERT_TRUE(waitUntil([&] { return refreshed; }));
     EXPECT_EQ(domain.rootDomainFlag(kLidSleeps), GetParam().sleeps);
 }
 
@@ -179,6 +190,20 @@ TEST(LastInputOnTheBus, AScreenSaverThatNeverAnswersIsNotWaitedFor)
         EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
     // Each question once waited out the bus timeout of two seconds.
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// Nothing can tell: the user counts as present for as long as that lasts, which is no change to tell
+// (each pass would otherwise start another).
+TEST(LastInputOnTheBus, NothingThatCanTellIsNoChange)
+{
+    LinuxLastInput lastInput(missingBus(), QByteArray());
+    int changes = 0;
+    lastInput.onChange = [&] { ++changes; };
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    QThread::msleep(1200);
+    EXPECT_EQ(lastInput.secondsSinceLastInput(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(LastInputOnX11, ReadsTheScreenSaverExtension)

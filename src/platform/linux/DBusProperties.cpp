@@ -26,6 +26,23 @@ QDBusMessage callProperties(const QDBusConnection &bus, const DBusObject &object
     return bus.call(propertiesCall(object, method, arguments), QDBus::Block, kBusTimeoutMs);
 }
 
+// The reply comes later on `context`'s thread; a missing bus gives an empty message, later too.
+void callPropertiesLater(const QDBusConnection &bus, const DBusObject &object, const QString &method,
+                         const QVariantList &arguments, QObject *context,
+                         std::function<void(const QDBusMessage &)> done)
+{
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(QDBusMessage()); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(propertiesCall(object, method, arguments), kBusTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->reply());
+    });
+}
+
 std::optional<QVariant> firstArgument(const QDBusMessage &reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -60,16 +77,8 @@ PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object,
 void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
                        std::function<void(const PropertyReply &)> done)
 {
-    if (!bus.isConnected()) {
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(PropertyReply()); }, Qt::QueuedConnection);
-        return;
-    }
-    auto *watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(propertiesCall(object, QStringLiteral("Get"), {object.interface, name}), kBusTimeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(propertyReply(watcher->reply()));
-    });
+    callPropertiesLater(bus, object, QStringLiteral("Get"), {object.interface, name}, context,
+                        [done = std::move(done)](const QDBusMessage &reply) { done(propertyReply(reply)); });
 }
 
 std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name)
@@ -77,9 +86,11 @@ std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject
     return readProperty(bus, object, name).value;
 }
 
-std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object)
+namespace {
+
+std::optional<QVariantMap> allProperties(const QDBusMessage &reply)
 {
-    std::optional<QVariant> value = firstArgument(callProperties(bus, object, QStringLiteral("GetAll"), {object.interface}));
+    std::optional<QVariant> value = firstArgument(reply);
     if (value && value->metaType() == QMetaType::fromType<QVariantMap>())
         return value->toMap();
     if (!value || value->metaType() != QMetaType::fromType<QDBusArgument>())
@@ -87,6 +98,20 @@ std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DB
     QVariantMap properties;
     value->value<QDBusArgument>() >> properties;
     return properties;
+}
+
+} // namespace
+
+std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object)
+{
+    return allProperties(callProperties(bus, object, QStringLiteral("GetAll"), {object.interface}));
+}
+
+void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,
+                            std::function<void(const std::optional<QVariantMap> &)> done)
+{
+    callPropertiesLater(bus, object, QStringLiteral("GetAll"), {object.interface}, context,
+                        [done = std::move(done)](const QDBusMessage &reply) { done(allProperties(reply)); });
 }
 
 } // namespace tamb

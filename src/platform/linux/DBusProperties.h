@@ -52,5 +52,8 @@ std::optional<T> getPropertyAs(const QDBusConnection &bus, const DBusObject &obj
 
 // All properties of one interface with Properties.GetAll; none on failure.
 std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object);
+// The same without waiting, like readPropertyLater().
+void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,
+                            std::function<void(const std::optional<QVariantMap> &)> done);
 
 } // namespace tamb

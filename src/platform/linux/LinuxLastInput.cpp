@@ -31,7 +31,13 @@ Duration LinuxLastInput::secondsSinceLastInput()
         asking_ = true;
         askMutter();
     }
-    // Nothing known yet: count the user as present, so that no agent is taken for remote.
+    return known();
+}
+
+Duration LinuxLastInput::known() const
+{
+    // Nothing known: count the user as present, so that no agent is taken for remote. That holds
+    // for as long as nothing knows, so it does not grow.
     if (!answer_)
         return 0;
     return *answer_ + static_cast<Duration>(answeredAt_.elapsed()) / 1000;
@@ -83,19 +89,19 @@ void LinuxLastInput::askScreenSaver()
             if (std::optional<uint64_t> x11 = x11IdleMilliseconds(x11Display_))
                 answered(static_cast<Duration>(*x11) / 1000);
             else
-                answered(0);
+                answered(std::nullopt);
         });
 }
 
-void LinuxLastInput::answered(Duration seconds)
+void LinuxLastInput::answered(std::optional<Duration> seconds)
 {
     asking_ = false;
-    const Duration foretold = answer_ ? *answer_ + static_cast<Duration>(answeredAt_.elapsed()) / 1000 : 0;
+    const Duration foretold = known();
     answer_ = seconds;
     answeredAt_.start();
     // Later, also when every source was known absent and the answer came inside the question: the
     // owner is in the middle of asking then.
-    if (std::abs(seconds - foretold) >= sameInput)
+    if (std::abs(known() - foretold) >= sameInput)
         QMetaObject::invokeMethod(this, [this] {
             if (onChange)
                 onChange();

@@ -34,7 +34,9 @@ private:
              std::function<void(const QDBusMessage &)> then);
     void askMutter();
     void askScreenSaver();
-    void answered(Duration seconds);
+    // None: no source knows.
+    void answered(std::optional<Duration> seconds);
+    Duration known() const;
 
     QDBusConnection bus_;
     QByteArray x11Display_;

@@ -20,6 +20,45 @@ bool isSleepAction(const QString &action)
     return sleeping.contains(action);
 }
 
+template <typename T>
+std::optional<T> valueAs(const QVariantMap &properties, const QString &name)
+{
+    const QVariant value = properties.value(name);
+    if (value.metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return value.value<T>();
+}
+
+// Whether closing the lid puts the machine to sleep, from logind's Manager properties.
+std::optional<bool> closedLidSleepsFrom(const QVariantMap &manager)
+{
+    // A desktop that takes the lid switch over decides itself what closing the lid does.
+    const std::optional<QString> blocked = valueAs<QString>(manager, QStringLiteral("BlockInhibited"));
+    if (!blocked)
+        return std::nullopt;
+    if (blocked->split(QLatin1Char(':')).contains(QStringLiteral("handle-lid-switch")))
+        return false;
+
+    std::optional<QString> action;
+    const std::optional<bool> docked = valueAs<bool>(manager, QStringLiteral("Docked"));
+    if (!docked)
+        return std::nullopt;
+    if (*docked) {
+        action = valueAs<QString>(manager, QStringLiteral("HandleLidSwitchDocked"));
+    } else {
+        // logind before version 246 has no OnExternalPower; its lid handling then ignores the
+        // external-power action too.
+        if (valueAs<bool>(manager, QStringLiteral("OnExternalPower")).value_or(false))
+            action = valueAs<QString>(manager, QStringLiteral("HandleLidSwitchExternalPower"));
+        // An empty external-power action means "as on battery".
+        if (!action || action->isEmpty())
+            action = valueAs<QString>(manager, QStringLiteral("HandleLidSwitch"));
+    }
+    if (!action)
+        return std::nullopt;
+    return isSleepAction(*action);
+}
+
 } // namespace
 
 LinuxRootDomain::LinuxRootDomain(QDBusConnection systemBus, QString lidDir)
@@ -40,7 +79,7 @@ bool LinuxRootDomain::rootDomainFlag(const std::string &name)
     if (name == "AppleClamshellState")
         return lidClosed();
     if (name == "AppleClamshellCausesSleep")
-        return closedLidSleeps().value_or(false);
+        return closedLidSleeps_.value_or(false);
     return false;
 }
 
@@ -114,34 +153,23 @@ bool LinuxRootDomain::lidClosedFromButton()
     return false;
 }
 
-// These properties announce no change (systemd 252): each is fetched when asked for.
-std::optional<bool> LinuxRootDomain::closedLidSleeps()
+void LinuxRootDomain::refreshFlags(std::function<void()> done)
 {
-    // A desktop that takes the lid switch over decides itself what closing the lid does.
-    const std::optional<QString> blocked = getPropertyAs<QString>(bus_, kLogind, QStringLiteral("BlockInhibited"));
-    if (!blocked)
-        return std::nullopt;
-    if (blocked->split(QLatin1Char(':')).contains(QStringLiteral("handle-lid-switch")))
-        return false;
-
-    std::optional<QString> action;
-    const std::optional<bool> docked = getPropertyAs<bool>(bus_, kLogind, QStringLiteral("Docked"));
-    if (!docked)
-        return std::nullopt;
-    if (*docked) {
-        action = getPropertyAs<QString>(bus_, kLogind, QStringLiteral("HandleLidSwitchDocked"));
-    } else {
-        // logind before version 246 has no OnExternalPower; its lid handling then ignores the
-        // external-power action too.
-        if (getPropertyAs<bool>(bus_, kLogind, QStringLiteral("OnExternalPower")).value_or(false))
-            action = getPropertyAs<QString>(bus_, kLogind, QStringLiteral("HandleLidSwitchExternalPower"));
-        // An empty external-power action means "as on battery".
-        if (!action || action->isEmpty())
-            action = getPropertyAs<QString>(bus_, kLogind, QStringLiteral("HandleLidSwitch"));
+    logind_.catchUp();
+    if (!logind_.mayAnswer()) {
+        closedLidSleeps_.reset();
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        return;
     }
-    if (!action)
-        return std::nullopt;
-    return isSleepAction(*action);
+    // These properties announce no change (systemd 252): they are fetched when asked for, all in
+    // one call.
+    readAllPropertiesLater(bus_, kLogind, this, [this, done = std::move(done)](const std::optional<QVariantMap> &manager) {
+        closedLidSleeps_ = manager ? closedLidSleepsFrom(*manager) : std::nullopt;
+        const QVariant lid = manager ? manager->value(QStringLiteral("LidClosed")) : QVariant();
+        if (lid.metaType() == QMetaType::fromType<bool>())
+            lidFromLogind_ = lid.toBool();
+        done();
+    });
 }
 
 } // namespace tamb

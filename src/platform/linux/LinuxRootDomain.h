@@ -22,6 +22,7 @@ public:
     explicit LinuxRootDomain(QDBusConnection systemBus, QString lidDir = QStringLiteral("/proc/acpi/button/lid"));
 
     bool rootDomainFlag(const std::string &name) override;
+    void refreshFlags(std::function<void()> done) override;
 
 private Q_SLOTS:
     void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
@@ -32,7 +33,6 @@ private:
     bool lidKnownNow();
     void askLogindForLid();
     bool lidClosedFromButton();
-    std::optional<bool> closedLidSleeps();
 
     QDBusConnection bus_;
     QString lidDir_;
@@ -45,6 +45,8 @@ private:
     bool lidAnnounced_ = false;
     std::optional<bool> lidFromLogind_;
     bool askingForLid_ = false;
+    // As of the last refreshFlags(); none when logind did not tell.
+    std::optional<bool> closedLidSleeps_;
 };
 
 } // namespace tamb
