@@ -37,10 +37,6 @@ bool later(quint64 time, quint64 than)
     return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
 }
 
-// How long after a closing the X11 platform may still report the focus that closing gave up (it
-// waits 100 ms for the focus to come back first).
-constexpr qint64 staleFocusNews = 300;
-
 // The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
 constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
 
@@ -114,11 +110,12 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
         if (!m_open)
             return;
         // Qt closes every popup when the application turns inactive, and the X11 platform tells
-        // of the focus a closing panel gave up only 100 ms later. When a click opened the panel
-        // again in between, that news is about the panel that was, not this one: the last click
-        // wins, and the panel is shown again once Qt is done closing popups.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive && m_sinceClose.isValid()
-            && m_sinceClose.elapsed() < staleFocusNews) {
+        // of the focus a closing panel gave up only 100 ms later (longer on a busy machine). When
+        // a click opened the panel again in between, that news is about the panel that was: this
+        // one never held the focus to lose it. The last click wins, and the panel is shown again
+        // once Qt is done closing popups.
+        if (m_panel->windowType() == Qt::Popup && !m_panelHeldFocus
+            && QGuiApplication::applicationState() != Qt::ApplicationActive) {
             QTimer::singleShot(0, this, [this] {
                 if (m_open && !m_panel->isVisible()) {
                     m_panel->show();
@@ -271,6 +268,7 @@ void StatusItemController::openPanel()
 {
     m_host->setContent(m_panelContent(m_controller, m_navigation));
     m_open = true;
+    m_panelHeldFocus = false;
     m_panel->prepareToShow();
     fitPanel();
     // A new window is shown above the others: no raise, which some platforms cannot do.
@@ -283,8 +281,6 @@ void StatusItemController::openPanel()
 
 void StatusItemController::closePanel()
 {
-    if (m_open)
-        m_sinceClose.start();
     m_open = false;
     m_panel->hide();
     m_host->setContent(nullptr);
@@ -402,6 +398,10 @@ bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
             closePanel();
             return true;
         }
+        break;
+    case QEvent::WindowActivate:
+        if (watched == m_panel.get())
+            m_panelHeldFocus = true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

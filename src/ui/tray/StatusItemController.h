@@ -3,7 +3,6 @@
 #include "ui/look/EyeGlyph.h"
 #include "ui/panel/PanelNavigation.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -113,7 +112,7 @@ private:
     std::optional<EyeGlyph::Mood> m_shownMood;
     bool m_trackPending = false;
     bool m_screenRefitPending = false;
-    QElapsedTimer m_sinceClose;   // since the panel last closed
+    bool m_panelHeldFocus = false;  // since it last opened
     bool m_open = false;
     bool m_trayAvailable = false;
     std::optional<QPointF> m_clickPointer;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -282,6 +283,60 @@ TEST_F(TrayTest, APanelTallerThanTheScreenIsCutToItAndScrolls)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     // The content's last pixel row can be brought into view.
     EXPECT_EQ(content->mapTo(scroll->viewport(), QPoint(0, content->height())).y(), scroll->viewport()->height());
+    item->closePanel();
+}
+
+// The screen's one RandR monitor replaced by a smaller one, as a resolution change would, and
+// given back at the end.
+class SmallerMonitor
+{
+public:
+    explicit SmallerMonitor(QRect area)
+    {
+        const QString geometry = QStringLiteral("%1/200x%2/150+%3+%4")
+                                     .arg(area.width())
+                                     .arg(area.height())
+                                     .arg(area.x())
+                                     .arg(area.y());
+        m_ok = xrandr({QStringLiteral("--setmonitor"), QStringLiteral("small"), geometry, QStringLiteral("screen")});
+    }
+    ~SmallerMonitor()
+    {
+        xrandr({QStringLiteral("--delmonitor"), QStringLiteral("small")});
+        waitFor([] { return QGuiApplication::primaryScreen()->geometry().width() == TrayDesktop::screenWidth; }, patience);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static bool xrandr(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xrandr"), arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    bool m_ok = false;
+};
+
+TEST_F(TrayTest, AScreenThatShrinksUnderTheOpenPanelTakesItInside)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    ASSERT_EQ(item->panel().geometry(), QRect(1280 - 340 - 8, 26, 340, 240));
+
+    const QRect small(0, 0, 800, 600);
+    SmallerMonitor monitor(small);
+    ASSERT_TRUE(monitor.ok());
+    // Placed again inside, 8 px from the right edge, or closed: never left where no screen shows it.
+    EXPECT_TRUE(waitFor([&] { return !item->panelOpen() || small.contains(item->panel().geometry()); }, patience))
+        << item->panel().geometry().x() << "," << item->panel().geometry().y();
+    if (item->panelOpen()) {
+        EXPECT_TRUE(item->panel().isVisible());
+        EXPECT_EQ(item->panel().geometry().right() + 1, small.right() + 1 - 8);
+    } else {
+        EXPECT_FALSE(item->panel().isVisible());
+    }
     item->closePanel();
 }
 
