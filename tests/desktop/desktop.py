@@ -237,6 +237,37 @@ class Desktop:
         self.wait_for_bar(at_bottom)
         wait_for(lambda: self.name_owned('org.kde.StatusNotifierWatcher'), what="the panel's watcher")
 
+    def start_mate_panel(self, at_bottom=False):
+        '''mate-panel on its default (light) theme with only its notification area, which hosts
+        StatusNotifierItems through a watcher of its own, out of process.'''
+        self.stop('bar')
+        settings = self.env['XDG_CONFIG_HOME'] + '/glib-2.0/settings'
+        os.makedirs(settings, exist_ok=True)
+        with open(settings + '/keyfile', 'w') as f:
+            f.write("[org/mate/panel/general]\ntoplevel-id-list=['top']\nobject-id-list=['tray']\n\n"
+                    "[org/mate/panel/toplevels/top]\norientation='%s'\nsize=%d\nexpand=true\n\n"
+                    "[org/mate/panel/objects/tray]\nobject-type='applet'\n"
+                    "applet-iid='NotificationAreaAppletFactory::NotificationArea'\ntoplevel-id='top'\n"
+                    "position=0\npanel-right-stick=true\n" % ('bottom' if at_bottom else 'top', BAR))
+        env = dict(self.env)
+        env['GSETTINGS_BACKEND'] = 'keyfile'
+        # The notification area is started by the bus: it needs the display and the settings too.
+        subprocess.run(['dbus-update-activation-environment', 'DISPLAY', 'GSETTINGS_BACKEND', 'HOME',
+                        'XDG_CONFIG_HOME', 'XDG_DATA_DIRS', 'XDG_RUNTIME_DIR'], env=env, check=True)
+        self.spawn('bar', ['mate-panel'], env)
+        self.wait_for_bar(at_bottom)
+        wait_for(lambda: self.name_owned('org.kde.StatusNotifierWatcher'), what="the notification area's watcher")
+
+    def stop_mate_panel(self):
+        self.stop('bar')
+        # Its notification area is the bus's child, not the panel's: it goes with its watcher.
+        pid = re.search(r'uint32 (\d+)', self.x(
+            'dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
+            'org.freedesktop.DBus.GetConnectionUnixProcessID', 'string:org.kde.StatusNotifierWatcher'))
+        if pid:
+            os.kill(int(pid.group(1)), signal.SIGTERM)
+        wait_for(lambda: not self.name_owned('org.kde.StatusNotifierWatcher'), what='the watcher to go')
+
     def item_icon_name(self):
         '''The IconName of the first item registered with the panel's watcher, or None.'''
         def get(destination, path, interface, name):

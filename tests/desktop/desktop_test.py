@@ -275,6 +275,45 @@ class SettingsWindow(OnTint2):
         self.assertEqual(json.loads(self.config()).keys(), json.loads(before).keys())
 
 
+def luminance(colour):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+class MateNotificationArea(Scenario):
+    '''mate-panel's notification area shows a symbolic icon's grey as it is: the eye must come as
+    pixels that stand out from its light bar.'''
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop_mate_panel()
+
+    def test_the_eye_stands_out_from_the_light_bar(self):
+        desktop.stop_tamb()
+        desktop.start_mate_panel()
+        desktop.start_tamb()
+        # Its default theme is light.
+        bar = wait_for(lambda: (lambda p: p if sum(p) > 3 * 200 else None)(
+            desktop.screenshot('mate-bar').pixel(4, BAR // 2)), what='a light bar drawn')
+        count, box = self.find_icon(bar, False, 'mate-light-panel')
+        self.assertGreater(count, 30)
+        shot = desktop.screenshot('mate-light-panel')
+        x, y, w, h = box
+        strongest = max(contrast(shot.pixel(px, py), bar) for px in range(x, x + w) for py in range(y, y + h))
+        self.assertGreaterEqual(strongest, 3.0)
+        # No name for this host: a name would bring the installed grey back.
+        self.assertEqual(desktop.item_icon_name(), '')
+
+
 def main():
     global TAMB, SHOTS
     TAMB, SHOTS = sys.argv[1], sys.argv[2]
