@@ -1,10 +1,11 @@
 '''A real desktop for tamb under test: Xvfb, a private session bus, openbox, and a tray bar that
-nobody here wrote (tint2 for XEmbed, xfce4-panel for StatusNotifierItem), with tamb started on it.
+nobody here wrote (tint2 for XEmbed; xfce4-panel and mate-panel for StatusNotifierItem), with tamb started on it.
 Input is real X input from xdotool; screenshots come from ImageMagick's `import`.
 
 Everything waits on a condition with a generous deadline, never on a fixed sleep.
 '''
 
+import json
 import os
 import re
 import shutil
@@ -267,6 +268,29 @@ class Desktop:
         if pid:
             os.kill(int(pid.group(1)), signal.SIGTERM)
         wait_for(lambda: not self.name_owned('org.kde.StatusNotifierWatcher'), what='the watcher to go')
+
+    def claude_session(self, name):
+        '''A Claude session of a live process (this test's), busy: one agent row in the panel;
+        none (the file removed) for no name.'''
+        sessions = self.root + '/.claude/sessions'
+        os.makedirs(sessions, exist_ok=True)
+        path = sessions + '/%d.json' % os.getpid()
+        if name is None:
+            os.remove(path)
+            return
+        with open(path, 'w') as f:
+            json.dump({'pid': os.getpid(), 'status': 'busy', 'name': name, 'cwd': self.root}, f)
+
+    def panel_hairlines(self, image, frame):
+        '''The y of the panel's full-width separators (header | list | controls | footer), read
+        down a column left of every row and control.'''
+        x, y, w, h = frame
+        back = image.pixel(x + 2, y + h // 2)
+        found = []
+        for row in range(y + 14, y + h - 14):
+            if sum(image.pixel(x + 2, row)) - sum(back) > 12 and (not found or row > found[-1] + 1):
+                found.append(row)
+        return found
 
     def item_icon_name(self):
         '''The IconName of the first item registered with the panel's watcher, or None.'''
