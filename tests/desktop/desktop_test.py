@@ -304,12 +304,14 @@ class MateNotificationArea(Scenario):
         # Its default theme is light.
         bar = wait_for(lambda: (lambda p: p if sum(p) > 3 * 200 else None)(
             desktop.screenshot('mate-bar').pixel(4, BAR // 2)), what='a light bar drawn')
-        count, box = self.find_icon(bar, False, 'mate-light-panel')
+        count, _ = self.find_icon(bar, False, 'mate-light-panel')
         self.assertGreater(count, 30)
+        # The icon is the bar's rightmost 22 px of ink (the notification area's handle stands left
+        # of it): enough of it at 3:1 or more against the bar.
         shot = desktop.screenshot('mate-light-panel')
-        x, y, w, h = box
-        strongest = max(contrast(shot.pixel(px, py), bar) for px in range(x, x + w) for py in range(y, y + h))
-        self.assertGreaterEqual(strongest, 3.0)
+        _, (x, _, w, _) = shot.ink((0, 0, SCREEN[0], BAR), bar, difference=20)
+        icon = [shot.pixel(px, py) for px in range(x + w - 22, x + w) for py in range(BAR)]
+        self.assertGreater(sum(contrast(pixel, bar) >= 3.0 for pixel in icon), 20)
         # No name for this host: a name would bring the installed grey back.
         self.assertEqual(desktop.item_icon_name(), '')
 
