@@ -1,10 +1,11 @@
 '''A real desktop for tamb under test: Xvfb, a private session bus, openbox, and a tray bar that
-nobody here wrote (tint2 for XEmbed, xfce4-panel for StatusNotifierItem), with tamb started on it.
+nobody here wrote (tint2 for XEmbed; xfce4-panel and mate-panel for StatusNotifierItem), with tamb started on it.
 Input is real X input from xdotool; screenshots come from ImageMagick's `import`.
 
 Everything waits on a condition with a generous deadline, never on a fixed sleep.
 '''
 
+import json
 import os
 import re
 import shutil
@@ -258,6 +259,60 @@ class Desktop:
         self.spawn('bar', ['xfce4-panel', '--disable-wm-check'], env)
         self.wait_for_bar(at_bottom)
         wait_for(lambda: self.name_owned('org.kde.StatusNotifierWatcher'), what="the panel's watcher")
+
+    def start_mate_panel(self, at_bottom=False):
+        '''mate-panel on its default (light) theme with only its notification area, which hosts
+        StatusNotifierItems through a watcher of its own, out of process.'''
+        self.stop('bar')
+        settings = self.env['XDG_CONFIG_HOME'] + '/glib-2.0/settings'
+        os.makedirs(settings, exist_ok=True)
+        with open(settings + '/keyfile', 'w') as f:
+            f.write("[org/mate/panel/general]\ntoplevel-id-list=['top']\nobject-id-list=['tray']\n\n"
+                    "[org/mate/panel/toplevels/top]\norientation='%s'\nsize=%d\nexpand=true\n\n"
+                    "[org/mate/panel/objects/tray]\nobject-type='applet'\n"
+                    "applet-iid='NotificationAreaAppletFactory::NotificationArea'\ntoplevel-id='top'\n"
+                    "position=0\npanel-right-stick=true\n" % ('bottom' if at_bottom else 'top', BAR))
+        env = dict(self.env)
+        env['GSETTINGS_BACKEND'] = 'keyfile'
+        # The notification area is started by the bus: it needs the display and the settings too.
+        subprocess.run(['dbus-update-activation-environment', 'DISPLAY', 'GSETTINGS_BACKEND', 'HOME',
+                        'XDG_CONFIG_HOME', 'XDG_DATA_DIRS', 'XDG_RUNTIME_DIR'], env=env, check=True)
+        self.spawn('bar', ['mate-panel'], env)
+        self.wait_for_bar(at_bottom)
+        wait_for(lambda: self.name_owned('org.kde.StatusNotifierWatcher'), what="the notification area's watcher")
+
+    def stop_mate_panel(self):
+        self.stop('bar')
+        # Its notification area is the bus's child, not the panel's: it goes with its watcher.
+        pid = re.search(r'uint32 (\d+)', self.x(
+            'dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
+            'org.freedesktop.DBus.GetConnectionUnixProcessID', 'string:org.kde.StatusNotifierWatcher'))
+        if pid:
+            os.kill(int(pid.group(1)), signal.SIGTERM)
+        wait_for(lambda: not self.name_owned('org.kde.StatusNotifierWatcher'), what='the watcher to go')
+
+    def claude_session(self, name):
+        '''A Claude session of a live process (this test's), busy: one agent row in the panel;
+        none (the file removed) for no name.'''
+        sessions = self.root + '/.claude/sessions'
+        os.makedirs(sessions, exist_ok=True)
+        path = sessions + '/%d.json' % os.getpid()
+        if name is None:
+            os.remove(path)
+            return
+        with open(path, 'w') as f:
+            json.dump({'pid': os.getpid(), 'status': 'busy', 'name': name, 'cwd': self.root}, f)
+
+    def panel_hairlines(self, image, frame):
+        '''The y of the panel's full-width separators (header | list | controls | footer), read
+        down a column left of every row and control.'''
+        x, y, w, h = frame
+        back = image.pixel(x + 2, y + h // 2)
+        found = []
+        for row in range(y + 14, y + h - 14):
+            if sum(image.pixel(x + 2, row)) - sum(back) > 12 and (not found or row > found[-1] + 1):
+                found.append(row)
+        return found
 
     def item_icon_name(self):
         '''The IconName of the first item registered with the panel's watcher, or None.'''

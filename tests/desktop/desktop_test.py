@@ -454,6 +454,119 @@ class SettingsOnSmallScreens(unittest.TestCase):
         self.show_settings((1280, 720), True, 'small-1280x720-bottom')
 
 
+def luminance(colour):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+class MateNotificationArea(Scenario):
+    '''mate-panel's notification area shows a symbolic icon's grey as it is: the eye must come as
+    pixels that stand out from its light bar.'''
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop_mate_panel()
+
+    def test_the_eye_stands_out_from_the_light_bar(self):
+        desktop.stop_tamb()
+        desktop.start_mate_panel()
+        desktop.start_tamb()
+        # Its default theme is light.
+        bar = wait_for(lambda: (lambda p: p if sum(p) > 3 * 200 else None)(
+            desktop.screenshot('mate-bar').pixel(4, BAR // 2)), what='a light bar drawn')
+        count, _ = self.find_icon(bar, False, 'mate-light-panel')
+        self.assertGreater(count, 30)
+        # The icon is the bar's rightmost 22 px of ink (the notification area's handle stands left
+        # of it): enough of it at 3:1 or more against the bar.
+        shot = desktop.screenshot('mate-light-panel')
+        _, (x, _, w, _) = shot.ink((0, 0, SCREEN[0], BAR), bar, difference=20)
+        icon = [shot.pixel(px, py) for px in range(x + w - 22, x + w) for py in range(BAR)]
+        self.assertGreater(sum(contrast(pixel, bar) >= 3.0 for pixel in icon), 20)
+        # No name for this host: a name would bring the installed grey back.
+        self.assertEqual(desktop.item_icon_name(), '')
+
+
+class PanelByPointerAndKeyboard(OnTint2):
+    '''One agent in the panel, worked with real pointer moves and real keys.'''
+
+    @classmethod
+    def setUpClass(cls):
+        desktop.claude_session('api')
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        desktop.claude_session(None)
+
+    def sections(self):
+        '''The open panel's frame and the y of its separators, once the agent's row shows.'''
+        frame = self.open_panel()
+        lines = wait_for(lambda: (lambda found: found if len(found) == 3 else None)(
+            desktop.panel_hairlines(desktop.screenshot('panel-sections'), frame)), what='the panel laid out')
+        return frame, lines
+
+    def lit(self, frame, y):
+        # The row's wash, left of its mark: lighter than the panel beside it.
+        shot = desktop.screenshot('panel-hover')
+        return sum(shot.pixel(frame[0] + 8, y)) - sum(shot.pixel(frame[0] + 2, y)) > 9
+
+    def test_1_a_row_lit_on_the_way_back_goes_dark_when_the_pointer_moves_on(self):
+        frame, (header, middle, footer) = self.sections()
+        x = frame[0] + frame[2] // 2
+        row = (header + middle) // 2
+        for away, name in (((x, (middle + footer) // 2), 'the lid row'), ((frame[0] + frame[2] + 60, row), 'outside')):
+            desktop.click(x, row)  # the row: its page
+            time.sleep(0.4)  # the page's slide
+            desktop.click(frame[0] + 40, header + 1 + 8 + 4 + 7)  # "‹ All agents"
+            wait_for(lambda: self.lit(frame, row), what='the row under the pointer lit on the way back')
+            desktop.screenshot('back-hover-lit')
+            desktop.x('xdotool', 'mousemove', str(away[0]), str(away[1]))
+            wait_for(lambda: not self.lit(frame, row), what='the row dark with the pointer on ' + name)
+            desktop.screenshot('back-hover-left-for-' + name.replace(' ', '-'))
+
+    def test_2_a_keyboard_walk_through_the_panel(self):
+        desktop.x('xdotool', 'mousemove', '640', '600')
+        frame, (header, middle, footer) = self.sections()
+        desktop.key('Tab')  # the row
+        shot = wait_for(lambda: (lambda s: s if s.pixel(frame[0] + 170, header + 9 - 2)[0] > 120 else None)(
+            desktop.screenshot('keyboard-focus-on-the-row')), what='a focus ring round the row')
+        ring = shot.pixel(frame[0] + 170, header + 9 - 2)
+        self.assertGreaterEqual(contrast(ring, shot.pixel(frame[0] + 2, header + 4)), 3.0)
+        desktop.key('Return')  # its page, the focus on "‹ All agents": the list's section grows
+        wait_for(lambda: desktop.panel()[3] > frame[3], what='Return to open the page')
+        desktop.screenshot('keyboard-page')
+        desktop.key('space')  # back, the focus on the row again
+        wait_for(lambda: desktop.panel()[3] == frame[3], what='Space to go back')
+        for key in ('Tab', 'Tab'):  # "Set up", "Keep awake…"
+            desktop.key(key)
+        desktop.key('Return')
+        wait_for(lambda: desktop.panel()[3] > frame[3], what='Return to open the drawer')
+        desktop.screenshot('keyboard-drawer')
+        for key in ('shift+Tab', 'shift+Tab', 'shift+Tab', 'shift+Tab', 'Right', 'Return'):  # the slider
+            desktop.key(key)
+        wait_for(lambda: 'manual hold until' in desktop.log(), what='Return on the slider to start the hold')
+        desktop.screenshot('keyboard-hold-started')
+        desktop.key('Escape')
+        wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
+        # The hold is the test's own doing: it goes again.
+        frame = self.open_panel()
+        desktop.key('Tab')
+        desktop.key('Tab')
+        desktop.key('Tab')  # "Stop" of the strip, after the row and "+30m"
+        desktop.key('Return')
+        wait_for(lambda: 'manual hold cancelled' in desktop.log(), what='Return on "Stop"')
+
+
 def main():
     global TAMB, SHOTS
     TAMB, SHOTS = sys.argv[1], sys.argv[2]

@@ -258,9 +258,10 @@ private:
 
 } // namespace
 
-QIcon menuBarIcon(Mood mood)
+QIcon menuBarIcon(Mood mood, bool hostTints)
 {
-    return QIcon(new EyeIconEngine(mood, installedSymbolicName(mood)));
+    // A host that shows the symbolic grey as it is would make the eye faint on a light bar.
+    return QIcon(new EyeIconEngine(mood, hostTints ? installedSymbolicName(mood) : QString()));
 }
 
 } // namespace tamb::EyeGlyph

@@ -14,7 +14,7 @@ class QPainter;
 //
 // Usage:
 //     EyeGlyph::draw(painter, rect, mood(controller), 1.5, Theme::primary());
-//     trayIcon->setIcon(EyeGlyph::menuBarIcon(mood(controller)));
+//     trayIcon->setIcon(EyeGlyph::menuBarIcon(mood(controller), hostProbe.tints()));
 namespace tamb::EyeGlyph {
 
 // Resting: nothing keeps the computer awake. Attention: it is kept awake and some agent waits for
@@ -44,10 +44,11 @@ QColor trayForeground();
 QColor trayHalo();
 // The tray image at a logical size and device pixel ratio (20 x 16 for the design's own size).
 QImage menuBarImage(Mood mood, QSizeF size = QSizeF(boxWidth, boxHeight), qreal devicePixelRatio = 1);
-// An icon that draws the eye from its paths at whatever size the tray asks for, and names its
-// symbolic icon (symbolicIconName) for hosts that tint icons to their bar's text colour when that
-// icon is installed in the session's data directories (else no name: the host shows the pixels).
-QIcon menuBarIcon(Mood mood);
+// An icon that draws the eye from its paths at whatever size the tray asks for. For a host that
+// tints icons to its bar's text colour it names its symbolic icon (symbolicIconName), when that
+// icon is installed in the session's data directories; else it has no name and the host shows the
+// pixels, which read on light and dark bars alike.
+QIcon menuBarIcon(Mood mood, bool hostTints);
 
 // "tamb-awake-symbolic", "tamb-attention-symbolic", "tamb-resting-symbolic": the icon theme names
 // of the eye (installed into the hicolor theme's scalable/status directory).

@@ -8,7 +8,7 @@
 // its user. The tray icon and the panel header follow it on every decisionChanged / rowsChanged.
 //
 // Usage:
-//     trayIcon->setIcon(EyeGlyph::menuBarIcon(mood(controller)));
+//     trayIcon->setIcon(EyeGlyph::menuBarIcon(mood(controller), hostProbe.tints()));
 namespace tamb {
 
 class Controller;

@@ -41,6 +41,13 @@ QColor washHover()
     return colour;
 }
 
+QColor focusRing()
+{
+    // Well above the 3:1 a focus indicator needs against the dark panel, hovered row or not.
+    static const QColor colour = white(0.7);
+    return colour;
+}
+
 QColor level(Level level)
 {
     switch (level) {

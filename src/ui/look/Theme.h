@@ -30,6 +30,7 @@ QColor red();       // errors, heat
 QColor hairline();  // 1 px separators
 QColor wash();      // quiet panel backgrounds
 QColor washHover(); // hovered rows, the active footer button
+QColor focusRing(); // around the control the keyboard's focus is on
 
 // The foreground levels of the dark scheme: full, dimmer, dimmest.
 enum class Level { primary, secondary, tertiary };
@@ -95,6 +96,7 @@ inline constexpr double switchWidth = 26;
 inline constexpr double switchHeight = 15;
 inline constexpr double switchKnobInset = 2.5;
 inline constexpr int switchAnimationMs = 180;
+inline constexpr double focusRingRadius = 9;
 } // namespace Metrics
 
 // Further ahead than anyone waits: a hold that ends later than this reads as one until stopped.

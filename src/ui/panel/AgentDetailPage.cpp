@@ -5,6 +5,7 @@
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/AgentDetailTexts.h"
+#include "ui/widgets/HoverButton.h"
 #include "ui/widgets/LinkButton.h"
 #include "ui/widgets/RemoteMark.h"
 #include "ui/widgets/StatusMark.h"
@@ -32,16 +33,15 @@ namespace {
 constexpr int messageMaxLines = 8;
 
 // "‹ All agents": quieter than a link, the secondary colour whether hovered or not.
-class BackLink : public QAbstractButton
+class BackLink : public HoverButton
 {
 public:
     explicit BackLink(QWidget *parent)
-        : QAbstractButton(parent)
+        : HoverButton(parent)
     {
         setText(QStringLiteral("All agents"));
         setFont(Theme::font(11.5));
         setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override

@@ -8,9 +8,11 @@
 #include "ui/widgets/TextLine.h"
 
 #include <QCursor>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -44,12 +46,48 @@ void AgentList::refresh(Date now)
 
 void AgentList::followPointer()
 {
-    const QPoint pointer = QCursor::pos();
+    followPointer(QCursor::pos());
+}
+
+void AgentList::followPointer(QPoint pointer)
+{
     // Within the part of the list that shows: a row scrolled out of sight is not under the pointer.
     const QWidget *window = m_scroll ? m_scroll->viewport() : static_cast<QWidget *>(this);
     const bool inList = window->isVisible() && window->rect().contains(window->mapFromGlobal(pointer));
     for (AgentRowView *row : m_rows)
         row->setHovering(inList && row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer)));
+}
+
+void AgentList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A row lit without its entry (the list came in under a resting pointer, or after a slide over
+    // it) never hears the pointer leave: every move over the window says where it is instead.
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window()->windowHandle();
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+void AgentList::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = nullptr;
+}
+
+bool AgentList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::MouseMove)
+            followPointer(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        else if (event->type() == QEvent::Leave)
+            for (AgentRowView *row : m_rows)
+                row->setHovering(false);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AgentList::showEmpty(const QString &text)
@@ -98,6 +136,8 @@ void AgentList::showRows(Date now)
         if (scroll) {
             m_scroll = new QScrollArea(this);
             m_scroll->setFrameShape(QFrame::NoFrame);
+            // Tab goes to the rows inside, not to the list as a whole.
+            m_scroll->setFocusPolicy(Qt::NoFocus);
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_scroll->setWidgetResizable(true);
             m_scroll->setFixedHeight(scrollHeight);

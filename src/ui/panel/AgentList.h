@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 class QScrollArea;
 class QVBoxLayout;
+class QWindow;
 
 namespace tamb {
 
@@ -38,6 +40,12 @@ public:
     void refresh(Date now);
     // Lights the row under the pointer and no other, wherever the pointer's entries went.
     void followPointer();
+    void followPointer(QPoint globalPosition);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void open(const std::string &id);
@@ -54,6 +62,7 @@ private:
     QWidget *m_stack = nullptr;
     QScrollArea *m_scroll = nullptr;
     std::vector<AgentRowView *> m_rows;
+    QPointer<QWindow> m_window;
 };
 
 } // namespace tamb

@@ -9,6 +9,7 @@
 #include "ui/widgets/TimeTag.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ AgentRowView::AgentRowView(const AgentRow &row, Date now, QWidget *parent)
     , m_now(now)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     // A pointer moving over the row lights it even when its entry went to a page that has gone.
     setMouseTracking(true);
 
@@ -81,6 +83,7 @@ void AgentRowView::setRow(const AgentRow &row, Date now)
     const bool holding = row.holdUntil.has_value();
     m_mark->setMark(row.state, holding, row.progress);
     m_name->setText(QString::fromStdString(row.name));
+    setAccessibleName(m_name->text());
     m_name->setColour(holding ? Theme::primary() : Theme::secondary());
     m_remote->setVisible(row.isRemote);
     m_time->setContent(row, now);
@@ -123,6 +126,20 @@ void AgentRowView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT open();
+}
+
+void AgentRowView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            Q_EMIT open();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void AgentRowView::paintEvent(QPaintEvent *)

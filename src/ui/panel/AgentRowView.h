@@ -14,7 +14,7 @@ class TimeTag;
 
 // One agent in the panel's list: its state mark, name, remote mark and time tag, the status line
 // and, with subagents, a third line. The whole padded rectangle is the hit area; a click emits
-// open(). Hovering lays a wash behind it.
+// open(), and so do Return, Enter and Space once Tab has reached it. Hovering lays a wash behind it.
 class AgentRowView : public QWidget
 {
     Q_OBJECT
@@ -39,6 +39,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

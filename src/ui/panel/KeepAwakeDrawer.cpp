@@ -12,6 +12,7 @@
 #include "ui/widgets/SolidButton.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tamb {
@@ -104,6 +105,14 @@ void KeepAwakeDrawer::start()
 void KeepAwakeDrawer::close()
 {
     m_navigation.setKeepAwakeOpen(false);
+}
+
+void KeepAwakeDrawer::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat())
+        start();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void KeepAwakeDrawer::paintEvent(QPaintEvent *)

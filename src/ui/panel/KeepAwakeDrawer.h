@@ -48,6 +48,8 @@ public Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return or Enter on the slider starts the hold, as "Start" does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void store(int index);

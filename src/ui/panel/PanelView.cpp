@@ -12,9 +12,12 @@
 #include "ui/panel/LidRow.h"
 #include "ui/panel/PageSlide.h"
 #include "ui/panel/PanelNavigation.h"
+#include "ui/widgets/FocusRing.h"
+#include "ui/widgets/FooterButton.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tamb {
@@ -64,6 +67,40 @@ void activateLayouts(QWidget *root, QObject *watcher)
         }
     }
     root->layout()->activate();
+}
+
+// The widgets Tab reaches under `widget`, in the order of the layouts that place them: the panel's
+// layouts run top to bottom and left to right, so this is reading order whatever the order in
+// which the sections were built. Windows of their own (a menu) are not part of it.
+void collectFocusable(QWidget *widget, QList<QWidget *> &order);
+
+void collectFocusable(QLayout *layout, QList<QWidget *> &order)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            collectFocusable(widget, order);
+        else if (QLayout *inner = item->layout())
+            collectFocusable(inner, order);
+    }
+}
+
+void collectFocusable(QWidget *widget, QList<QWidget *> &order)
+{
+    if (widget->isHidden() || !widget->isEnabled() || widget->isWindow())
+        return;
+    if (widget->focusPolicy() & Qt::TabFocus)
+        order.append(widget);
+    if (auto *area = qobject_cast<QScrollArea *>(widget)) {
+        if (area->widget())
+            collectFocusable(area->widget(), order);
+    } else if (widget->layout()) {
+        collectFocusable(widget->layout(), order);
+    } else {
+        // Placed by hand (a line of baseline-aligned pieces): in the order they were added.
+        for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            collectFocusable(child, order);
+    }
 }
 
 } // namespace
@@ -123,6 +160,8 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     connect(&controller, &Controller::rowsChanged, this, &PanelView::refreshControls);
     connect(&navigation, &PanelNavigation::keepAwakeOpenChanged, this, &PanelView::refreshControls);
 
+    m_focusRing = new FocusRing(this);
+
     m_timeline.setInterval(timelineMs);
     connect(&m_timeline, &QTimer::timeout, this, &PanelView::tick);
 
@@ -181,11 +220,14 @@ void PanelView::refreshMiddle()
 
     const QPixmap before = slides ? PageSlide::picture(leaving) : QPixmap();
     const QPoint beforeAt = leaving ? leaving->pos() : QPoint();
+    const bool keyboard = releaseFocusFrom(leaving);
     retire(leaving);
     QWidget *arriving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
     m_middle->addWidget(arriving);
     arriving->show();
     fitToContent();
+    if (keyboard)
+        focusFirstIn(arriving, nullptr);
     // The rows are new: the one under the pointer is lit, as if the pointer had just come.
     listFollowsPointer();
     if (slides && !before.isNull()) {
@@ -209,6 +251,7 @@ void PanelView::refreshControls()
     if (wanted == m_keepAwakeKind)
         return;
     m_keepAwakeKind = wanted;
+    const bool keyboard = releaseFocusFrom(m_keepAwake);
     retire(m_keepAwake);
     m_keepAwake = nullptr;
     QWidget *section = m_controls->parentWidget();
@@ -221,6 +264,8 @@ void PanelView::refreshControls()
         m_keepAwake->show();
     }
     fitToContent();
+    if (keyboard)
+        focusFirstIn(m_keepAwake, m_footer->keepAwakeButton());
     if (m_keepAwake && isVisible() && !rendersStatically(this))
         new PageSlide(section, QPixmap(), QPoint(), m_keepAwake, PageSlide::Direction::rise);
 }
@@ -280,6 +325,56 @@ bool PanelView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool PanelView::releaseFocusFrom(QWidget *leaving)
+{
+    QWidget *focus = window()->focusWidget();
+    if (!leaving || !focus || (focus != leaving && !leaving->isAncestorOf(focus)))
+        return false;
+    // Held by the panel meanwhile, so Qt does not pass it to whatever control comes next.
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void PanelView::focusFirstIn(QWidget *arriving, QWidget *fallback)
+{
+    for (QWidget *control : focusOrder()) {
+        if (arriving && arriving->isAncestorOf(control)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (fallback && fallback->isVisibleTo(this))
+        fallback->setFocus(Qt::TabFocusReason);
+}
+
+QList<QWidget *> PanelView::focusOrder() const
+{
+    QList<QWidget *> order;
+    collectFocusable(layout(), order);
+    return order;
+}
+
+bool PanelView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> order = focusOrder();
+    if (order.isEmpty())
+        return false;
+    const qsizetype at = order.indexOf(focusWidget());
+    // From nowhere, Tab starts at the top and Shift+Tab at the bottom; both go round at the ends.
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : order.size() - 1;
+    else
+        to = (at + (next ? 1 : order.size() - 1)) % order.size();
+    QWidget *target = order[to];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Into view in the list that scrolls, and in the window's own scrolling where the screen is low.
+    for (QWidget *widget = target->parentWidget(); widget; widget = widget->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(widget))
+            area->ensureWidgetVisible(target);
+    return true;
+}
+
 void PanelView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::panelShade());
@@ -291,6 +386,10 @@ void PanelView::showEvent(QShowEvent *)
     if (m_shownBefore)
         tick();
     m_shownBefore = true;
+    // The keyboard's keys come to the panel from the start, so the first Tab finds the first
+    // control; no control is chosen before the user asks.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
     m_timeline.start();
 }
 

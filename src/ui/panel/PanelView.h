@@ -14,6 +14,7 @@ namespace tamb {
 class AgentDetailPage;
 class AgentList;
 class Controller;
+class FocusRing;
 class FooterView;
 class HeaderView;
 class LidRow;
@@ -46,6 +47,10 @@ public:
     LidRow *lidRow() const { return m_lidRow; }
     FooterView *footer() const { return m_footer; }
     const QTimer &timeline() const { return m_timeline; }
+    const FocusRing &focusRing() const { return *m_focusRing; }
+    // The controls Tab reaches, in the order it reaches them: top to bottom, and left to right
+    // within a line, as they show now.
+    QList<QWidget *> focusOrder() const;
 
     // One step of the timeline: every time text and the manual hold's presence, as of now.
     void tick();
@@ -63,6 +68,7 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -74,6 +80,10 @@ private:
     void refreshMiddle();
     void refreshControls();
     void listFollowsPointer();
+    // A section's widget that goes while the keyboard is in it hands the focus on to the one that
+    // comes (its first control, else `fallback`), so Tab and Return go on from where they were.
+    bool releaseFocusFrom(QWidget *leaving);
+    void focusFirstIn(QWidget *arriving, QWidget *fallback);
 
     Controller &m_controller;
     PanelNavigation &m_navigation;
@@ -91,6 +101,7 @@ private:
     QWidget *m_keepAwake = nullptr;
     LidRow *m_lidRow = nullptr;
     FooterView *m_footer = nullptr;
+    FocusRing *m_focusRing = nullptr;
 };
 
 } // namespace tamb

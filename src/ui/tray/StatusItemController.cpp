@@ -78,6 +78,8 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     m_scroll = new QScrollArea(m_panel.get());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab walks the panel's controls, never the frame around them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     useOverlayScrollBar(m_scroll);
@@ -150,6 +152,11 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
     }
 
     connect(&controller, &Controller::decisionChanged, this, &StatusItemController::scheduleTrack);
+    // Another host may draw the icon differently: the same mood is given to it again.
+    connect(&m_hostProbe, &TrayHostProbe::changed, this, [this] {
+        m_shownMood.reset();
+        scheduleTrack();
+    });
     connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
     trackIcon();
 
@@ -231,7 +238,7 @@ void StatusItemController::trackIcon()
     if (m_shownMood == current)
         return;
     m_shownMood = current;
-    m_tray->setIcon(EyeGlyph::menuBarIcon(current));
+    m_tray->setIcon(EyeGlyph::menuBarIcon(current, m_hostProbe.tints()));
     m_tray->setToolTip(accessibilityLabel(current));
     Q_EMIT iconShown(current);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/look/EyeGlyph.h"
 #include "ui/panel/PanelNavigation.h"
+#include "ui/tray/TrayHost.h"
 
 #include <QObject>
 #include <QPointF>
@@ -103,6 +104,7 @@ private:
     PanelNavigation m_navigation;
     PanelContent m_panelContent;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    TrayHostProbe m_hostProbe;
     std::unique_ptr<QMenu> m_menu;      // the tray's
     std::unique_ptr<QMenu> m_ownMenu;   // the same actions, shown by tamb
     std::unique_ptr<TambPanel> m_panel;

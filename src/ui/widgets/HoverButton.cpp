@@ -1,12 +1,14 @@
 #include "ui/widgets/HoverButton.h"
 
+#include <QKeyEvent>
+
 namespace tamb {
 
 HoverButton::HoverButton(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -26,6 +28,22 @@ void HoverButton::hideEvent(QHideEvent *event)
 {
     QAbstractButton::hideEvent(event);
     setHovering(false);
+}
+
+void HoverButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool clickOnReturn(QAbstractButton &button, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (!event->isAutoRepeat())
+        button.click();
+    event->accept();
+    return true;
 }
 
 void HoverButton::setHovering(bool hovering)

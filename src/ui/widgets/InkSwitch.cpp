@@ -2,6 +2,7 @@
 
 #include "ui/look/RendersStatically.h"
 #include "ui/look/Theme.h"
+#include "ui/widgets/HoverButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -80,7 +81,8 @@ InkSwitch::InkSwitch(QWidget *parent) : QAbstractButton(parent)
     Q_UNUSED(installed);
     setCheckable(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space or Return flips it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
     setAccessibleName(QStringLiteral("Stay awake when closed"));
     m_animation.setDuration(switchAnimationMs);
@@ -109,6 +111,12 @@ void InkSwitch::follow(bool on)
     m_animation.setStartValue(m_position);
     m_animation.setEndValue(target);
     m_animation.start();
+}
+
+void InkSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void InkSwitch::paintEvent(QPaintEvent *)

@@ -109,7 +109,7 @@ TEST(EyeGlyphTest, TrayImageIsLightAtAnyScale)
         EXPECT_EQ(centre.alpha(), 255);
         EXPECT_GT(centre.lightness(), 200);
     }
-    const QPixmap pixmap = EyeGlyph::menuBarIcon(Mood::attention).pixmap(QSize(40, 32));
+    const QPixmap pixmap = EyeGlyph::menuBarIcon(Mood::attention, false).pixmap(QSize(40, 32));
     EXPECT_TRUE(isAmber(pixmap.toImage().pixelColor(20, 20)));
 }
 
@@ -153,17 +153,20 @@ TEST(EyeGlyphTest, SymbolicIconsAreTheEyesPathsAndAreInstalledAsMade)
     }
 }
 
-TEST(EyeGlyphTest, TheIconNamesItsSymbolicIconOnlyWhereItIsInstalled)
+TEST(EyeGlyphTest, TheIconNamesItsSymbolicIconOnlyForAHostThatTintsItWhereItIsInstalled)
 {
     const QByteArray before = qgetenv("XDG_DATA_DIRS");
     const QByteArray home = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", TAMB_TESTS_DIR "/../no-such-data");
     qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../data");
-    for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting})
-        EXPECT_EQ(EyeGlyph::menuBarIcon(mood).name(), EyeGlyph::symbolicIconName(mood));
+    for (const Mood mood : {Mood::awake, Mood::attention, Mood::resting}) {
+        EXPECT_EQ(EyeGlyph::menuBarIcon(mood, true).name(), EyeGlyph::symbolicIconName(mood));
+        // A host that shows the symbolic grey as it is gets the pixels, which read on its bar.
+        EXPECT_EQ(EyeGlyph::menuBarIcon(mood, false).name(), QString());
+    }
     // Not installed: a name the host can't find would show as a missing icon.
     qputenv("XDG_DATA_DIRS", TAMB_TESTS_DIR "/../no-such-data");
-    EXPECT_EQ(EyeGlyph::menuBarIcon(Mood::awake).name(), QString());
+    EXPECT_EQ(EyeGlyph::menuBarIcon(Mood::awake, true).name(), QString());
     qputenv("XDG_DATA_DIRS", before);
     qputenv("XDG_DATA_HOME", home);
 }

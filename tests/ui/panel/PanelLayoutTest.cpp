@@ -9,6 +9,7 @@
 #include "ui/panel/AgentList.h"
 #include "ui/panel/AgentRowView.h"
 #include "ui/panel/KeepAwakeRules.h"
+#include "ui/panel/LidRow.h"
 #include "ui/panel/PageSlide.h"
 #include "ui/panel/PanelRig.h"
 #include "ui/panel/PanelView.h"
@@ -26,6 +27,7 @@
 #include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -198,6 +200,52 @@ TEST(PanelLayout, HoverFollowsThePointerAcrossNavigation)
     enter(panel->list()->rowViews()[2]);
     EXPECT_TRUE(panel->list()->rowViews()[2]->hovering());
     EXPECT_EQ(litRows(*panel), 1);
+}
+
+// A row lit on the way back from a page never had the pointer's entry, so it never hears it
+// leave: wherever the pointer goes next, to the lid row, out of the panel or off its window, the
+// list goes dark.
+TEST(PanelLayout, ARowLitOnTheWayBackGoesDarkWhenThePointerMovesOn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PanelView &)> moveOn;
+    };
+    const auto moveTo = [](PanelView &panel, QPoint global) {
+        QWindow *window = panel.window()->windowHandle();
+        QTest::mouseMove(window, window->mapFromGlobal(global));
+    };
+    const Case cases[] = {
+        {"toTheLidRow", [&](PanelView &panel) {
+             moveTo(panel, panel.lidRow()->mapToGlobal(panel.lidRow()->rect().center()));
+         }},
+        {"outOfThePanel", [&](PanelView &panel) {
+             moveTo(panel, panel.mapToGlobal(QPoint(PanelView::width + 40, panel.height() / 2)));
+         }},
+        {"offItsWindow", [](PanelView &panel) {
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(panel.window()->windowHandle(), &leave);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelRig rig(true);
+        ASSERT_TRUE(rig.connected());
+        for (const char *name : {"api", "web"})
+            rig.report(std::string("B") + name, "", ProgramState::working, name);
+        auto panel = test::openPanel(rig, true);
+        ASSERT_NE(panel->window()->windowHandle(), nullptr);
+        AgentRowView *first = panel->list()->rowViews()[0];
+        QCursor::setPos(first->mapToGlobal(first->rect().center()));
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_NE(panel->detailPage(), nullptr);
+        Q_EMIT panel->detailPage()->back();
+        ASSERT_TRUE(test::waitFor([&] { return panel->findChild<PageSlide *>() == nullptr; }));
+        ASSERT_EQ(litRows(*panel), 1);
+
+        c.moveOn(*panel);
+        EXPECT_EQ(litRows(*panel), 0);
+    }
 }
 
 // From eight agents the list scrolls under a thin bar laid over the rows' edge: no arrow buttons,

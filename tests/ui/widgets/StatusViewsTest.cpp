@@ -13,6 +13,7 @@
 #include "support/WaitFor.h"
 #include "ui/Pixels.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -283,6 +284,34 @@ TEST(TimeTagTest, WhatTheTagSays)
     EXPECT_EQ(sleeps.toolTip.toStdString(),
               "Lets the computer sleep at " + TimeText::shortTime(*waiting.holdUntil));
     EXPECT_EQ(sleeps.toolTip.left(27), QStringLiteral("Lets the computer sleep at "));
+}
+
+// "∞" reads like the other tags, in the packaged family and in the desktop's usual one: its strokes
+// reach the same strength and it is about as tall as their digits, not a faint small glyph.
+TEST(TimeTagTest, TheEndlessMarkIsAsLegibleAsTheOtherTags)
+{
+    const Date now(1'800'000'000);
+    AgentRow untilStopped = agent(ProgramState::done);
+    untilStopped.holdUntil = Date::distantFuture();
+    AgentRow working = agent(ProgramState::working);
+    working.since = now - 12 * 60;
+    working.holdUntil = now + 600;
+    const QFont pinned = QGuiApplication::font();
+    for (const char *family : {"Inter", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QGuiApplication::setFont(QFont(QString::fromLatin1(family)));
+        const auto drawn = [&](const AgentRow &row) {
+            TimeTag tag;
+            tag.setContent(row, now);
+            tag.resize(tag.sizeHint());
+            return test::render(tag);
+        };
+        const QImage endless = drawn(untilStopped);
+        const QImage minutes = drawn(working);
+        EXPECT_GE(test::strongestInk(endless).alpha(), test::strongestInk(minutes).alpha() - 3);
+        EXPECT_GE(test::inkBounds(endless).height(), test::inkBounds(minutes).height() * 0.6);
+    }
+    QGuiApplication::setFont(pinned);
 }
 
 TEST(TimeTagTest, EmptyTagTakesNoRoomAndDigitsKeepTheirWidth)

@@ -1,0 +1,115 @@
+#include "ui/widgets/FocusRing.h"
+
+#include "ui/look/Theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tamb {
+
+FocusRing::FocusRing(QWidget *scope)
+    : QWidget(scope), m_scope(scope)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+}
+
+void FocusRing::follow(QWidget *focus)
+{
+    const bool ours = focus && focus != m_scope && m_scope->isAncestorOf(focus)
+                      && (focus->focusPolicy() & Qt::TabFocus)
+                      && focus->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget *target = ours ? focus : nullptr;
+    if (target == m_target)
+        return place();
+    watch(false);
+    m_target = target;
+    watch(true);
+    place();
+}
+
+// The ring moves with its control and with every parent between it and the scope (a list that
+// scrolls moves the rows' parent, not the rows).
+void FocusRing::watch(bool on)
+{
+    for (QWidget *widget = m_target; widget && widget != m_scope; widget = widget->parentWidget()) {
+        if (on)
+            widget->installEventFilter(this);
+        else
+            widget->removeEventFilter(this);
+    }
+}
+
+void FocusRing::place()
+{
+    if (!m_target || !m_target->isVisible() || !m_target->hasFocus()) {
+        hide();
+        return;
+    }
+    QRect frame(m_target->mapTo(m_scope, QPoint(0, 0)), m_target->size());
+    frame.adjust(-margin, -margin, margin, margin);
+    // Inside a scrolling list the ring ends where the list's window does.
+    for (QWidget *widget = m_target->parentWidget(); widget && widget != m_scope; widget = widget->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea *>(widget->parentWidget()))
+            frame &= QRect(widget->mapTo(m_scope, QPoint(0, 0)), widget->size());
+    }
+    if (frame.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(frame);
+    raise();
+    show();
+    update();
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::FocusOut:
+        place();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    if (!m_target)
+        return;
+    // While its page slides in, the control itself is unseen under an effect and only a picture of
+    // it moves: the ring waits for it to arrive.
+    for (QWidget *widget = m_target; widget && widget != m_scope; widget = widget->parentWidget()) {
+        if (widget->graphicsEffect()) {
+            QTimer::singleShot(waitForSlideMs, this, [this] { update(); });
+            return;
+        }
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The ring's outline sits in the margin, clear of the control it surrounds.
+    const QRectF outline = QRectF(m_target->mapTo(m_scope, QPoint(0, 0)) - pos(), m_target->size())
+                               .adjusted(-margin + lineWidth / 2, -margin + lineWidth / 2, margin - lineWidth / 2,
+                                         margin - lineWidth / 2);
+    const double radius = std::min(outline.height() / 2, Theme::Metrics::focusRingRadius);
+    painter.setPen(QPen(Theme::focusRing(), lineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(outline, radius, radius);
+}
+
+} // namespace tamb
