@@ -6,7 +6,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
-#include "ui/settings/FocusRing.h"
+#include "ui/settings/SettingsFocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsBlocks.h"
@@ -108,7 +108,7 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addStretch(1);
 
     // Every control the pointer reaches, the keyboard reaches too, in the order they read.
-    auto *ring = new FocusRing(m_content);
+    auto *ring = new SettingsFocusRing(m_content);
     for (LinkButton *link : m_content->findChildren<LinkButton *>())
         ring->watch(link);
     for (InkSwitch *toggle : m_content->findChildren<InkSwitch *>())

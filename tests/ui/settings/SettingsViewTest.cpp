@@ -2,7 +2,7 @@
 #include "ui/Pixels.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/AppWindow.h"
-#include "ui/settings/FocusRing.h"
+#include "ui/settings/SettingsFocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRig.h"
@@ -117,7 +117,7 @@ TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
     view->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     auto *table = view->findChild<HoldTable *>();
-    auto *ring = view->findChild<FocusRing *>();
+    auto *ring = view->findChild<SettingsFocusRing *>();
     ASSERT_TRUE(ring);
 
     auto walk = [&](const std::vector<QWidget *> &chain, const char *state) {

@@ -14,15 +14,15 @@ namespace tamb {
 // rings, it shows only after a focus change made with the keyboard.
 //
 // Usage:
-//     auto *ring = new FocusRing(content);
+//     auto *ring = new SettingsFocusRing(content);
 //     ring->watch(openButton);
 //     ring->pressOnReturn(restoreDefaultsButton);
-class FocusRing : public QWidget
+class SettingsFocusRing : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit FocusRing(QWidget *canvas);
+    explicit SettingsFocusRing(QWidget *canvas);
 
     // Makes `control` reachable with Tab and Shift+Tab and pressable with Return; the ring follows
     // it while it has the keyboard's focus.

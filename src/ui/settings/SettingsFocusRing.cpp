@@ -1,4 +1,4 @@
-#include "ui/settings/FocusRing.h"
+#include "ui/settings/SettingsFocusRing.h"
 
 #include "ui/look/SettingsLook.h"
 
@@ -16,7 +16,7 @@ constexpr double ringRadius = 5;
 
 } // namespace
 
-FocusRing::FocusRing(QWidget *canvas) : QWidget(canvas)
+SettingsFocusRing::SettingsFocusRing(QWidget *canvas) : QWidget(canvas)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -25,19 +25,19 @@ FocusRing::FocusRing(QWidget *canvas) : QWidget(canvas)
     canvas->installEventFilter(this);
 }
 
-void FocusRing::watch(QAbstractButton *control)
+void SettingsFocusRing::watch(QAbstractButton *control)
 {
     // Tab, not a click: a click on a link leaves the focus where it was, as before.
     control->setFocusPolicy(Qt::TabFocus);
     pressOnReturn(control);
 }
 
-void FocusRing::pressOnReturn(QAbstractButton *button)
+void SettingsFocusRing::pressOnReturn(QAbstractButton *button)
 {
     button->installEventFilter(this);
 }
 
-bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+bool SettingsFocusRing::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent()) {
         if (event->type() == QEvent::Resize)
@@ -80,7 +80,7 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void FocusRing::follow()
+void SettingsFocusRing::follow()
 {
     auto *canvas = parentWidget();
     if (!m_target || !m_target->isVisible() || !canvas) {
@@ -94,7 +94,7 @@ void FocusRing::follow()
     update();
 }
 
-void FocusRing::paintEvent(QPaintEvent *)
+void SettingsFocusRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
