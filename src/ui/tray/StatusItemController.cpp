@@ -262,7 +262,9 @@ void StatusItemController::activated(QSystemTrayIcon::ActivationReason reason)
 
 void StatusItemController::togglePanel()
 {
-    const bool visible = m_panel->isVisible();
+    // Open as the user sees it: also while Qt's late closing has the panel hidden for the moment
+    // until it is shown again.
+    const bool visible = m_open;
     m_controller.note(std::string("panel: icon clicked, ") + (visible ? "closing" : "opening"));
     m_controller.flushDebugLog();
     if (visible)
