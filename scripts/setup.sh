@@ -20,7 +20,7 @@ test_packages=(
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xvfb
-  openbox tint2 xfce4-panel xfconf mate-panel librsvg2-common xdotool imagemagick x11-utils
+  openbox tint2 xfce4-panel xfconf mate-panel librsvg2-common xdotool imagemagick x11-utils x11-xserver-utils
   fonts-inter
 )
 
