@@ -144,6 +144,11 @@ void Controller::start()
         if (self)
             self->evaluate();
     };
+    // The services answer when they answer; no pass waits for them.
+    m_parts.assertion->onAnswered = [self] {
+        if (self)
+            self->onInhibitorAnswered();
+    };
 
     m_parts.lid->recover();
     reloadConfig();
@@ -169,6 +174,7 @@ void Controller::stop()
     // must not be asked for a new hold.
     m_parts.assertion->onLost = nullptr;
     m_parts.assertion->onServiceBack = nullptr;
+    m_parts.assertion->onAnswered = nullptr;
     m_parts.assertion->set(false, std::string());
 }
 
@@ -195,6 +201,12 @@ void Controller::onInhibitorLost(const std::string &service)
     note("inhibitor lost: " + service + " went away");
     m_inhibitorLost = true;
     evaluate();
+}
+
+void Controller::onInhibitorAnswered()
+{
+    noteInhibitorRefusal();
+    writeDebugState();
 }
 
 void Controller::capManualHoldForPower()
