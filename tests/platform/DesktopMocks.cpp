@@ -137,10 +137,16 @@ QStringList portalJournal(MockService &portal)
 
 std::vector<LogindEntry> logindInhibitors(MockService &logind)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), logind.path(),
+    return logindInhibitorsOn(logind.connection());
+}
+
+std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                       QStringLiteral("/org/freedesktop/login1"),
                                                        QStringLiteral("org.freedesktop.login1.Manager"),
                                                        QStringLiteral("ListInhibitors"));
-    const QDBusMessage reply = logind.connection().call(call, QDBus::Block, 10000);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     std::vector<LogindEntry> found;
     if (reply.arguments().isEmpty())
         return found;

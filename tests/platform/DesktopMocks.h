@@ -32,5 +32,7 @@ struct LogindEntry {
     friend bool operator==(const LogindEntry &, const LogindEntry &) = default;
 };
 std::vector<LogindEntry> logindInhibitors(MockService &logind);
+// The same from whatever logind answers on `bus`.
+std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus);
 
 } // namespace tamb::testing

@@ -9,6 +9,11 @@
 
 #include "support/WaitFor.h"
 
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <chrono>
 
 namespace tamb {
@@ -27,6 +32,18 @@ bool answered(const SleepAssertion &assertion)
 bool heldOnceAnswered(const SleepAssertion &assertion)
 {
     return answered(assertion) && assertion.isHeld();
+}
+
+// Holds with `reason` and asks again as the controller does: each word (a loss, noted in `lost`, or a
+// service appearing) runs a pass, which asks for the hold again.
+void holdAsTheControllerDoes(SleepAssertion &assertion, const std::string &reason, std::vector<std::string> &lost)
+{
+    assertion.onLost = [&assertion, &lost, reason](const std::string &service) {
+        lost.push_back(service);
+        assertion.set(true, reason);
+    };
+    assertion.onServiceBack = [&assertion, reason] { assertion.set(true, reason); };
+    assertion.set(true, reason);
 }
 
 // The inhibitor's answer to one question, waited for.
@@ -554,13 +571,7 @@ TEST_P(ServiceRestart, TheLostInhibitorIsTakenAgainWhenTheServiceIsBack)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     std::vector<std::string> lost;
-    // As the controller does: each word runs a pass, which asks for the hold again.
-    assertion.onLost = [&](const std::string &service) {
-        lost.push_back(service);
-        assertion.set(true, "a");
-    };
-    assertion.onServiceBack = [&] { assertion.set(true, "a"); };
-    assertion.set(true, "a");
+    holdAsTheControllerDoes(assertion, "a", lost);
     ASSERT_TRUE(heldOnceAnswered(assertion));
 
     service.reset();
@@ -626,6 +637,92 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
 
 INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm", "logind"),
                          [](const auto &info) { return std::string(info.param); });
+
+// A system bus of its own at a fixed address, with dbusmock's logind on it, both stopped and started
+// again as a restart of the system's bus daemon does.
+class RestartingSystemBus {
+public:
+    RestartingSystemBus() : address_("unix:path=" + dir_.filePath("system_bus_socket"))
+    {
+        QFile config(dir_.filePath("bus.conf"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy></busconfig>
+)");
+    }
+    ~RestartingSystemBus() { stop(); }
+
+    const QString &address() const { return address_; }
+
+    void start()
+    {
+        // Connected to once it listens, which it tells by printing its address.
+        daemon_.start("dbus-daemon", {"--config-file=" + dir_.filePath("bus.conf"), "--nofork", "--print-address=1",
+                                      "--address=" + address_});
+        EXPECT_TRUE(waitUntil([&] { return daemon_.canReadLine() || daemon_.waitForReadyRead(100); }));
+        daemon_.readAll();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
+        logind_.setProcessEnvironment(environment);
+        logind_.setStandardOutputFile(QProcess::nullDevice());
+        logind_.start("/usr/bin/python3", {"-m", "dbusmock", "--system", "--template", "logind"});
+        EXPECT_TRUE(waitUntil([&] { return connect().interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
+    }
+
+    void stop()
+    {
+        for (QProcess *process : {&logind_, &daemon_}) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+
+    // A new connection, as a client makes after the bus came back.
+    QDBusConnection connect()
+    {
+        const QString name = QStringLiteral("tamb-test-restarting-%1").arg(++connections_);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+    std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
+
+private:
+    QTemporaryDir dir_;
+    QString address_;
+    QProcess daemon_;
+    QProcess logind_;
+    int connections_ = 0;
+};
+
+// The system bus restarts (its daemon and logind with it): the hold is told lost when the bus goes,
+// and taken again on a new connection within seconds of the bus and logind coming back.
+TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
+{
+    RestartingSystemBus system;
+    system.start();
+    std::unique_ptr<SleepInhibitor> inhibitor =
+        makeLinuxSleepInhibitor(missingBus(), system.connect(), [&] { return system.connect(); });
+    SleepAssertion assertion(*inhibitor);
+    std::vector<std::string> lost;
+    holdAsTheControllerDoes(assertion, "a", lost);
+    ASSERT_TRUE(heldOnceAnswered(assertion));
+    EXPECT_EQ(system.inhibitors(), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+
+    system.stop();
+    EXPECT_TRUE(waitUntil([&] { return !lost.empty(); }));
+    EXPECT_TRUE(answered(assertion));
+    EXPECT_FALSE(assertion.isHeld());
+
+    system.start();
+    EXPECT_TRUE(tamb::test::waitFor([&] { return assertion.isHeld(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(system.inhibitors(), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+    EXPECT_EQ(assertion.refusal(), "");
+    EXPECT_THAT(lost, ElementsAre("org.freedesktop.login1"));
+    assertion.set(false, "");
+}
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
 {

@@ -45,7 +45,11 @@ public:
           granter_(granter)
     {
     }
-    ~GrantedInhibition() override { QObject::disconnect(watch_); }
+    ~GrantedInhibition() override
+    {
+        QObject::disconnect(watch_);
+        QObject::disconnect(busWatch_);
+    }
 
     // From now on the inhibition is lost when its granter leaves `name`.
     void watch(BusName &name)
@@ -54,6 +58,7 @@ public:
             if (owner == granter_)
                 lose();
         });
+        busWatch_ = QObject::connect(&name, &BusName::busLost, [this] { lose(); });
     }
 
 protected:
@@ -70,6 +75,7 @@ private:
     QString address_;
     QString granter_;
     QMetaObject::Connection watch_;
+    QMetaObject::Connection busWatch_;
 };
 
 namespace {
@@ -148,17 +154,56 @@ private:
     std::function<void(const QString &, uint)> told_;
 };
 
+// How often a bus that may restart is looked at: a hold lost with it is taken again within a few
+// of these once the bus and the service are back.
+constexpr int kBusCheckMs = 1000;
+
 // At most this many answers kept for requests not yet known; more come only from others' requests.
 constexpr size_t kEarlyResponsesKept = 16;
 
 } // namespace
 
-BusInhibitor::BusInhibitor(QDBusConnection bus, const QString &service) : bus_(std::move(bus)), service_(bus_, service)
+BusInhibitor::BusInhibitor(QDBusConnection bus, const QString &service) : bus_(std::move(bus))
 {
-    QObject::connect(&service_, &BusName::appeared, [this] { serviceAppeared(); });
+    watchService(service);
 }
 
 BusInhibitor::~BusInhibitor() = default;
+
+void BusInhibitor::watchService(const QString &service)
+{
+    service_ = std::make_unique<BusName>(bus_, service);
+    QObject::connect(service_.get(), &BusName::appeared, [this] { serviceAppeared(); });
+}
+
+void BusInhibitor::keepConnected(std::function<QDBusConnection()> reconnect)
+{
+    reconnect_ = std::move(reconnect);
+    busCheck_ = std::make_unique<QTimer>();
+    QObject::connect(busCheck_.get(), &QTimer::timeout, [this] { checkBus(); });
+    busCheck_->start(kBusCheckMs);
+}
+
+void BusInhibitor::checkBus()
+{
+    if (bus_.isConnected())
+        return;
+    if (!busLostTold_) {
+        busLostTold_ = true;
+        // The bus tells no owner change once it is gone: what it granted is lost now.
+        Q_EMIT service_->busLost();
+        return;
+    }
+    QDBusConnection fresh = reconnect_();
+    if (!fresh.isConnected())
+        return;
+    bus_ = fresh;
+    busLostTold_ = false;
+    watchService(service_->name());
+    connected();
+    // The service may be there already, announcing nothing; if not yet, its name appearing tells.
+    serviceAppeared();
+}
 
 void BusInhibitor::tell(const Answer &answer, std::unique_ptr<Inhibition> granted, const std::string &refusal)
 {
@@ -201,14 +246,14 @@ void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer a
         }
         *answered = true;
         done->findChild<QTimer *>()->stop();
-        service_.learn(replied.reply());
+        service_->learn(replied.reply());
         if (!replied.isValid()) {
             tell(answer, nullptr, replied.error().message().toStdString());
             return;
         }
         std::unique_ptr<GrantedInhibition> inhibition = hold(replied, refusal);
         if (inhibition)
-            inhibition->watch(service_);
+            inhibition->watch(*service_);
         tell(answer, std::move(inhibition), refusal);
     });
 }
@@ -259,7 +304,7 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
         done->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> replied = *done;
         if (!question->answered)
-            service_.learn(replied.reply());
+            service_->learn(replied.reply());
         if (!replied.isValid()) {
             if (!question->answered) {
                 question->answered = true;
@@ -316,7 +361,7 @@ void PortalInhibitor::settle(const std::shared_ptr<Question> &question, uint res
              kPortalService.toStdString() + ": request answered " + std::to_string(response) + ", not granted");
         return;
     }
-    inhibition->watch(service_);
+    inhibition->watch(*service_);
     tell(question->answer, std::move(inhibition), std::string());
 }
 
@@ -363,9 +408,14 @@ void PowerManagementInhibitor::inhibit(const std::string &name, Answer answer)
 }
 
 LogindInhibitor::LogindInhibitor(QDBusConnection systemBus)
-    : BusInhibitor(std::move(systemBus), kLogindService),
-      manager_(std::make_unique<Login1ManagerProxy>(kLogindService, QStringLiteral("/org/freedesktop/login1"), bus_))
+    : BusInhibitor(std::move(systemBus), kLogindService)
 {
+    connected();
+}
+
+void LogindInhibitor::connected()
+{
+    manager_ = std::make_unique<Login1ManagerProxy>(kLogindService, QStringLiteral("/org/freedesktop/login1"), bus_);
     manager_->setTimeout(kLateGrantTimeoutMs);
 }
 
@@ -457,13 +507,27 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
     });
 }
 
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus)
+QDBusConnection connectToSystemBusAnew()
+{
+    static int count = 0;
+    const QString name = QStringLiteral("tamb-system-bus-%1").arg(++count);
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    if (!bus.isConnected())
+        QDBusConnection::disconnectFromBus(name);
+    return bus;
+}
+
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                                        std::function<QDBusConnection()> reconnectSystemBus)
 {
     std::vector<std::unique_ptr<SleepInhibitor>> candidates;
     candidates.push_back(std::make_unique<PortalInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<GnomeSessionInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<PowerManagementInhibitor>(sessionBus));
-    candidates.push_back(std::make_unique<LogindInhibitor>(systemBus));
+    auto logind = std::make_unique<LogindInhibitor>(systemBus);
+    if (reconnectSystemBus)
+        logind->keepConnected(std::move(reconnectSystemBus));
+    candidates.push_back(std::move(logind));
     return std::make_unique<FirstAnsweringInhibitor>(std::move(candidates));
 }
 

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingReply>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -29,9 +30,18 @@ public:
     BusInhibitor(QDBusConnection bus, const QString &service);
     ~BusInhibitor() override;
 
-    bool mayAnswer() override { return service_.mayAnswer(); }
+    bool mayAnswer() override { return service_->mayAnswer(); }
+
+    // For a bus that can restart (the system bus, with its daemon): once the connection is gone,
+    // what was granted over it is lost, and `reconnect` is asked for a new connection until it gives
+    // one that is connected; then the service is asked again. No event of the bus tells of its end,
+    // so the connection is looked at every second.
+    void keepConnected(std::function<QDBusConnection()> reconnect);
 
 protected:
+    // A new connection replaced the old one: whatever was made for the old one is made anew.
+    virtual void connected() {}
+
     // Turns a granting reply into the inhibition that gives it back; none, with `refusal` said,
     // when the reply holds nothing that can be kept.
     template <typename T>
@@ -47,9 +57,17 @@ protected:
     void tell(const Answer &answer, std::unique_ptr<Inhibition> granted, const std::string &refusal);
 
     QDBusConnection bus_;
-    BusName service_;
+    std::unique_ptr<BusName> service_;
     // Parent of everything that waits for this service's answers: it ends with the inhibitor.
     QObject waiting_;
+
+private:
+    void watchService(const QString &service);
+    void checkBus();
+
+    std::function<QDBusConnection()> reconnect_;
+    std::unique_ptr<QTimer> busCheck_;
+    bool busLostTold_ = false;
 };
 
 // The desktop portal's suspend inhibitor (session bus). The portal returns a request at once and
@@ -104,6 +122,9 @@ public:
     ~LogindInhibitor() override;
     void inhibit(const std::string &name, Answer answer) override;
 
+protected:
+    void connected() override;
+
 private:
     std::unique_ptr<Login1ManagerProxy> manager_;
 };
@@ -127,7 +148,13 @@ private:
 };
 
 // The desktop's inhibitors first, since they also tell the desktop's own idle handling; logind last,
-// for sessions without a desktop service.
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus);
+// for sessions without a desktop service. With `reconnectSystemBus`, a restarted system bus is
+// connected to anew (see BusInhibitor::keepConnected).
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                                        std::function<QDBusConnection()> reconnectSystemBus = {});
+
+// A new connection to the system bus, under a name of its own; not connected when the bus is not
+// there (and then not kept).
+QDBusConnection connectToSystemBusAnew();
 
 } // namespace tamb
