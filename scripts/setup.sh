@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxss-dev libxcb1-dev
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
+  xdg-desktop-portal xdg-desktop-portal-gtk
   xvfb
   openbox tint2 xfce4-panel xfconf librsvg2-common xdotool imagemagick x11-utils
   fonts-inter
