@@ -19,6 +19,7 @@ test_packages=(
   libglib2.0-bin
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
+  xdg-desktop-portal xdg-desktop-portal-gtk
   xvfb
   openbox tint2 xfce4-panel xfconf mate-panel librsvg2-common xdotool imagemagick x11-utils x11-xserver-utils
   fonts-inter

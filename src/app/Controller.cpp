@@ -164,6 +164,11 @@ void Controller::start()
         if (self)
             self->evaluate();
     };
+    // The services answer when they answer; no pass waits for them.
+    m_parts.assertion->onAnswered = [self] {
+        if (self)
+            self->onInhibitorAnswered();
+    };
 
     m_parts.lid->recover();
     reloadConfig();
@@ -191,6 +196,7 @@ void Controller::stop()
     // must not be asked for a new hold.
     m_parts.assertion->onLost = nullptr;
     m_parts.assertion->onServiceBack = nullptr;
+    m_parts.assertion->onAnswered = nullptr;
     m_parts.assertion->set(false, std::string());
 }
 
@@ -217,6 +223,12 @@ void Controller::onInhibitorLost(const std::string &service)
     note("inhibitor lost: " + service + " went away");
     m_inhibitorLost = true;
     evaluate();
+}
+
+void Controller::onInhibitorAnswered()
+{
+    noteInhibitorRefusal();
+    writeDebugState();
 }
 
 void Controller::capManualHoldForPower()

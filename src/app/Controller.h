@@ -180,6 +180,7 @@ private:
     void onPowerChange(bool onAC);
     void onThermalChange(ThermalLevel level);
     void onInhibitorLost(const std::string &service);
+    void onInhibitorAnswered();
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);

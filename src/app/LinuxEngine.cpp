@@ -46,7 +46,7 @@ ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &l
     parts.liveness = std::make_unique<KillProcessLiveness>();
     parts.systemSleep = std::make_unique<LinuxSystemSleep>(systemBus);
     parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus);
-    parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus);
+    parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus, connectToSystemBusAnew);
     parts.defaults = std::make_unique<UserDefaults>(paths.settingsFile());
     parts.power = std::make_unique<PowerMonitor>(*parts.powerSource);
     parts.vek = std::make_unique<VekMonitor>(std::make_unique<QtScheduler>(),

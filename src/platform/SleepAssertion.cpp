@@ -19,6 +19,8 @@ void SleepAssertion::set(bool held, const std::string &reason)
     wanted_ = held;
     wantedReason_ = held ? reason : std::string();
     if (!held) {
+        ++question_;
+        asking_ = false;
         inhibition_.reset();
         lost_.reset();
         reason_.clear();
@@ -26,22 +28,53 @@ void SleepAssertion::set(bool held, const std::string &reason)
         return;
     }
     if (inhibition_ && reason == reason_) {
+        // Back to the reason held: a question under way for another one is no longer waited for.
+        if (asking_) {
+            ++question_;
+            asking_ = false;
+        }
         refusal_.clear();
         return;
     }
-
-    // The new inhibitor is taken before the old one goes, so a changed reason leaves no moment in
-    // which the machine may sleep; when the new one is refused, the old one keeps the machine awake.
-    std::unique_ptr<Inhibition> fresh = inhibitor_.inhibit("tamb: " + reason);
-    if (!fresh) {
-        refusal_ = inhibitor_.refusal().empty() ? std::string("no service answered") : inhibitor_.refusal();
+    if (asking_)
         return;
+    inSet_ = true;
+    ask();
+    inSet_ = false;
+}
+
+void SleepAssertion::ask()
+{
+    asking_ = true;
+    const uint64_t question = ++question_;
+    const std::string reason = wantedReason_;
+    inhibitor_.inhibit("tamb: " + reason, [this, alive = std::weak_ptr<bool>(alive_), question,
+                                           reason](std::unique_ptr<Inhibition> granted) {
+        if (!alive.expired() && question == question_)
+            answered(std::move(granted), reason);
+    });
+}
+
+void SleepAssertion::answered(std::unique_ptr<Inhibition> granted, const std::string &reason)
+{
+    asking_ = false;
+    if (!granted) {
+        refusal_ = inhibitor_.refusal().empty() ? std::string("no service answered") : inhibitor_.refusal();
+    } else {
+        // The new inhibitor is taken before the old one goes, so a changed reason leaves no moment
+        // in which the machine may sleep; when the new one is refused, the old one keeps it awake.
+        watch(*granted);
+        inhibition_ = std::move(granted);
+        lost_.reset();
+        reason_ = reason;
+        refusal_.clear();
+        // The reason changed while the services were asked: the inhibitor just granted holds the
+        // machine until the one under the new reason replaces it.
+        if (wanted_ && wantedReason_ != reason_)
+            ask();
     }
-    watch(*fresh);
-    inhibition_ = std::move(fresh);
-    lost_.reset();
-    reason_ = reason;
-    refusal_.clear();
+    if (!inSet_ && onAnswered)
+        onAnswered();
 }
 
 void SleepAssertion::watch(Inhibition &inhibition)

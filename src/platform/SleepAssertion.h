@@ -2,6 +2,7 @@
 
 #include "SleepInhibitor.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,12 @@ public:
     SleepAssertion(const SleepAssertion &) = delete;
     SleepAssertion &operator=(const SleepAssertion &) = delete;
 
-    // Holds with `reason` or releases. The same reason again does nothing. A failure to hold leaves
-    // the assertion released, and one to hold under a new reason keeps the inhibitor held under
-    // the old one; either way the next call with `held` true tries again.
+    // Holds with `reason` or releases. The same reason again does nothing. The services' answer may
+    // come after this returns: until it does, what was held stays held (and what was refused stays
+    // refused), and a further call asks nothing more. A failure to hold leaves the assertion
+    // released, and one to hold under a new reason keeps the inhibitor held under the old one;
+    // either way the next call with `held` true tries again. A reason changed while asking is asked
+    // for once the inhibitor under the old one is granted.
     void set(bool held, const std::string &reason);
 
     bool isHeld() const { return inhibition_ != nullptr; }
@@ -27,6 +31,8 @@ public:
     // Why the last attempt to hold was refused; empty once a hold as asked for is granted, and
     // while released.
     const std::string &refusal() const { return refusal_; }
+    // The services are being asked; their answer is still to come.
+    bool isAsking() const { return asking_; }
 
     // Called on the main thread, never inside set(), with the name of the service that granted the
     // held inhibitor when that service went away and took the inhibitor with it: the assertion is
@@ -35,8 +41,13 @@ public:
     // Called on the main thread, never inside set(), when a service appears while the hold last
     // asked for is not held as asked: the next set() tries again.
     std::function<void()> onServiceBack;
+    // Called on the main thread, never inside set(), when the services' answer came after set()
+    // returned: isHeld(), reason() and refusal() tell what it was.
+    std::function<void()> onAnswered;
 
 private:
+    void ask();
+    void answered(std::unique_ptr<Inhibition> granted, const std::string &reason);
     void watch(Inhibition &inhibition);
     void lost();
     void serviceAppeared();
@@ -50,6 +61,13 @@ private:
     std::string refusal_;
     bool wanted_ = false;
     std::string wantedReason_;
+    bool asking_ = false;
+    bool inSet_ = false;
+    // Counts the questions: an answer to one the hold no longer waits for is dropped, which gives
+    // back what it granted.
+    uint64_t question_ = 0;
+    // Gone with this assertion, so an answer that comes later finds no assertion to tell.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tamb

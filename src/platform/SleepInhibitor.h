@@ -43,13 +43,18 @@ class SleepInhibitor {
 public:
     virtual ~SleepInhibitor() = default;
 
-    // Takes a new inhibitor shown to the user as `name`; none when no service grants one.
-    virtual std::unique_ptr<Inhibition> inhibit(const std::string &name) = 0;
+    // Told the inhibitor granted, or none when no service grants one (refusal() then says why).
+    using Answer = std::function<void(std::unique_ptr<Inhibition> granted)>;
+
+    // Asks for a new inhibitor shown to the user as `name`. `answer` is called once, on the main
+    // thread: at once when that costs no wait, else once the services have answered. It is never
+    // called after this inhibitor is destroyed. Nothing here waits for another process.
+    virtual void inhibit(const std::string &name, Answer answer) = 0;
 
     // False while the service is known not to be there: asking it would only cost a round trip.
     virtual bool mayAnswer() { return true; }
 
-    // Why the last inhibit() granted none, as the services said it; empty after a grant.
+    // Why the last answer granted none, as the services said it; empty after a grant.
     const std::string &refusal() const { return refusal_; }
 
     // Called on the main thread when a service that may grant an inhibitor appears (a service

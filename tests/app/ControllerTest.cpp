@@ -131,6 +131,34 @@ TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 2u);
 }
 
+// The services answer after the pass that asked: the answer is taken in when it comes, told in the
+// log and the state file without waiting for another pass, and passes meanwhile ask nothing more.
+TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
+{
+    ControllerRig rig;
+    rig.inhibitor->answersLater = true;
+    rig.inhibitor->fails = true;
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    rig.controller->evaluate();
+    EXPECT_EQ(rig.inhibitor->waiting(), 1u);
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 0u);
+    const std::string state = rig.debugDirectory() + "/state.txt";
+
+    rig.inhibitor->answerWaiting();
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 1u);
+    EXPECT_NE(readFile(state).find("inhibitor: refused: Access denied"), std::string::npos);
+
+    rig.inhibitor->fails = false;
+    rig.controller->evaluate();
+    EXPECT_FALSE(rig.controller->assertion().isHeld());
+    rig.inhibitor->answerWaiting();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(readFile(state).find("inhibitor:"), std::string::npos);
+}
+
 // A hold of 1e300 minutes passes the finite check; its end reads as the distant future does.
 TEST(Controller, AbsurdHoldPrintsTheDistantFuture)
 {

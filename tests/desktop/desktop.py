@@ -120,26 +120,31 @@ class Desktop:
             raise RuntimeError('Xvfb did not start')
         self.env['DISPLAY'] = ':' + number
 
-        config = self.root + '/bus.conf'
-        with open(config, 'w') as f:
-            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
-                    '"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
-                    '<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>'
-                    '<standard_session_servicedirs/><auth>EXTERNAL</auth>'
-                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
-                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n' % self.root)
-        bus = subprocess.Popen(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
-        self.processes['bus'] = bus
-        address = bus.stdout.readline().decode().strip()
-        if not address:
-            raise RuntimeError('dbus-daemon did not start')
-        self.env['DBUS_SESSION_BUS_ADDRESS'] = address
+        self.env['DBUS_SESSION_BUS_ADDRESS'] = self.start_bus('bus', '<standard_session_servicedirs/>')
         # No system services: tamb's engine does without them.
         self.env['DBUS_SYSTEM_BUS_ADDRESS'] = 'unix:path=' + self.root + '/no-system-bus'
 
         self.spawn('wm', ['openbox', '--config-file', self.write_openbox_config()])
         wait_for(lambda: self.window_manager_runs(), what='openbox')
+
+    def start_bus(self, name, service_directories=''):
+        '''A dbus-daemon that lets everyone own and send, kept as the process `name`; returns its
+        address.'''
+        config = '%s/%s.conf' % (self.root, name)
+        with open(config, 'w') as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
+                    '"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                    '<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>%s<auth>EXTERNAL</auth>'
+                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n'
+                    % (self.root, service_directories))
+        bus = subprocess.Popen(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
+        self.processes[name] = bus
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError('dbus-daemon did not start for ' + name)
+        return address
 
     def write_openbox_config(self):
         path = self.root + '/openbox.xml'
@@ -348,6 +353,25 @@ class Desktop:
             # The eye, not a bar's edge line: some width and height.
             return (count, box) if count > 30 and box[2] >= 8 and box[3] >= 6 else None
         return wait_for(shown, what='the eye in the bar')
+
+    # -- a system bus ---------------------------------------------------------------------------------
+
+    def start_system_bus_with_logind(self):
+        '''A system bus of its own with python-dbusmock's logind on it; returns its address.'''
+        address = self.start_bus('system-bus')
+        env = dict(self.env, DBUS_SYSTEM_BUS_ADDRESS=address)
+        self.spawn('logind', ['/usr/bin/python3', '-m', 'dbusmock', '--system', '--template', 'logind'], env=env)
+        wait_for(lambda: self.logind_inhibitors(address) is not None, what='logind on the system bus')
+        return address
+
+    def logind_inhibitors(self, address):
+        '''The "why" of each inhibitor logind lists on the bus at the address; None without logind.'''
+        listed = subprocess.run(['dbus-send', '--bus=' + address, '--print-reply', '--dest=org.freedesktop.login1',
+                                 '/org/freedesktop/login1', 'org.freedesktop.login1.Manager.ListInhibitors'],
+                                env=self.env, capture_output=True, text=True)
+        if listed.returncode != 0:
+            return None
+        return re.findall(r'string "([^"]*)"', listed.stdout)
 
     # -- tamb ---------------------------------------------------------------------------------------
 

@@ -567,6 +567,44 @@ class PanelByPointerAndKeyboard(OnTint2):
         wait_for(lambda: 'manual hold cancelled' in desktop.log(), what='Return on "Stop"')
 
 
+class PortalWithoutGnomeSession(unittest.TestCase):
+    '''The desktop portal and its GTK backend installed with no GNOME session manager, as XFCE and
+    MATE have it: the portal refuses to inhibit suspend through its request (Response 2), and a busy
+    session must still end with an inhibitor that holds: logind's, on a system bus of the test's
+    own with python-dbusmock's logind.'''
+
+    PORTAL = '/usr/libexec/xdg-desktop-portal'
+
+    def setUp(self):
+        if not os.path.exists(self.PORTAL) or not os.path.exists(self.PORTAL + '-gtk'):
+            self.skipTest('xdg-desktop-portal and xdg-desktop-portal-gtk are not installed')
+        self.system_address = desktop.start_system_bus_with_logind()
+
+    def tearDown(self):
+        print('\n'.join(['events.log of ' + self.id() + ':'] + desktop.log().splitlines()[-12:]), file=sys.stderr)
+        desktop.stop_tamb()
+        desktop.stop('logind')
+        desktop.stop('system-bus')
+        # The other scenarios' tambs read the same session directory.
+        if os.path.exists(self.session_file()):
+            os.remove(self.session_file())
+
+    def session_file(self):
+        return desktop.root + '/.claude/sessions/busy.json'
+
+    def test_a_busy_session_is_held_by_logind_after_the_portal_refuses(self):
+        os.makedirs(os.path.dirname(self.session_file()), exist_ok=True)
+        with open(self.session_file(), 'w') as f:
+            json.dump({'pid': os.getpid(), 'status': 'busy'}, f)
+        desktop.start_tamb({'DBUS_SYSTEM_BUS_ADDRESS': self.system_address})
+        wait_for(lambda: 'tamb: claude-code working' in desktop.logind_inhibitors(self.system_address),
+                 what="logind's inhibitor")
+        # The portal was there and asked: the bus started it for tamb.
+        self.assertTrue(desktop.name_owned('org.freedesktop.portal.Desktop'))
+        self.assertIn('holding: claude-code working', desktop.log())
+        self.assertNotIn('inhibitor refused', desktop.log())
+
+
 def main():
     global TAMB, SHOTS
     TAMB, SHOTS = sys.argv[1], sys.argv[2]

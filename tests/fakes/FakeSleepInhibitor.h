@@ -5,31 +5,44 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamb {
 
 // Records every inhibitor taken and released, in order ("inhibit NAME", "release NAME"), and
-// refuses while `fails` is set. Its service can go away, taking every inhibitor with it, and
-// appear again.
+// refuses while `fails` is set. Answers at once, or, while `answersLater` is set, only when
+// answerWaiting() is called, as a slow service does. Its service can go away, taking every
+// inhibitor with it, and appear again.
 class FakeSleepInhibitor : public SleepInhibitor {
 public:
     bool fails = false;
+    bool answersLater = false;
     std::string refusalText = "Access denied";
     std::string service = "org.example.Inhibitor";
     std::vector<std::string> events;
     std::multiset<std::string> held;
 
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override
+    void inhibit(const std::string &name, Answer answer) override
     {
         events.push_back("inhibit " + name);
-        if (fails) {
-            refusal_ = refusalText;
-            return nullptr;
+        if (answersLater) {
+            waiting_.push_back({name, std::move(answer)});
+            return;
         }
-        refusal_.clear();
-        held.insert(name);
-        return std::make_unique<Held>(*this, name);
+        answer(grant(name));
+    }
+
+    // The questions still waiting for their answer.
+    size_t waiting() const { return waiting_.size(); }
+    // Answers the oldest waiting question as the service now would.
+    void answerWaiting()
+    {
+        if (waiting_.empty())
+            return;
+        auto [name, answer] = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        answer(grant(name));
     }
 
     // The service went away: what it granted is gone, and it refuses until it is back, unless
@@ -51,6 +64,17 @@ public:
     }
 
 private:
+    std::unique_ptr<Inhibition> grant(const std::string &name)
+    {
+        if (fails) {
+            refusal_ = refusalText;
+            return nullptr;
+        }
+        refusal_.clear();
+        held.insert(name);
+        return std::make_unique<Held>(*this, name);
+    }
+
     class Held : public Inhibition {
     public:
         Held(FakeSleepInhibitor &owner, std::string name) : Inhibition(owner.service), owner_(owner), name_(std::move(name))
@@ -78,6 +102,7 @@ private:
     };
 
     std::set<Held *> live_;
+    std::vector<std::pair<std::string, Answer>> waiting_;
 };
 
 } // namespace tamb

@@ -60,8 +60,18 @@ std::unique_ptr<MockService> start(const DesktopService &desktop, Startup startu
 
 } // namespace
 
-std::unique_ptr<MockService> startPortal(int answerAfterSeconds, Startup startup)
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds, Startup startup, int response)
 {
+    // The request answers once the call has returned, as the portal's backend answers after it.
+    const QString answer = response < 0 ? QString()
+                                        : QStringLiteral(R"(
+from gi.repository import GLib
+def answer(path=ret, objects=objects, dbus=dbus):
+    objects[path].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
+                             [dbus.UInt32(%1), dbus.Dictionary({}, signature='sv')])
+    return False
+GLib.timeout_add(20, answer)
+)").arg(response);
     return start({QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
                   QStringLiteral("org.freedesktop.portal.Inhibit"),
                   {{QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"),
@@ -72,7 +82,7 @@ ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/1_1/tamb%d' % sel
 self.journal.append('inhibit %d %s %s' % (args[1], args[2]['reason'], ret))
 self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
     'objects["/org/freedesktop/portal/desktop"].journal.append("close " + self.path)')])
-)"))},
+)") + answer)},
                    {QStringLiteral("Journal"), QString(), QStringLiteral("as"),
                     QStringLiteral("ret = getattr(self, 'journal', [])")}}},
                  startup);
@@ -127,10 +137,16 @@ QStringList portalJournal(MockService &portal)
 
 std::vector<LogindEntry> logindInhibitors(MockService &logind)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), logind.path(),
+    return logindInhibitorsOn(logind.connection());
+}
+
+std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                       QStringLiteral("/org/freedesktop/login1"),
                                                        QStringLiteral("org.freedesktop.login1.Manager"),
                                                        QStringLiteral("ListInhibitors"));
-    const QDBusMessage reply = logind.connection().call(call, QDBus::Block, 10000);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     std::vector<LogindEntry> found;
     if (reply.arguments().isEmpty())
         return found;

@@ -13,8 +13,10 @@ namespace tamb::testing {
 enum class Startup { methodsAfterName, methodsWithName };
 
 // The inhibiting services of a desktop, mocked the way each one answers; a slow one grants an
-// inhibitor only after answerAfterSeconds.
-std::unique_ptr<MockService> startPortal(int answerAfterSeconds = 0, Startup startup = Startup::methodsAfterName);
+// inhibitor only after answerAfterSeconds. The portal's request answers `response` (0 grants; none when
+// negative).
+std::unique_ptr<MockService> startPortal(int answerAfterSeconds = 0, Startup startup = Startup::methodsAfterName,
+                                         int response = 0);
 std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds = 0, Startup startup = Startup::methodsAfterName);
 std::unique_ptr<MockService> startPowerManagement(int answerAfterSeconds = 0,
                                                   Startup startup = Startup::methodsAfterName);
@@ -30,5 +32,7 @@ struct LogindEntry {
     friend bool operator==(const LogindEntry &, const LogindEntry &) = default;
 };
 std::vector<LogindEntry> logindInhibitors(MockService &logind);
+// The same from whatever logind answers on `bus`.
+std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus);
 
 } // namespace tamb::testing

@@ -9,6 +9,11 @@
 
 #include "support/WaitFor.h"
 
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <chrono>
 
 namespace tamb {
@@ -17,6 +22,42 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace tamb::testing;
+
+// Waits for the services' answer to the question under way, if any.
+bool answered(const SleepAssertion &assertion)
+{
+    return waitUntil([&] { return !assertion.isAsking(); });
+}
+
+bool heldOnceAnswered(const SleepAssertion &assertion)
+{
+    return answered(assertion) && assertion.isHeld();
+}
+
+// Holds with `reason` and asks again as the controller does: each word (a loss, noted in `lost`, or a
+// service appearing) runs a pass, which asks for the hold again.
+void holdAsTheControllerDoes(SleepAssertion &assertion, const std::string &reason, std::vector<std::string> &lost)
+{
+    assertion.onLost = [&assertion, &lost, reason](const std::string &service) {
+        lost.push_back(service);
+        assertion.set(true, reason);
+    };
+    assertion.onServiceBack = [&assertion, reason] { assertion.set(true, reason); };
+    assertion.set(true, reason);
+}
+
+// The inhibitor's answer to one question, waited for.
+std::unique_ptr<Inhibition> answerTo(SleepInhibitor &inhibitor, const std::string &name)
+{
+    std::unique_ptr<Inhibition> granted;
+    bool told = false;
+    inhibitor.inhibit(name, [&](std::unique_ptr<Inhibition> answer) {
+        granted = std::move(answer);
+        told = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return told; }));
+    return granted;
+}
 
 TEST(SleepAssertion, SameReasonKeepsTheOneInhibitor)
 {
@@ -85,6 +126,52 @@ TEST(SleepAssertion, FailureLeavesItReleasedAndTheNextCallTriesAgain)
     EXPECT_THAT(inhibitor.held, ElementsAre("tamb: b"));
 }
 
+// Answers that come after set() returned: what is held stays held until the answer is in, one
+// question is under way at a time, a reason changed meanwhile is asked for once the answer is in
+// (taken before the old one goes), and an answer no longer waited for is given back.
+TEST(SleepAssertion, AnswersThatComeLaterKeepTheMachineHeldThroughout)
+{
+    FakeSleepInhibitor inhibitor;
+    inhibitor.answersLater = true;
+    SleepAssertion assertion(inhibitor);
+    int told = 0;
+    assertion.onAnswered = [&] { ++told; };
+
+    assertion.set(true, "a");
+    assertion.set(true, "b");
+    EXPECT_TRUE(assertion.isAsking());
+    EXPECT_FALSE(assertion.isHeld());
+    EXPECT_EQ(inhibitor.waiting(), 1u);
+    inhibitor.answerWaiting();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(assertion.reason(), "a");
+    EXPECT_TRUE(assertion.isAsking()) << "the new reason is asked for at once";
+    inhibitor.answerWaiting();
+    EXPECT_EQ(assertion.reason(), "b");
+    EXPECT_THAT(inhibitor.events, ElementsAre("inhibit tamb: a", "inhibit tamb: b", "release tamb: a"));
+
+    // Back to the reason held while asking for another: that answer is not waited for.
+    assertion.set(true, "c");
+    assertion.set(true, "b");
+    EXPECT_FALSE(assertion.isAsking());
+    inhibitor.answerWaiting();
+    EXPECT_THAT(inhibitor.held, ElementsAre("tamb: b"));
+
+    // Released while asking: the grant that comes later is given back at once.
+    assertion.set(true, "d");
+    assertion.set(false, "");
+    inhibitor.answerWaiting();
+    EXPECT_THAT(inhibitor.held, IsEmpty());
+    EXPECT_FALSE(assertion.isHeld());
+
+    // The assertion is gone before the answer: nothing is told, nothing kept.
+    auto gone = std::make_unique<SleepAssertion>(inhibitor);
+    gone->set(true, "e");
+    gone.reset();
+    inhibitor.answerWaiting();
+    EXPECT_THAT(inhibitor.held, IsEmpty());
+}
+
 // The service takes the inhibitor with it: told once with the service's name, released (nothing is
 // given back to a service that is gone), and the next set takes it again; a service appearing is
 // told only while the hold asked for is not held.
@@ -126,11 +213,11 @@ public:
     Candidate(std::string name, std::vector<std::string> &asked) : name_(std::move(name)), asked_(asked) {}
     bool grants = false;
 
-    std::unique_ptr<Inhibition> inhibit(const std::string &) override
+    void inhibit(const std::string &, Answer answer) override
     {
         asked_.push_back(name_);
         refusal_ = grants ? std::string() : name_ + " refused";
-        return grants ? std::make_unique<Inhibition>() : nullptr;
+        answer(grants ? std::make_unique<Inhibition>() : nullptr);
     }
 
 private:
@@ -151,7 +238,7 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     FirstAnsweringInhibitor inhibitor(std::move(candidates));
     const auto ask = [&] {
         asked.clear();
-        return inhibitor.inhibit("tamb: a") != nullptr;
+        return answerTo(inhibitor, "tamb: a") != nullptr;
     };
 
     logind.grants = true;
@@ -225,7 +312,7 @@ TEST_P(InhibitorBackends, TheFirstServiceThatAnswersHoldsTheInhibitor)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "working: 1 agent");
-    ASSERT_TRUE(assertion.isHeld());
+    ASSERT_TRUE(heldOnceAnswered(assertion));
 
     const QString expected = QString::fromLatin1(c.expected);
     const std::vector<std::pair<const char *, MockService *>> services{
@@ -308,6 +395,7 @@ TEST(InhibitorOnTheBus, LogindHoldsTheNewInhibitorAndClosesTheOld)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
+    ASSERT_TRUE(heldOnceAnswered(assertion));
     EXPECT_EQ(logindInhibitors(*logind),
               (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
     assertion.set(true, "b");
@@ -324,12 +412,13 @@ TEST(InhibitorOnTheBus, NothingAnsweringLeavesItReleasedUntilAServiceAppears)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
+    EXPECT_TRUE(answered(assertion));
     EXPECT_FALSE(assertion.isHeld());
     EXPECT_EQ(assertion.reason(), "");
 
     auto logind = startLogind();
     assertion.set(true, "a");
-    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_TRUE(heldOnceAnswered(assertion));
     EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
     assertion.set(false, "");
 }
@@ -343,8 +432,59 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
-    EXPECT_TRUE(assertion.isHeld());
+    EXPECT_TRUE(heldOnceAnswered(assertion));
     EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
+    assertion.set(false, "");
+}
+
+// The portal says through its request whether it holds: only an answer of 0 is a grant. Any other
+// answer, or none in time (its permission store may keep it from asking its backend at all), is a
+// refusal: the request is closed and the next service holds instead.
+class PortalAnswer : public ::testing::TestWithParam<int> {};
+
+TEST_P(PortalAnswer, OnlyZeroHoldsOtherwiseTheNextServiceDoes)
+{
+    const int response = GetParam();
+    auto portal = startPortal(0, Startup::methodsAfterName, response);
+    auto logind = startLogind();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_TRUE(waitUntil([&] { return assertion.isHeld(); }));
+    EXPECT_EQ(assertion.refusal(), "");
+    const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
+    if (response == 0) {
+        EXPECT_THAT(logindInhibitors(*logind), IsEmpty());
+        EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request));
+    } else {
+        EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+        EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
+        EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
+    }
+    assertion.set(false, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, PortalAnswer, ::testing::Values(0, 1, 2, -1),
+                         [](const auto &info) {
+                             return info.param < 0 ? std::string("none") : "answered_" + std::to_string(info.param);
+                         });
+
+// A portal that hangs: set() returns without waiting for it, and once the portal has had its time
+// the next service holds. Its late grant is given back.
+TEST(InhibitorOnTheBus, AHungPortalIsNotWaitedFor)
+{
+    auto portal = startPortal(4);
+    auto logind = startLogind();
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+    SleepAssertion assertion(*inhibitor);
+    assertion.set(true, "a");
+    EXPECT_TRUE(assertion.isAsking());
+    EXPECT_THAT(logindInhibitors(*logind), IsEmpty());
+    EXPECT_TRUE(heldOnceAnswered(assertion));
+    EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+    const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
+    EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
+    EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
     assertion.set(false, "");
 }
 
@@ -380,11 +520,12 @@ TEST(InhibitorOnTheBus, ARefusedNewReasonKeepsTheOldInhibitor)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
-    ASSERT_TRUE(assertion.isHeld());
+    ASSERT_TRUE(heldOnceAnswered(assertion));
 
     logind->addMethod("Inhibit", "ssss", "h",
                       "raise dbus.exceptions.DBusException('not now', name='org.freedesktop.DBus.Error.AccessDenied')");
     assertion.set(true, "b");
+    EXPECT_TRUE(answered(assertion));
     EXPECT_TRUE(assertion.isHeld());
     EXPECT_THAT(assertion.refusal(), ::testing::HasSubstr("not now"));
     tamb::test::processEventsFor(std::chrono::milliseconds(300));
@@ -392,6 +533,7 @@ TEST(InhibitorOnTheBus, ARefusedNewReasonKeepsTheOldInhibitor)
 
     logind->addMethod("Inhibit", "ssss", "h", logindInhibit(0));
     assertion.set(true, "b");
+    EXPECT_TRUE(answered(assertion));
     EXPECT_EQ(assertion.refusal(), "");
     EXPECT_TRUE(waitUntil([&] {
         return logindInhibitors(*logind) == std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: b", "block"}};
@@ -429,18 +571,13 @@ TEST_P(ServiceRestart, TheLostInhibitorIsTakenAgainWhenTheServiceIsBack)
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
     SleepAssertion assertion(*inhibitor);
     std::vector<std::string> lost;
-    // As the controller does: each word runs a pass, which asks for the hold again.
-    assertion.onLost = [&](const std::string &service) {
-        lost.push_back(service);
-        assertion.set(true, "a");
-    };
-    assertion.onServiceBack = [&] { assertion.set(true, "a"); };
-    assertion.set(true, "a");
-    ASSERT_TRUE(assertion.isHeld());
+    holdAsTheControllerDoes(assertion, "a", lost);
+    ASSERT_TRUE(heldOnceAnswered(assertion));
 
     service.reset();
     ASSERT_TRUE(waitUntil([&] { return !lost.empty(); }));
     EXPECT_THAT(lost, ElementsAre(name));
+    EXPECT_TRUE(answered(assertion));
     EXPECT_FALSE(assertion.isHeld());
     EXPECT_NE(assertion.refusal(), "");
 
@@ -480,7 +617,7 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
         inhibitor = std::make_unique<LogindInhibitor>(systemBus());
     }
 
-    EXPECT_EQ(inhibitor->inhibit("tamb: a"), nullptr);
+    EXPECT_EQ(answerTo(*inhibitor, "tamb: a"), nullptr);
 
     if (which == "portal") {
         const QString request = "/org/freedesktop/portal/desktop/request/1_1/tamb1";
@@ -501,11 +638,98 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
 INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm", "logind"),
                          [](const auto &info) { return std::string(info.param); });
 
+// A system bus of its own at a fixed address, with dbusmock's logind on it, both stopped and started
+// again as a restart of the system's bus daemon does.
+class RestartingSystemBus {
+public:
+    RestartingSystemBus() : address_("unix:path=" + dir_.filePath("system_bus_socket"))
+    {
+        QFile config(dir_.filePath("bus.conf"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy></busconfig>
+)");
+    }
+    ~RestartingSystemBus() { stop(); }
+
+    const QString &address() const { return address_; }
+
+    void start()
+    {
+        // Connected to once it listens, which it tells by printing its address.
+        daemon_.start("dbus-daemon", {"--config-file=" + dir_.filePath("bus.conf"), "--nofork", "--print-address=1",
+                                      "--address=" + address_});
+        EXPECT_TRUE(waitUntil([&] { return daemon_.canReadLine() || daemon_.waitForReadyRead(100); }));
+        daemon_.readAll();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
+        logind_.setProcessEnvironment(environment);
+        logind_.setStandardOutputFile(QProcess::nullDevice());
+        logind_.start("/usr/bin/python3", {"-m", "dbusmock", "--system", "--template", "logind"});
+        EXPECT_TRUE(waitUntil([&] { return connect().interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
+    }
+
+    void stop()
+    {
+        for (QProcess *process : {&logind_, &daemon_}) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+
+    // A new connection, as a client makes after the bus came back.
+    QDBusConnection connect()
+    {
+        const QString name = QStringLiteral("tamb-test-restarting-%1").arg(++connections_);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+    std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
+
+private:
+    QTemporaryDir dir_;
+    QString address_;
+    QProcess daemon_;
+    QProcess logind_;
+    int connections_ = 0;
+};
+
+// The system bus restarts (its daemon and logind with it): the hold is told lost when the bus goes,
+// and taken again on a new connection within seconds of the bus and logind coming back.
+TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
+{
+    RestartingSystemBus system;
+    system.start();
+    std::unique_ptr<SleepInhibitor> inhibitor =
+        makeLinuxSleepInhibitor(missingBus(), system.connect(), [&] { return system.connect(); });
+    SleepAssertion assertion(*inhibitor);
+    std::vector<std::string> lost;
+    holdAsTheControllerDoes(assertion, "a", lost);
+    ASSERT_TRUE(heldOnceAnswered(assertion));
+    EXPECT_EQ(system.inhibitors(), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+
+    system.stop();
+    EXPECT_TRUE(waitUntil([&] { return !lost.empty(); }));
+    EXPECT_TRUE(answered(assertion));
+    EXPECT_FALSE(assertion.isHeld());
+
+    system.start();
+    EXPECT_TRUE(tamb::test::waitFor([&] { return assertion.isHeld(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(system.inhibitors(), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+    EXPECT_EQ(assertion.refusal(), "");
+    EXPECT_THAT(lost, ElementsAre("org.freedesktop.login1"));
+    assertion.set(false, "");
+}
+
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
 {
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), missingBus());
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
+    EXPECT_TRUE(answered(assertion));
     EXPECT_FALSE(assertion.isHeld());
 }
 

@@ -34,6 +34,9 @@ Q_SIGNALS:
     void appeared();
     // `owner` (a unique connection name) no longer owns the name.
     void vanished(const QString &owner);
+    // The connection to the bus is gone, and with it everything the name's owner granted over it.
+    // Told by whoever finds the connection gone.
+    void busLost();
 
 private Q_SLOTS:
     void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);

@@ -8,15 +8,13 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-#include <algorithm>
 #include <utility>
 
 namespace tamb {
@@ -35,6 +33,8 @@ const QString kPowerManagementService = QStringLiteral("org.freedesktop.PowerMan
 const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
 const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 
+} // namespace
+
 // An inhibitor granted by one connection on the bus. Given back to that connection alone: a service
 // that restarted under the same name never hears of it, so a cookie of the old one can never end
 // an inhibitor of the new one.
@@ -45,7 +45,11 @@ public:
           granter_(granter)
     {
     }
-    ~GrantedInhibition() override { QObject::disconnect(watch_); }
+    ~GrantedInhibition() override
+    {
+        QObject::disconnect(watch_);
+        QObject::disconnect(busWatch_);
+    }
 
     // From now on the inhibition is lost when its granter leaves `name`.
     void watch(BusName &name)
@@ -54,6 +58,7 @@ public:
             if (owner == granter_)
                 lose();
         });
+        busWatch_ = QObject::connect(&name, &BusName::busLost, [this] { lose(); });
     }
 
 protected:
@@ -70,7 +75,10 @@ private:
     QString address_;
     QString granter_;
     QMetaObject::Connection watch_;
+    QMetaObject::Connection busWatch_;
 };
+
+namespace {
 
 class PortalInhibition : public GrantedInhibition {
 public:
@@ -122,77 +130,239 @@ private:
 // timed out is dropped unseen, and its inhibitor would keep the machine awake until tamb exits.
 constexpr int kLateGrantTimeoutMs = 5 * 60 * 1000;
 
-// Waits for the reply without an event loop, at most kBusTimeoutMs. The reply is taken in by the
-// connection's own thread, so it shows up here while the main thread waits. The naps start short, as
-// most services answer within a millisecond, and grow for one that is slow.
-bool answeredInTime(const QDBusPendingCall &call)
-{
-    const QDeadlineTimer deadline(kBusTimeoutMs);
-    unsigned long nap = 50;
-    while (!call.isFinished()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::usleep(nap);
-        nap = std::min<unsigned long>(2 * nap, 2000);
-    }
-    return true;
-}
+// Takes in the Response of every portal request, for the portal inhibitor to match by path.
+class ResponseReceiver : public QObject {
+    Q_OBJECT
 
-// `hold` turns a granted reply and the connection that granted it into the inhibition that releases
-// it, watched for its service going away. A reply too late to count is turned into one all the same
-// and dropped at once, which gives the inhibitor back; the inhibition counts as failed, so the next
-// service is asked. `refusal` says why none was granted.
-template <typename T, typename Hold>
-std::unique_ptr<Inhibition> holdWhenGranted(const QDBusPendingReply<T> &reply, BusName &service, std::string &refusal,
-                                            Hold hold)
-{
-    refusal.clear();
-    if (answeredInTime(reply)) {
-        service.learn(reply.reply());
-        if (reply.isValid()) {
-            auto inhibition = hold(reply.value(), reply.reply().service());
-            inhibition->watch(service);
-            return inhibition;
-        }
-        refusal = reply.error().message().toStdString();
-        return nullptr;
+public:
+    ResponseReceiver(QDBusConnection bus, std::function<void(const QString &, uint)> told) : told_(std::move(told))
+    {
+        if (bus.isConnected())
+            bus.connect(QString(), QString(), QStringLiteral("org.freedesktop.portal.Request"),
+                        QStringLiteral("Response"), this, SLOT(response(QDBusMessage)));
     }
-    refusal = "no answer in time";
-    auto *watcher = new QDBusPendingCallWatcher(reply);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hold](QDBusPendingCallWatcher *late) {
-        const QDBusPendingReply<T> answer = *late;
-        if (answer.isValid())
-            hold(answer.value(), answer.reply().service());
-        late->deleteLater();
-    });
-    return nullptr;
-}
+
+private Q_SLOTS:
+    void response(const QDBusMessage &message)
+    {
+        if (message.arguments().isEmpty())
+            return;
+        told_(message.path(), message.arguments().first().toUInt());
+    }
+
+private:
+    std::function<void(const QString &, uint)> told_;
+};
+
+// How often a bus that may restart is looked at: a hold lost with it is taken again within a few
+// of these once the bus and the service are back.
+constexpr int kBusCheckMs = 1000;
+
+// At most this many answers kept for requests not yet known; more come only from others' requests.
+constexpr size_t kEarlyResponsesKept = 16;
 
 } // namespace
 
-BusInhibitor::BusInhibitor(QDBusConnection bus, const QString &service) : bus_(std::move(bus)), service_(bus_, service)
+BusInhibitor::BusInhibitor(QDBusConnection bus, const QString &service) : bus_(std::move(bus))
 {
-    QObject::connect(&service_, &BusName::appeared, [this] { serviceAppeared(); });
+    watchService(service);
 }
 
 BusInhibitor::~BusInhibitor() = default;
 
+void BusInhibitor::watchService(const QString &service)
+{
+    service_ = std::make_unique<BusName>(bus_, service);
+    QObject::connect(service_.get(), &BusName::appeared, [this] { serviceAppeared(); });
+}
+
+void BusInhibitor::keepConnected(std::function<QDBusConnection()> reconnect)
+{
+    reconnect_ = std::move(reconnect);
+    busCheck_ = std::make_unique<QTimer>();
+    QObject::connect(busCheck_.get(), &QTimer::timeout, [this] { checkBus(); });
+    busCheck_->start(kBusCheckMs);
+}
+
+void BusInhibitor::checkBus()
+{
+    if (bus_.isConnected())
+        return;
+    if (!busLostTold_) {
+        busLostTold_ = true;
+        // The bus tells no owner change once it is gone: what it granted is lost now.
+        Q_EMIT service_->busLost();
+        return;
+    }
+    QDBusConnection fresh = reconnect_();
+    if (!fresh.isConnected())
+        return;
+    bus_ = fresh;
+    busLostTold_ = false;
+    watchService(service_->name());
+    connected();
+    // The service may be there already, announcing nothing; if not yet, its name appearing tells.
+    serviceAppeared();
+}
+
+void BusInhibitor::tell(const Answer &answer, std::unique_ptr<Inhibition> granted, const std::string &refusal)
+{
+    refusal_ = granted ? std::string() : refusal;
+    answer(std::move(granted));
+}
+
+bool BusInhibitor::refusedUnconnected(const Answer &answer)
+{
+    if (bus_.isConnected())
+        return false;
+    // A call on a connection that is gone might never be answered.
+    tell(answer, nullptr, "Not connected");
+    return true;
+}
+
+template <typename T>
+void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer answer, Hold<T> hold)
+{
+    // Shared by the reply and the deadline: whichever comes first answers.
+    auto answered = std::make_shared<bool>(false);
+    auto *watcher = new QDBusPendingCallWatcher(reply, &waiting_);
+    auto *deadline = new QTimer(watcher);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, watcher, [this, answered, answer] {
+        *answered = true;
+        tell(answer, nullptr, "no answer in time");
+    });
+    deadline->start(kBusTimeoutMs);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, answered, answer = std::move(answer), hold = std::move(hold)](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<T> replied = *done;
+        std::string refusal;
+        if (*answered) {
+            // Too late to count: what it granted is given back at once.
+            if (replied.isValid())
+                hold(replied, refusal);
+            return;
+        }
+        *answered = true;
+        done->findChild<QTimer *>()->stop();
+        service_->learn(replied.reply());
+        if (!replied.isValid()) {
+            tell(answer, nullptr, replied.error().message().toStdString());
+            return;
+        }
+        std::unique_ptr<GrantedInhibition> inhibition = hold(replied, refusal);
+        if (inhibition)
+            inhibition->watch(*service_);
+        tell(answer, std::move(inhibition), refusal);
+    });
+}
+
+struct PortalInhibitor::Question {
+    Answer answer;
+    bool answered = false;
+    QString granter;
+    QDBusObjectPath request;
+};
+
 PortalInhibitor::PortalInhibitor(QDBusConnection sessionBus)
     : BusInhibitor(std::move(sessionBus), kPortalService),
-      portal_(std::make_unique<PortalInhibitProxy>(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"), bus_))
+      portal_(std::make_unique<PortalInhibitProxy>(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"), bus_)),
+      // Listening before the first request is made, as its answer may come before its reply.
+      responses_(std::make_unique<ResponseReceiver>(
+          bus_, [this](const QString &request, uint response) { responded(request, response); }))
 {
     portal_->setTimeout(kLateGrantTimeoutMs);
 }
 
 PortalInhibitor::~PortalInhibitor() = default;
 
-std::unique_ptr<Inhibition> PortalInhibitor::inhibit(const std::string &name)
+void PortalInhibitor::inhibit(const std::string &name, Answer answer)
 {
-    return holdWhenGranted(
-        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), service_,
-        refusal_, [bus = bus_](const QDBusObjectPath &request, const QString &granter) {
-            return std::make_unique<PortalInhibition>(bus, granter, request);
-        });
+    if (refusedUnconnected(answer))
+        return;
+    auto question = std::make_shared<Question>();
+    question->answer = std::move(answer);
+    auto *watcher = new QDBusPendingCallWatcher(
+        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), &waiting_);
+    auto *deadline = new QTimer(&waiting_);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, deadline, [this, question, deadline] {
+        deadline->deleteLater();
+        if (question->answered)
+            return;
+        question->answered = true;
+        if (!question->request.path().isEmpty()) {
+            unanswered_.erase(question->request.path());
+            // A grant that might still come is given back now.
+            closeRequest(*question);
+        }
+        tell(question->answer, nullptr, "no answer in time");
+    });
+    deadline->start(kBusTimeoutMs);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, question](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> replied = *done;
+        if (!question->answered)
+            service_->learn(replied.reply());
+        if (!replied.isValid()) {
+            if (!question->answered) {
+                question->answered = true;
+                tell(question->answer, nullptr, replied.error().message().toStdString());
+            }
+            return;
+        }
+        question->request = replied.value();
+        question->granter = replied.reply().service();
+        if (question->answered) {
+            closeRequest(*question);
+            return;
+        }
+        const QString path = question->request.path();
+        if (const auto early = early_.find(path); early != early_.end()) {
+            const uint response = early->second;
+            early_.erase(early);
+            settle(question, response);
+            return;
+        }
+        unanswered_[path] = question;
+    });
+}
+
+void PortalInhibitor::closeRequest(const Question &question)
+{
+    PortalInhibition given(bus_, question.granter, question.request);
+}
+
+void PortalInhibitor::responded(const QString &request, uint response)
+{
+    const auto waiting = unanswered_.find(request);
+    if (waiting == unanswered_.end()) {
+        if (early_.size() >= kEarlyResponsesKept)
+            early_.erase(early_.begin());
+        early_[request] = response;
+        return;
+    }
+    const std::shared_ptr<Question> question = waiting->second;
+    unanswered_.erase(waiting);
+    settle(question, response);
+}
+
+void PortalInhibitor::settle(const std::shared_ptr<Question> &question, uint response)
+{
+    // Closed when dropped: a refused request is closed too, and a grant that came too late is
+    // given back.
+    auto inhibition = std::make_unique<PortalInhibition>(bus_, question->granter, question->request);
+    if (question->answered)
+        return;
+    question->answered = true;
+    if (response != 0) {
+        tell(question->answer, nullptr,
+             kPortalService.toStdString() + ": request answered " + std::to_string(response) + ", not granted");
+        return;
+    }
+    inhibition->watch(*service_);
+    tell(question->answer, std::move(inhibition), std::string());
 }
 
 GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus)
@@ -204,12 +374,14 @@ GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus)
 
 GnomeSessionInhibitor::~GnomeSessionInhibitor() = default;
 
-std::unique_ptr<Inhibition> GnomeSessionInhibitor::inhibit(const std::string &name)
+void GnomeSessionInhibitor::inhibit(const std::string &name, Answer answer)
 {
-    return holdWhenGranted(manager_->Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag), service_,
-                           refusal_, [bus = bus_](uint cookie, const QString &granter) {
-        return std::make_unique<CookieInhibition>(bus, kGnomeService, granter, kGnomePath, kGnomeService,
-                                                  QStringLiteral("Uninhibit"), cookie);
+    if (refusedUnconnected(answer))
+        return;
+    answerWhenReplied<uint>(manager_->Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag),
+                            std::move(answer), [bus = bus_](const QDBusPendingReply<uint> &reply, std::string &) {
+        return std::make_unique<CookieInhibition>(bus, kGnomeService, reply.reply().service(), kGnomePath,
+                                                  kGnomeService, QStringLiteral("Uninhibit"), reply.value());
     });
 }
 
@@ -222,54 +394,56 @@ PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus)
 
 PowerManagementInhibitor::~PowerManagementInhibitor() = default;
 
-std::unique_ptr<Inhibition> PowerManagementInhibitor::inhibit(const std::string &name)
+void PowerManagementInhibitor::inhibit(const std::string &name, Answer answer)
 {
-    return holdWhenGranted(manager_->Inhibit(kApplication, QString::fromStdString(name)), service_, refusal_,
-                           [bus = bus_](uint cookie, const QString &granter) {
-        return std::make_unique<CookieInhibition>(bus, kPowerManagementService, granter, kPowerManagementPath,
+    if (refusedUnconnected(answer))
+        return;
+    answerWhenReplied<uint>(manager_->Inhibit(kApplication, QString::fromStdString(name)), std::move(answer),
+                            [bus = bus_](const QDBusPendingReply<uint> &reply, std::string &) {
+        return std::make_unique<CookieInhibition>(bus, kPowerManagementService, reply.reply().service(),
+                                                  kPowerManagementPath,
                                                   QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
-                                                  QStringLiteral("UnInhibit"), cookie);
+                                                  QStringLiteral("UnInhibit"), reply.value());
     });
 }
 
 LogindInhibitor::LogindInhibitor(QDBusConnection systemBus)
-    : BusInhibitor(std::move(systemBus), kLogindService),
-      manager_(std::make_unique<Login1ManagerProxy>(kLogindService, QStringLiteral("/org/freedesktop/login1"), bus_))
+    : BusInhibitor(std::move(systemBus), kLogindService)
 {
-    // A reply that comes after this timeout is dropped by D-Bus with its descriptor, which closes it
-    // and ends the late inhibitor: nothing to give back by hand.
-    manager_->setTimeout(kBusTimeoutMs);
+    connected();
+}
+
+void LogindInhibitor::connected()
+{
+    manager_ = std::make_unique<Login1ManagerProxy>(kLogindService, QStringLiteral("/org/freedesktop/login1"), bus_);
+    manager_->setTimeout(kLateGrantTimeoutMs);
 }
 
 LogindInhibitor::~LogindInhibitor() = default;
 
-std::unique_ptr<Inhibition> LogindInhibitor::inhibit(const std::string &name)
+void LogindInhibitor::inhibit(const std::string &name, Answer answer)
 {
-    int fd = -1;
-    int dupError = 0;
-    QString granter;
-    {
-        QDBusPendingReply<QDBusUnixFileDescriptor> reply = manager_->Inhibit(
-            QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name), QStringLiteral("block"));
-        reply.waitForFinished();
-        service_.learn(reply.reply());
-        if (!reply.isValid() || !reply.value().isValid()) {
-            refusal_ = reply.isError() ? reply.error().message().toStdString() : std::string("no descriptor given");
+    if (refusedUnconnected(answer))
+        return;
+    answerWhenReplied<QDBusUnixFileDescriptor>(
+        manager_->Inhibit(QStringLiteral("sleep:idle"), kApplication, QString::fromStdString(name),
+                          QStringLiteral("block")),
+        std::move(answer),
+        [bus = bus_](const QDBusPendingReply<QDBusUnixFileDescriptor> &reply,
+                     std::string &refusal) -> std::unique_ptr<GrantedInhibition> {
+        if (!reply.value().isValid()) {
+            refusal = "no descriptor given";
             return nullptr;
         }
-        granter = reply.reply().service();
-        // Close-on-exec, so that no child process keeps the machine awake after tamb lets go.
-        fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-        dupError = errno; // closing the reply's copies below may change errno
-    } // The reply's own copies close here, leaving ours the only one.
-    if (fd < 0) {
-        refusal_ = std::string("cannot keep the descriptor: ") + std::strerror(dupError);
-        return nullptr;
-    }
-    refusal_.clear();
-    auto inhibition = std::make_unique<DescriptorInhibition>(bus_, granter, fd);
-    inhibition->watch(service_);
-    return inhibition;
+        // Close-on-exec, so that no child process keeps the machine awake after tamb lets go. The
+        // reply's own copies close with the reply, leaving this one the only one.
+        const int fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) {
+            refusal = std::string("cannot keep the descriptor: ") + std::strerror(errno);
+            return nullptr;
+        }
+        return std::make_unique<DescriptorInhibition>(bus, reply.reply().service(), fd);
+    });
 }
 
 FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates)
@@ -279,47 +453,84 @@ FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<Sle
         candidate->onServiceAppeared = [this] { serviceAppeared(); };
 }
 
-std::unique_ptr<Inhibition> FirstAnsweringInhibitor::inhibit(const std::string &name)
+struct FirstAnsweringInhibitor::Round {
+    std::string name;
+    Answer answer;
+    std::vector<size_t> order;
+    size_t next = 0;
+    std::vector<std::string> refusals;
+};
+
+void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
 {
     // The last to grant first, then the others in their order, those known to be absent last; the
     // refusals are told in the candidates' own order whatever the order they were asked in.
-    std::vector<size_t> order;
+    auto round = std::make_shared<Round>();
+    round->name = name;
+    round->answer = std::move(answer);
+    round->refusals.resize(candidates_.size());
     std::vector<size_t> absentOnes;
     const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
     if (lastFirst)
-        order.push_back(lastGranted_);
+        round->order.push_back(lastGranted_);
     for (size_t i = 0; i < candidates_.size(); ++i) {
         if (i == lastGranted_ && lastFirst)
             continue;
-        (candidates_[i]->mayAnswer() ? order : absentOnes).push_back(i);
+        (candidates_[i]->mayAnswer() ? round->order : absentOnes).push_back(i);
     }
-    order.insert(order.end(), absentOnes.begin(), absentOnes.end());
-    std::vector<std::string> refusals(candidates_.size());
-    for (size_t i : order) {
-        if (std::unique_ptr<Inhibition> inhibition = candidates_[i]->inhibit(name)) {
-            lastGranted_ = i;
-            refusal_.clear();
-            return inhibition;
-        }
-        refusals[i] = candidates_[i]->refusal();
-    }
-    refusal_.clear();
-    for (const std::string &refusal : refusals) {
-        if (!refusal_.empty())
-            refusal_ += "; ";
-        refusal_ += refusal;
-    }
-    return nullptr;
+    round->order.insert(round->order.end(), absentOnes.begin(), absentOnes.end());
+    askNext(round);
 }
 
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus)
+void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
+{
+    if (round->next == round->order.size()) {
+        refusal_.clear();
+        for (const std::string &refusal : round->refusals) {
+            if (!refusal_.empty())
+                refusal_ += "; ";
+            refusal_ += refusal;
+        }
+        round->answer(nullptr);
+        return;
+    }
+    const size_t i = round->order[round->next++];
+    candidates_[i]->inhibit(round->name, [this, round, i](std::unique_ptr<Inhibition> granted) {
+        if (granted) {
+            lastGranted_ = i;
+            refusal_.clear();
+            round->answer(std::move(granted));
+            return;
+        }
+        round->refusals[i] = candidates_[i]->refusal();
+        askNext(round);
+    });
+}
+
+QDBusConnection connectToSystemBusAnew()
+{
+    static int count = 0;
+    const QString name = QStringLiteral("tamb-system-bus-%1").arg(++count);
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    if (!bus.isConnected())
+        QDBusConnection::disconnectFromBus(name);
+    return bus;
+}
+
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                                        std::function<QDBusConnection()> reconnectSystemBus)
 {
     std::vector<std::unique_ptr<SleepInhibitor>> candidates;
     candidates.push_back(std::make_unique<PortalInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<GnomeSessionInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<PowerManagementInhibitor>(sessionBus));
-    candidates.push_back(std::make_unique<LogindInhibitor>(systemBus));
+    auto logind = std::make_unique<LogindInhibitor>(systemBus);
+    if (reconnectSystemBus)
+        logind->keepConnected(std::move(reconnectSystemBus));
+    candidates.push_back(std::move(logind));
     return std::make_unique<FirstAnsweringInhibitor>(std::move(candidates));
 }
 
 } // namespace tamb
+
+#include "LinuxSleepInhibitor.moc"

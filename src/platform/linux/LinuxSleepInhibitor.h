@@ -4,7 +4,12 @@
 #include "platform/linux/BusName.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingReply>
+#include <QObject>
+#include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,27 +23,74 @@ namespace tamb {
 // An inhibitor service on a bus. What it grants is lost when the connection that granted it leaves
 // the service's name (the service stopped or restarted); its name appearing is told as
 // onServiceAppeared.
+class GrantedInhibition;
+
 class BusInhibitor : public SleepInhibitor {
 public:
     BusInhibitor(QDBusConnection bus, const QString &service);
     ~BusInhibitor() override;
 
-    bool mayAnswer() override { return service_.mayAnswer(); }
+    bool mayAnswer() override { return service_->mayAnswer(); }
+
+    // For a bus that can restart (the system bus, with its daemon): once the connection is gone,
+    // what was granted over it is lost, and `reconnect` is asked for a new connection until it gives
+    // one that is connected; then the service is asked again. No event of the bus tells of its end,
+    // so the connection is looked at every second.
+    void keepConnected(std::function<QDBusConnection()> reconnect);
 
 protected:
+    // A new connection replaced the old one: whatever was made for the old one is made anew.
+    virtual void connected() {}
+
+    // Turns a granting reply into the inhibition that gives it back; none, with `refusal` said,
+    // when the reply holds nothing that can be kept.
+    template <typename T>
+    using Hold = std::function<std::unique_ptr<GrantedInhibition>(const QDBusPendingReply<T> &, std::string &refusal)>;
+
+    // Answers with what `reply` grants once it comes. A reply not in within kBusTimeoutMs is a
+    // refusal; when it grants after all, what it granted is given back at once.
+    template <typename T>
+    void answerWhenReplied(const QDBusPendingReply<T> &reply, Answer answer, Hold<T> hold);
+    // Without a connection to the bus, refuses at once and says so.
+    bool refusedUnconnected(const Answer &answer);
+    // Tells `answer` the outcome, with `refusal` as this service's word when nothing was granted.
+    void tell(const Answer &answer, std::unique_ptr<Inhibition> granted, const std::string &refusal);
+
     QDBusConnection bus_;
-    BusName service_;
+    std::unique_ptr<BusName> service_;
+    // Parent of everything that waits for this service's answers: it ends with the inhibitor.
+    QObject waiting_;
+
+private:
+    void watchService(const QString &service);
+    void checkBus();
+
+    std::function<QDBusConnection()> reconnect_;
+    std::unique_ptr<QTimer> busCheck_;
+    bool busLostTold_ = false;
 };
 
-// The desktop portal's suspend inhibitor (session bus).
+// The desktop portal's suspend inhibitor (session bus). The portal returns a request at once and
+// says later, through the request's Response, whether it holds: only 0 is a grant.
 class PortalInhibitor : public BusInhibitor {
 public:
     explicit PortalInhibitor(QDBusConnection sessionBus);
     ~PortalInhibitor() override;
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override;
+    void inhibit(const std::string &name, Answer answer) override;
 
 private:
+    struct Question;
+    void responded(const QString &request, uint response);
+    void settle(const std::shared_ptr<Question> &question, uint response);
+    // Gives back what the request holds or may still grant.
+    void closeRequest(const Question &question);
+
     std::unique_ptr<PortalInhibitProxy> portal_;
+    std::unique_ptr<QObject> responses_;
+    // Requests whose Response is still to come, by path.
+    std::map<QString, std::shared_ptr<Question>> unanswered_;
+    // Responses that came before the reply naming their request, by path; a few at most.
+    std::map<QString, uint> early_;
 };
 
 // GNOME's session manager (session bus).
@@ -46,7 +98,7 @@ class GnomeSessionInhibitor : public BusInhibitor {
 public:
     explicit GnomeSessionInhibitor(QDBusConnection sessionBus);
     ~GnomeSessionInhibitor() override;
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override;
+    void inhibit(const std::string &name, Answer answer) override;
 
 private:
     std::unique_ptr<GnomeSessionManagerProxy> manager_;
@@ -57,7 +109,7 @@ class PowerManagementInhibitor : public BusInhibitor {
 public:
     explicit PowerManagementInhibitor(QDBusConnection sessionBus);
     ~PowerManagementInhibitor() override;
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override;
+    void inhibit(const std::string &name, Answer answer) override;
 
 private:
     std::unique_ptr<PowerManagementInhibitProxy> manager_;
@@ -68,28 +120,41 @@ class LogindInhibitor : public BusInhibitor {
 public:
     explicit LogindInhibitor(QDBusConnection systemBus);
     ~LogindInhibitor() override;
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override;
+    void inhibit(const std::string &name, Answer answer) override;
+
+protected:
+    void connected() override;
 
 private:
     std::unique_ptr<Login1ManagerProxy> manager_;
 };
 
-// Asks each candidate in turn; the first that grants an inhibitor holds it. The one that granted
-// last is asked first: every candidate asked in vain before it costs a round trip with the main
-// thread waiting, on every request. When it refuses, the others are asked in their order, those
-// known not to be on their bus last. A candidate's service appearing is told as this one's.
+// Asks each candidate in turn, the next once the one before has refused; the first that grants an
+// inhibitor holds it. The one that granted last is asked first: every candidate asked in vain
+// before it costs a round trip on every request. When it refuses, the others are asked in their
+// order, those known not to be on their bus last. A candidate's service appearing is told as this
+// one's.
 class FirstAnsweringInhibitor : public SleepInhibitor {
 public:
     explicit FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates);
-    std::unique_ptr<Inhibition> inhibit(const std::string &name) override;
+    void inhibit(const std::string &name, Answer answer) override;
 
 private:
+    struct Round;
+    void askNext(const std::shared_ptr<Round> &round);
+
     std::vector<std::unique_ptr<SleepInhibitor>> candidates_;
     size_t lastGranted_ = 0;
 };
 
 // The desktop's inhibitors first, since they also tell the desktop's own idle handling; logind last,
-// for sessions without a desktop service.
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus);
+// for sessions without a desktop service. With `reconnectSystemBus`, a restarted system bus is
+// connected to anew (see BusInhibitor::keepConnected).
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                                        std::function<QDBusConnection()> reconnectSystemBus = {});
+
+// A new connection to the system bus, under a name of its own; not connected when the bus is not
+// there (and then not kept).
+QDBusConnection connectToSystemBusAnew();
 
 } // namespace tamb
