@@ -227,8 +227,22 @@ void Controller::onInhibitorLost(const std::string &service)
 
 void Controller::onInhibitorAnswered()
 {
+    const std::string lastLine = m_log.empty() ? std::string() : m_log.back();
     noteInhibitorRefusal();
     writeDebugState();
+    // What the answer noted reaches the file now, though the state it shows may be unchanged.
+    if (!m_log.empty() && m_log.back() != lastLine)
+        flushDebugLog();
+}
+
+void Controller::notePassedOver()
+{
+    // A service that refuses while another grants is told with the grant, which is rare: the one
+    // that granted is asked first from then on.
+    const SleepAssertion &assertion = *m_parts.assertion;
+    if (assertion.isHeld() && !assertion.passedOver().empty() && assertion.passedOver() != m_passedOverNoted)
+        note("inhibitor held by " + assertion.service() + "; refused before: " + assertion.passedOver());
+    m_passedOverNoted = assertion.passedOver();
 }
 
 void Controller::capManualHoldForPower()
@@ -450,6 +464,7 @@ void Controller::noteInhibitorRefusal()
         note("inhibitor granted");
     m_inhibitorRefused = !refusal.empty();
     m_inhibitorLost = false;
+    notePassedOver();
 }
 
 void Controller::refreshPmset()

@@ -187,6 +187,7 @@ private:
     void evaluateAtEndOfTurn();
     void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
+    void notePassedOver();
     void scheduleDeadline(std::optional<Date> deadline);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
@@ -278,6 +279,7 @@ private:
 
     bool m_inhibitorRefused = false;
     bool m_inhibitorLost = false;
+    std::string m_passedOverNoted;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

@@ -25,6 +25,7 @@ void SleepAssertion::set(bool held, const std::string &reason)
         lost_.reset();
         reason_.clear();
         refusal_.clear();
+        passedOver_.clear();
         return;
     }
     if (inhibition_ && reason == reason_) {
@@ -68,6 +69,7 @@ void SleepAssertion::answered(std::unique_ptr<Inhibition> granted, const std::st
         lost_.reset();
         reason_ = reason;
         refusal_.clear();
+        passedOver_ = inhibitor_.passedOver();
         // The reason changed while the services were asked: the inhibitor just granted holds the
         // machine until the one under the new reason replaces it.
         if (wanted_ && wantedReason_ != reason_)

@@ -31,6 +31,11 @@ public:
     // Why the last attempt to hold was refused; empty once a hold as asked for is granted, and
     // while released.
     const std::string &refusal() const { return refusal_; }
+    // Why the services asked before the one that granted the held inhibitor refused, as the
+    // inhibitor told it with the grant; empty when the first one asked granted, and while released.
+    const std::string &passedOver() const { return passedOver_; }
+    // The service that granted the held inhibitor; empty while released.
+    std::string service() const { return inhibition_ ? inhibition_->service() : std::string(); }
     // The services are being asked; their answer is still to come.
     bool isAsking() const { return asking_; }
 
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<Inhibition> lost_;
     std::string reason_;
     std::string refusal_;
+    std::string passedOver_;
     bool wanted_ = false;
     std::string wantedReason_;
     bool asking_ = false;

@@ -56,6 +56,8 @@ public:
 
     // Why the last answer granted none, as the services said it; empty after a grant.
     const std::string &refusal() const { return refusal_; }
+    // With a grant: why the services asked before the one that granted refused; else empty.
+    const std::string &passedOver() const { return passedOver_; }
 
     // Called on the main thread when a service that may grant an inhibitor appears (a service
     // started, or restarted after it went away).
@@ -69,6 +71,7 @@ protected:
     }
 
     std::string refusal_;
+    std::string passedOver_;
 };
 
 } // namespace tamb

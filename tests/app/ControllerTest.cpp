@@ -151,12 +151,30 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     EXPECT_NE(readFile(state).find("inhibitor: refused: Access denied"), std::string::npos);
 
     rig.inhibitor->fails = false;
+    rig.inhibitor->passedOverText = "portal refused";
     rig.controller->evaluate();
     EXPECT_FALSE(rig.controller->assertion().isHeld());
     rig.inhibitor->answerWaiting();
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
-    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
     EXPECT_EQ(readFile(state).find("inhibitor:"), std::string::npos);
+    // Told in the log file at once, though the state it shows is as before.
+    EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("refused before: portal refused"), std::string::npos);
+}
+
+// A service that refused before another granted is told once with the grant, in the log.
+TEST(Controller, AServiceThatRefusedBeforeTheGrantIsLoggedOnce)
+{
+    ControllerRig rig;
+    rig.inhibitor->passedOverText = "org.freedesktop.portal.Desktop: request answered 2, not granted";
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    rig.controller->evaluate();
+    EXPECT_EQ(countMessages(rig, "inhibitor held by org.example.Inhibitor; refused before: "
+                                 "org.freedesktop.portal.Desktop: request answered 2, not granted"),
+              1u);
+    EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 0u);
 }
 
 // A hold of 1e300 minutes passes the finite check; its end reads as the distant future does.

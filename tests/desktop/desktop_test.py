@@ -601,6 +601,10 @@ class PortalWithoutGnomeSession(unittest.TestCase):
                  what="logind's inhibitor")
         # The portal was there and asked: the bus started it for tamb.
         self.assertTrue(desktop.name_owned('org.freedesktop.portal.Desktop'))
+        # The portal's refusal is told with logind's grant.
+        wait_for(lambda: 'inhibitor held by org.freedesktop.login1; refused before: '
+                 'org.freedesktop.portal.Desktop: request answered 2, not granted' in desktop.log(),
+                 what="the portal's refusal in the log")
         self.assertIn('holding: claude-code working', desktop.log())
         self.assertNotIn('inhibitor refused', desktop.log())
 

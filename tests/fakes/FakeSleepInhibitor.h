@@ -20,6 +20,8 @@ public:
     bool answersLater = false;
     std::string refusalText = "Access denied";
     std::string service = "org.example.Inhibitor";
+    // Told with each grant as the refusals of the services asked before this one.
+    std::string passedOverText;
     std::vector<std::string> events;
     std::multiset<std::string> held;
 
@@ -71,6 +73,7 @@ private:
             return nullptr;
         }
         refusal_.clear();
+        passedOver_ = passedOverText;
         held.insert(name);
         return std::make_unique<Held>(*this, name);
     }

@@ -244,8 +244,10 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     logind.grants = true;
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal", "gnome", "logind"));
+    EXPECT_EQ(inhibitor.passedOver(), "portal refused; gnome refused");
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("logind"));
+    EXPECT_EQ(inhibitor.passedOver(), "");
 
     // It refuses: the others in their order, and the one that grants is asked first from then on.
     logind.grants = false;
@@ -458,6 +460,10 @@ TEST_P(PortalAnswer, OnlyZeroHoldsOtherwiseTheNextServiceDoes)
         EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request));
     } else {
         EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+        EXPECT_EQ(assertion.service(), "org.freedesktop.login1");
+        EXPECT_EQ(assertion.passedOver(), response < 0 ? std::string("no answer in time")
+                                                       : "org.freedesktop.portal.Desktop: request answered "
+                                                             + std::to_string(response) + ", not granted");
         EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
         EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
     }

@@ -499,6 +499,14 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
         if (granted) {
             lastGranted_ = i;
             refusal_.clear();
+            passedOver_.clear();
+            for (const std::string &refusal : round->refusals) {
+                if (refusal.empty())
+                    continue;
+                if (!passedOver_.empty())
+                    passedOver_ += "; ";
+                passedOver_ += refusal;
+            }
             round->answer(std::move(granted));
             return;
         }
