@@ -2,12 +2,12 @@
 #include "ui/Pixels.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/AppWindow.h"
-#include "ui/settings/SettingsFocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRig.h"
 #include "ui/settings/TextBlock.h"
 #include "ui/tools/Preview.h"
+#include "ui/widgets/FocusRing.h"
 #include "ui/widgets/InkSwitch.h"
 #include "ui/widgets/LinkButton.h"
 
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -117,7 +118,7 @@ TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
     view->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     auto *table = view->findChild<HoldTable *>();
-    auto *ring = view->findChild<SettingsFocusRing *>();
+    auto *ring = view->findChild<FocusRing *>();
     ASSERT_TRUE(ring);
 
     auto walk = [&](const std::vector<QWidget *> &chain, const char *state) {
@@ -202,6 +203,29 @@ TEST(SettingsView, ReturnAndSpacePressWhatTheKeyboardIsOn)
     press(Qt::Key_Return);
     EXPECT_TRUE(view->installing());
     EXPECT_TRUE(waitFor([&] { return !view->installing(); }));
+}
+
+// A held Return presses once, as a held Space does: its repeats open no second file manager and
+// flip no switch back.
+TEST(SettingsView, AHeldReturnPressesOnce)
+{
+    SettingsRig s;
+    auto view = s.view();
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
+    auto hold = [](QWidget *control) {
+        control->setFocus(Qt::TabFocusReason);
+        for (const bool repeat : {false, true, true, true}) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(control, &event);
+        }
+        QTest::keyRelease(control, Qt::Key_Return);
+    };
+    hold(view->openButton());
+    EXPECT_EQ(s.opener.opened.size(), 1u);
+    const bool wasOn = view->launchAtLoginSwitch()->isChecked();
+    hold(view->launchAtLoginSwitch());
+    EXPECT_NE(view->launchAtLoginSwitch()->isChecked(), wasOn);
 }
 
 TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
