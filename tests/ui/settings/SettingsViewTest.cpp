@@ -94,17 +94,6 @@ TEST(SettingsView, ClosedLidSetupThatSucceeds)
     EXPECT_TRUE(view->lidSwitch()->isChecked());
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
@@ -258,7 +247,7 @@ TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
                 if (after.pixel(x, y) == before.pixel(x, y))
                     continue;
                 ++changed;
-                strongest = std::max(strongest, contrast(after.pixelColor(x, y), ground));
+                strongest = std::max(strongest, test::contrast(after.pixelColor(x, y), ground));
             }
         }
         EXPECT_GT(changed, 20) << name.toStdString();
