@@ -58,7 +58,7 @@ QPalette settingsPalette()
 
 QColor settingsFocusColour()
 {
-    return over(Theme::white(0.7), Theme::panelBackground());
+    return over(Theme::focusRing(), Theme::panelBackground());
 }
 
 QPalette settingsMenuPalette()

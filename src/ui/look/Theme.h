@@ -96,7 +96,8 @@ inline constexpr double switchWidth = 26;
 inline constexpr double switchHeight = 15;
 inline constexpr double switchKnobInset = 2.5;
 inline constexpr int switchAnimationMs = 180;
-inline constexpr double focusRingRadius = 9;
+inline constexpr double focusRingRadius = 9;         // the panel's
+inline constexpr double settingsFocusRingRadius = 5; // the settings window's, nearer its controls' small corners
 } // namespace Metrics
 
 // Further ahead than anyone waits: a hold that ends later than this reads as one until stopped.

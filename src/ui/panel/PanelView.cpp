@@ -160,7 +160,7 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     connect(&controller, &Controller::rowsChanged, this, &PanelView::refreshControls);
     connect(&navigation, &PanelNavigation::keepAwakeOpenChanged, this, &PanelView::refreshControls);
 
-    m_focusRing = new FocusRing(this);
+    m_focusRing = new FocusRing(this, Theme::Metrics::focusRingRadius);
 
     m_timeline.setInterval(timelineMs);
     connect(&m_timeline, &QTimer::timeout, this, &PanelView::tick);

@@ -6,12 +6,13 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
-#include "ui/settings/SettingsFocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRules.h"
 #include "ui/widgets/EyeGlyphView.h"
+#include "ui/widgets/FocusRing.h"
+#include "ui/widgets/HoverButton.h"
 #include "ui/widgets/InkSwitch.h"
 #include "ui/widgets/LinkButton.h"
 
@@ -107,14 +108,16 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
-    // Every control the pointer reaches, the keyboard reaches too, in the order they read.
-    auto *ring = new SettingsFocusRing(m_content);
+    // Every control the pointer reaches, the keyboard reaches too, in the order they read, and
+    // Return presses it. The style rings the pickers and the push buttons itself; ours goes
+    // around the drawn controls.
+    auto *ring = new FocusRing(m_content, Theme::Metrics::settingsFocusRingRadius);
     for (LinkButton *link : m_content->findChildren<LinkButton *>())
-        ring->watch(link);
+        ring->keepTo(link);
     for (InkSwitch *toggle : m_content->findChildren<InkSwitch *>())
-        ring->watch(toggle);
+        ring->keepTo(toggle);
     for (QPushButton *button : m_content->findChildren<QPushButton *>())
-        ring->pressOnReturn(button);
+        pressOnReturn(button);
 
     refreshCallout();
     refreshRestore();

@@ -13,8 +13,8 @@
 
 namespace tamb {
 
-FocusRing::FocusRing(QWidget *scope)
-    : QWidget(scope), m_scope(scope)
+FocusRing::FocusRing(QWidget *scope, double radius)
+    : QWidget(scope), m_scope(scope), m_radius(radius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -23,11 +23,21 @@ FocusRing::FocusRing(QWidget *scope)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
 }
 
+void FocusRing::keepTo(QWidget *control)
+{
+    m_only.append(control);
+}
+
+bool FocusRing::surrounds(QWidget *focus) const
+{
+    if (!focus || focus == m_scope || !m_scope->isAncestorOf(focus) || !(focus->focusPolicy() & Qt::TabFocus))
+        return false;
+    return m_only.isEmpty() || std::find(m_only.cbegin(), m_only.cend(), focus) != m_only.cend();
+}
+
 void FocusRing::follow(QWidget *focus)
 {
-    const bool ours = focus && focus != m_scope && m_scope->isAncestorOf(focus)
-                      && (focus->focusPolicy() & Qt::TabFocus)
-                      && focus->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    const bool ours = surrounds(focus) && focus->window()->testAttribute(Qt::WA_KeyboardFocusChange);
     QWidget *target = ours ? focus : nullptr;
     if (target == m_target)
         return place();
@@ -106,7 +116,7 @@ void FocusRing::paintEvent(QPaintEvent *)
     const QRectF outline = QRectF(m_target->mapTo(m_scope, QPoint(0, 0)) - pos(), m_target->size())
                                .adjusted(-margin + lineWidth / 2, -margin + lineWidth / 2, margin - lineWidth / 2,
                                          margin - lineWidth / 2);
-    const double radius = std::min(outline.height() / 2, Theme::Metrics::focusRingRadius);
+    const double radius = std::min(outline.height() / 2, m_radius);
     painter.setPen(QPen(Theme::focusRing(), lineWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(outline, radius, radius);

@@ -4,6 +4,24 @@
 
 namespace tamb {
 
+namespace {
+
+class ReturnPress : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        return button && event->type() == QEvent::KeyPress
+               && clickOnReturn(*button, static_cast<QKeyEvent *>(event));
+    }
+};
+
+} // namespace
+
 HoverButton::HoverButton(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
@@ -44,6 +62,11 @@ bool clickOnReturn(QAbstractButton &button, QKeyEvent *event)
         button.click();
     event->accept();
     return true;
+}
+
+void pressOnReturn(QAbstractButton *button)
+{
+    button->installEventFilter(new ReturnPress(button));
 }
 
 void HoverButton::setHovering(bool hovering)

@@ -31,5 +31,7 @@ private:
 
 // Return and Enter click a focused button, as Space does; true when the key was one of them.
 bool clickOnReturn(QAbstractButton &button, QKeyEvent *event);
+// The same for a standard push button, which Qt presses with Return only in a dialog.
+void pressOnReturn(QAbstractButton *button);
 
 } // namespace tamb

@@ -1,3 +1,4 @@
+#include "ui/Pixels.h"
 #include "ui/look/Theme.h"
 
 #include <QFontInfo>
@@ -95,18 +96,10 @@ QColor onPanel(const QColor &colour)
     return pixel.pixelColor(0, 0);
 }
 
-double luminance(const QColor &colour)
-{
-    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
 // The contrast ratio of the colour against the panel, from 1 (invisible) to 21.
 double contrastOnPanel(const QColor &colour)
 {
-    const double ink = luminance(onPanel(colour));
-    const double panel = luminance(onPanel(Qt::transparent));
-    return (std::max(ink, panel) + 0.05) / (std::min(ink, panel) + 0.05);
+    return test::contrast(onPanel(colour), onPanel(Qt::transparent));
 }
 
 TEST(ThemeTest, ColoursReadOnThePanelAndLevelsDim)

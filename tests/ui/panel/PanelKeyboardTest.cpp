@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -221,18 +220,6 @@ TEST(PanelKeyboard, ReturnStartsTheHoldFromTheDrawerAndGoesBackFromAPage)
     EXPECT_NE(panel.list(), nullptr);
 }
 
-double luminance(const QColor &colour)
-{
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The ring shows around the control Tab reached, outside its rectangle, at well over 3:1 against
 // the panel; a control the pointer lit keeps its ring just as clear.
 TEST(PanelKeyboard, TheFocusShowsAsARingThatStandsOutFromThePanel)
@@ -257,8 +244,8 @@ TEST(PanelKeyboard, TheFocusShowsAsARingThatStandsOutFromThePanel)
     const QColor ring = image.pixelColor(top);
     const QColor panelColour = image.pixelColor(top.x(), around.top() - FocusRing::margin - 2);
     const QColor litRow = image.pixelColor(around.center().x(), around.top() + 2);
-    EXPECT_GE(contrast(ring, panelColour), 3.0) << ring.name().toStdString() << " on " << panelColour.name().toStdString();
-    EXPECT_GE(contrast(ring, litRow), 3.0) << ring.name().toStdString() << " on " << litRow.name().toStdString();
+    EXPECT_GE(test::contrast(ring, panelColour), 3.0) << ring.name().toStdString() << " on " << panelColour.name().toStdString();
+    EXPECT_GE(test::contrast(ring, litRow), 3.0) << ring.name().toStdString() << " on " << litRow.name().toStdString();
     image.save(test::uiImagePath(QStringLiteral("panel-keyboard-focus")));
 
     // Tab on: the ring follows.

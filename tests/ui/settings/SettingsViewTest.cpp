@@ -2,12 +2,12 @@
 #include "ui/Pixels.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/AppWindow.h"
-#include "ui/settings/SettingsFocusRing.h"
 #include "ui/settings/HoldTable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRig.h"
 #include "ui/settings/TextBlock.h"
 #include "ui/tools/Preview.h"
+#include "ui/widgets/FocusRing.h"
 #include "ui/widgets/InkSwitch.h"
 #include "ui/widgets/LinkButton.h"
 
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -93,17 +94,6 @@ TEST(SettingsView, ClosedLidSetupThatSucceeds)
     EXPECT_TRUE(view->lidSwitch()->isChecked());
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
@@ -117,7 +107,7 @@ TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
     view->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     auto *table = view->findChild<HoldTable *>();
-    auto *ring = view->findChild<SettingsFocusRing *>();
+    auto *ring = view->findChild<FocusRing *>();
     ASSERT_TRUE(ring);
 
     auto walk = [&](const std::vector<QWidget *> &chain, const char *state) {
@@ -204,6 +194,29 @@ TEST(SettingsView, ReturnAndSpacePressWhatTheKeyboardIsOn)
     EXPECT_TRUE(waitFor([&] { return !view->installing(); }));
 }
 
+// A held Return presses once, as a held Space does: its repeats open no second file manager and
+// flip no switch back.
+TEST(SettingsView, AHeldReturnPressesOnce)
+{
+    SettingsRig s;
+    auto view = s.view();
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
+    auto hold = [](QWidget *control) {
+        control->setFocus(Qt::TabFocusReason);
+        for (const bool repeat : {false, true, true, true}) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(control, &event);
+        }
+        QTest::keyRelease(control, Qt::Key_Return);
+    };
+    hold(view->openButton());
+    EXPECT_EQ(s.opener.opened.size(), 1u);
+    const bool wasOn = view->launchAtLoginSwitch()->isChecked();
+    hold(view->launchAtLoginSwitch());
+    EXPECT_NE(view->launchAtLoginSwitch()->isChecked(), wasOn);
+}
+
 TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
 {
     SettingsRig s;
@@ -234,7 +247,7 @@ TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
                 if (after.pixel(x, y) == before.pixel(x, y))
                     continue;
                 ++changed;
-                strongest = std::max(strongest, contrast(after.pixelColor(x, y), ground));
+                strongest = std::max(strongest, test::contrast(after.pixelColor(x, y), ground));
             }
         }
         EXPECT_GT(changed, 20) << name.toStdString();
