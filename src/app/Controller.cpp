@@ -138,6 +138,15 @@ void Controller::start()
         if (self)
             self->note(text);
     };
+    // A switch ends after the pass that asked for it: the state file shows its outcome, and a
+    // release is followed by the closed-lid sleep check.
+    m_parts.lid->onSwitched = [self](bool released) {
+        if (!self)
+            return;
+        if (released)
+            self->scheduleSleepCheck();
+        self->writeDebugState();
+    };
     m_parts.thermal->onChange = [self](ThermalLevel level) {
         if (self)
             self->onThermalChange(level);
@@ -191,7 +200,7 @@ void Controller::stop()
     m_parts.vek->stop();
     m_parts.lastInput->onChange = nullptr;
     m_parts.rootDomain->onChange = nullptr;
-    m_parts.lid->set(false);
+    m_parts.lid->disarmAtExit();
     // Also after a loss or a refusal, when nothing is held: a service that comes back after stop
     // must not be asked for a new hold.
     m_parts.assertion->onLost = nullptr;
@@ -442,10 +451,7 @@ void Controller::evaluate()
         context.thermal = m_thermal;
         assign(m_lidVerdict, LidPolicy::evaluate(m_decision, context), &Controller::lidVerdictChanged);
 
-        const bool wasArmed = m_parts.lid->isArmed();
         m_parts.lid->set(m_lidVerdict.isArmed());
-        if (wasArmed && !m_parts.lid->isArmed())
-            scheduleSleepCheck();
 
         scheduleDeadline(m_decision.nextDeadline);
         writeDebugState();
@@ -469,12 +475,15 @@ void Controller::noteInhibitorRefusal()
 
 void Controller::refreshPmset()
 {
-    const std::optional<std::string> settings = m_parts.lid->readPmsetSettings();
-    if (!settings)
-        return;
-    assign(m_systemNeverSleeps, m_parts.lid->commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0),
-           &Controller::systemNeverSleepsChanged);
-    m_parts.lid->reassertIfCleared(*settings);
+    // The text arrives later; until then the last answer stands. The guard reasserts the override
+    // from the same text itself.
+    QPointer<Controller> self(this);
+    m_parts.lid->readPmsetSettings([self](std::optional<std::string> settings) {
+        if (self && settings)
+            self->assign(self->m_systemNeverSleeps,
+                         self->m_parts.lid->commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0),
+                         &Controller::systemNeverSleepsChanged);
+    });
 }
 
 // -- timers --

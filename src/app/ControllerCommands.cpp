@@ -127,7 +127,7 @@ void Controller::uninstallLidSupport(std::function<void()> done)
         finishLater(std::move(done));
         return;
     }
-    m_parts.lid->set(false);
+    m_parts.lid->disarmQuietly();
     QPointer<Controller> self(this);
     m_parts.lid->uninstall([self, done = std::move(done)](bool succeeded) {
         if (self) {

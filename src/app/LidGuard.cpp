@@ -6,20 +6,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace tamb {
 
 namespace {
-
-// `sudo -n` never prompts, so a switch that takes this long is stuck; the main thread waits for it.
-constexpr int switchTimeoutMs = 15000;
 
 QStringList toQt(const std::vector<std::string> &arguments)
 {
@@ -39,20 +39,19 @@ void prepare(QProcess &process, const Command &command)
     endWithTamb(process);
 }
 
-// After a kill, how long to wait for the child to go. A child running as root (`sudo`, or pkexec once
-// the administrator has answered) refuses the kill; the main thread must not wait out a second
-// timeout for it.
-constexpr int killWaitMs = 1500;
-
 // Leaves a child to run to its end without anyone waiting for it; its QProcess deletes itself then.
+// A child running as root (`sudo`'s command, or pkexec once the administrator has answered)
+// refuses a kill, and destroying its QProcess would wait for it.
 void detach(QProcess *process)
 {
     process->disconnect();
-    process->setParent(nullptr);
     if (process->state() == QProcess::NotRunning) {
+        // Perhaps inside one of its own signals, so later; with its parent still, so that it goes
+        // at the latest with the guard, also when no event loop runs any more.
         process->deleteLater();
         return;
     }
+    process->setParent(nullptr);
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -60,16 +59,10 @@ void detach(QProcess *process)
     });
 }
 
-// Waits without an event loop; kills the child when it outlives the timeout. A child that survives
-// the kill is detached, since destroying its QProcess would wait for it once more.
-bool finish(std::unique_ptr<QProcess> &process)
+int remainingMs(const QDeadlineTimer &deadline)
 {
-    if (process->waitForStarted(switchTimeoutMs) && process->waitForFinished(switchTimeoutMs))
-        return true;
-    process->kill();
-    if (!process->waitForFinished(killWaitMs) && process->state() != QProcess::NotRunning)
-        detach(process.release());
-    return false;
+    // Zero would mean "do not wait at all" to QProcess, not "the time is up".
+    return std::max(1, static_cast<int>(deadline.remainingTime()));
 }
 
 } // namespace
@@ -81,6 +74,11 @@ LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidComma
     , m_userName(std::move(userName))
     , m_marker(QDir(stateDirectory).filePath(QStringLiteral("disablesleep-armed")))
 {
+    m_switchLimit.setSingleShot(true);
+    connect(&m_switchLimit, &QTimer::timeout, this, [this] {
+        m_switch->kill();
+        switchEnded(m_switch, false);
+    });
 }
 
 // The override and the marker stay as they are: disarming at quit is the owner's job. A prompt
@@ -93,6 +91,10 @@ LidGuard::~LidGuard()
         m_privileged->terminate();
         detach(m_privileged);
     }
+    // A switch still running is left to end on its own, unheard: the marker written before it
+    // tells the next start what may be left on.
+    if (m_switch)
+        detach(m_switch);
 }
 
 void LidGuard::log(const std::string &line) const
@@ -124,30 +126,38 @@ void LidGuard::recover()
         return;
     log("lid: clearing disablesleep left by previous run");
     m_isArmed = true;
-    set(false);
+    request(false, false);
 }
 
 void LidGuard::set(bool armed)
 {
+    request(armed, true);
+}
+
+void LidGuard::disarmQuietly()
+{
+    request(false, false);
+}
+
+void LidGuard::request(bool armed, bool byOwner)
+{
+    if (m_switch) {
+        m_wish = Wish{armed, byOwner};
+        return;
+    }
     if (armed == m_isArmed)
         return;
     if (!isInstalled())
         return;
-    m_isArmed = armed;
     // Written before the switch, so a crash while `sudo` runs still leaves the marker behind.
     if (armed)
         writeMarker();
-    const bool ok = runPmset(armed);
-    log(std::string("lid: disablesleep ") + (armed ? "1" : "0") + " " + (ok ? "ok" : "FAILED"));
-    if (!ok)
-        m_isArmed = !armed;
-    if (!m_isArmed)
-        removeMarker();
+    startSwitch(armed ? Switch::arm : Switch::disarm, byOwner);
 }
 
 void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
 {
-    if (!m_isArmed)
+    if (!m_isArmed || m_switch)
         return;
     const bool cleared = m_commands->sleepDisabled(pmsetOutput) == std::optional<bool>(false);
     if (!isInstalled()) {
@@ -164,40 +174,140 @@ void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
     // Whatever cleared the override may have taken the marker too; a crash after switching it on
     // again must still leave the marker for the next start.
     writeMarker();
-    const bool ok = runPmset(true);
-    log(std::string("lid: disablesleep was cleared by something else; re-applied ") +
-        (ok ? "ok" : "FAILED"));
+    startSwitch(Switch::reassert, false);
 }
 
-bool LidGuard::run(const std::string &program, const std::vector<std::string> &arguments)
+void LidGuard::startSwitch(Switch kind, bool byOwner)
 {
-    auto process = std::make_unique<QProcess>();
-    prepare(*process, Command{program, arguments});
+    auto *process = new QProcess(this);
+    m_switch = process;
+    m_switchKind = kind;
+    m_switchByOwner = byOwner;
+    ++m_switchEpoch;
+    prepare(*process, m_commands->switchCommand(kind != Switch::disarm));
     process->setStandardOutputFile(QProcess::nullDevice());
+
+    // finished, a start failure and the time limit are the ways it ends; the first one reports.
+    // The guard owns the process, so the guard is alive whenever one of these runs.
+    connect(process, &QProcess::finished, process, [this, process](int exitCode, QProcess::ExitStatus status) {
+        switchEnded(process, status == QProcess::NormalExit && exitCode == 0);
+    });
+    // Queued: a start failure may be reported inside start(), and nothing may end a switch inside
+    // the call that asked for it. Once the process is detached the check in switchEnded() drops it.
+    QPointer<LidGuard> self(this);
+    connect(
+        process, &QProcess::errorOccurred, process,
+        [self, process](QProcess::ProcessError error) {
+            if (self && error == QProcess::FailedToStart)
+                self->switchEnded(process, false);
+        },
+        Qt::QueuedConnection);
+    m_switchLimit.start(switchTimeout);
     process->start();
-    return finish(process) && process->exitStatus() == QProcess::NormalExit &&
-           process->exitCode() == 0;
 }
 
-bool LidGuard::runPmset(bool on) const
+void LidGuard::switchEnded(QProcess *process, bool succeeded)
 {
-    const Command command = m_commands->switchCommand(on);
-    return run(command.program, command.arguments);
+    if (m_switch != process)
+        return;
+    m_switch = nullptr;
+    m_switchLimit.stop();
+    ++m_switchEpoch;
+    detach(process);
+
+    const char *outcome = succeeded ? "ok" : "FAILED";
+    bool released = false;
+    if (m_switchKind == Switch::reassert) {
+        // The guard's own state stays, whatever the outcome.
+        log(std::string("lid: disablesleep was cleared by something else; re-applied ") + outcome);
+    } else {
+        const bool on = m_switchKind == Switch::arm;
+        log(std::string("lid: disablesleep ") + (on ? "1" : "0") + " " + outcome);
+        const bool wasArmed = m_isArmed;
+        if (succeeded)
+            m_isArmed = on;
+        // After a successful disarm or a failed arm; a failed disarm keeps the marker.
+        if (!m_isArmed)
+            removeMarker();
+        released = wasArmed && !m_isArmed && m_switchByOwner;
+    }
+    // The wish first: whatever the owner asks from inside onSwitched is newer and wins over it.
+    if (const std::optional<Wish> wish = std::exchange(m_wish, std::nullopt))
+        request(wish->armed, wish->byOwner);
+    if (onSwitched)
+        onSwitched(released);
 }
 
-std::optional<std::string> LidGuard::readPmsetSettings() const
+void LidGuard::waitForSwitch(const QDeadlineTimer &deadline)
 {
-    if (std::optional<std::string> settings = m_commands->settingsWithoutCommand())
-        return Unicode::repairUtf8(*settings);
-    auto process = std::make_unique<QProcess>();
-    prepare(*process, m_commands->settingsCommand());
-    process->start();
-    // waitForFinished drains the pipe while it waits, so a long text never stalls the child.
-    if (!finish(process))
-        return std::nullopt;
-    const QByteArray output = process->readAllStandardOutput();
-    return Unicode::repairUtf8(
-        std::string_view(output.constData(), static_cast<size_t>(output.size())));
+    QProcess *process = m_switch;
+    // The process's signals are delivered inside these waits, so a switch that ends in time ends
+    // through switchEnded() like any other.
+    if (process->waitForStarted(remainingMs(deadline)) && process->waitForFinished(remainingMs(deadline)))
+        return;
+    if (m_switch != process)
+        return;
+    process->kill();
+    switchEnded(process, false);
+}
+
+void LidGuard::disarmAtExit()
+{
+    // The event loop has ended, so waiting here holds up nothing but the exit, and after it nothing
+    // would switch the override off: a bounded wait is the lesser harm. A switch cut short leaves
+    // the marker for the next start to clean up.
+    onSwitched = nullptr;
+    m_wish.reset();
+    const QDeadlineTimer deadline(switchTimeout);
+    if (m_switch) {
+        waitForSwitch(deadline);
+        m_wish.reset();
+    }
+    request(false, false);
+    if (m_switch)
+        waitForSwitch(deadline);
+}
+
+void LidGuard::readPmsetSettings(std::function<void(std::optional<std::string>)> done)
+{
+    // A read already running may have begun before whatever prompted this request: the next one
+    // answers it.
+    if (!m_settingsReaders.empty()) {
+        m_nextSettingsReaders.push_back(std::move(done));
+        return;
+    }
+    m_settingsReaders.push_back(std::move(done));
+    m_settingsEpoch = m_switchEpoch;
+    if (std::optional<std::string> settings = m_commands->settingsWithoutCommand()) {
+        QTimer::singleShot(0, this, [this, text = Unicode::repairUtf8(*settings)]() mutable {
+            settingsRead(std::move(text));
+        });
+        return;
+    }
+    const Command command = m_commands->settingsCommand();
+    runProcess(
+        QString::fromStdString(command.program), toQt(command.arguments), this,
+        [this](ProcessResult result) {
+            if (result.status == -1)
+                settingsRead(std::nullopt);
+            else
+                settingsRead(Unicode::repairUtf8(result.output));
+        },
+        switchTimeout);
+}
+
+void LidGuard::settingsRead(std::optional<std::string> settings)
+{
+    const auto readers = std::exchange(m_settingsReaders, {});
+    for (const auto &reader : readers) {
+        if (reader)
+            reader(settings);
+    }
+    // A switch that ran while the text was read may have changed what it shows: the next read tells.
+    if (settings && m_switchEpoch == m_settingsEpoch)
+        reassertIfCleared(*settings);
+    for (auto &reader : std::exchange(m_nextSettingsReaders, {}))
+        readPmsetSettings(std::move(reader));
 }
 
 bool LidGuard::refuse(const Completion &done)

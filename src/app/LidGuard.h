@@ -4,7 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class QDeadlineTimer;
 class QProcess;
 
 namespace tamb {
@@ -19,7 +23,8 @@ namespace tamb {
 // Keeps the machine awake with its lid closed while armed, by switching the sleep override on
 // through the no-prompt sudoers rule, and off again when disarmed. A marker file in the state
 // directory is present while the guard holds the override on, so a run that ended without
-// switching it off is cleaned up at the next start. Main thread only.
+// switching it off is cleaned up at the next start. Main thread only; nothing here waits for a
+// child process while the event loop runs.
 class LidGuard : public QObject {
     Q_OBJECT
 
@@ -40,21 +45,41 @@ public:
 
     // Set by the owner to its event log.
     std::function<void(std::string)> onLog;
+    // Set by the owner: called on the main thread each time a switch has ended and the guard's state
+    // is settled, never inside a call to the guard. `released` is true when a disarm that set()
+    // asked for switched the override off: the owner's closed-lid sleep check follows exactly those.
+    std::function<void(bool released)> onSwitched;
 
     // Whether the sudoers rule exists now; read afresh every time, never cached.
     bool isInstalled() const;
 
     // Once at start, after onLog is set: switches off an override left on by a previous run.
     void recover();
-    // Switches the override on or off when the rule is installed; blocks while `sudo -n` runs.
+    // Switches the override on or off when the rule is installed, without waiting for `sudo -n`:
+    // isArmed() keeps its value until the command has answered. One switch runs at a time; a wish
+    // made while one runs is applied when it ends, the last wish winning.
     void set(bool armed);
+    // Like set(false), but the disarm is not told as a release (onSwitched gets false): for the
+    // removal of the rule, which no closed-lid sleep check follows.
+    void disarmQuietly();
     // Switches the override on again when the settings text shows that something else cleared it.
+    // Nothing while a switch runs: that switch is changing what the text shows.
     void reassertIfCleared(std::string_view pmsetOutput);
+    // A switch command is running.
+    bool isSwitching() const { return m_switch != nullptr; }
 
-    // The profile's settings text: read straight from the system when the profile can, otherwise
-    // the standard output of its settings command, run synchronously (exit status ignored); none
-    // when the command cannot be started.
-    std::optional<std::string> readPmsetSettings() const;
+    // Reads the profile's settings text without waiting for it: straight from the system when the
+    // profile can, otherwise the standard output of its settings command (exit status ignored).
+    // `done` gets it later on the main thread, none when the command could not be started or did
+    // not end in time. One read runs at a time; requests made meanwhile share the one after it.
+    // Once the readers have the text, an override that it shows cleared is switched on again
+    // (reassertIfCleared()).
+    void readPmsetSettings(std::function<void(std::optional<std::string> settings)> done);
+    bool isReadingSettings() const { return !m_settingsReaders.empty(); }
+
+    // At exit, once the event loop has ended: waits for a switch still running, then switches the
+    // override off, waiting at most switchTimeout in all. onSwitched is no longer called.
+    void disarmAtExit();
 
     // Installs the sudoers rule behind the administrator prompt. Returns false at once, with no
     // command run, when the user name is not supported or another prompt is open; `done` then
@@ -68,12 +93,22 @@ public:
     bool runPrivileged(const std::string &script, Completion done);
     bool isPrivilegedRunning() const { return m_privileged != nullptr; }
 
-    // Runs a command to its end with its output discarded; true on exit status 0. A command that
-    // cannot start, or outlives the timeout and is killed, counts as failed.
-    static bool run(const std::string &program, const std::vector<std::string> &arguments);
-    bool runPmset(bool on) const;
+    // `sudo -n` never prompts, so a switch that takes this long is stuck: it is ended and counts as
+    // failed.
+    static constexpr std::chrono::milliseconds switchTimeout{15000};
 
 private:
+    enum class Switch { arm, disarm, reassert };
+    struct Wish {
+        bool armed;
+        bool byOwner; // asked through set(), so a disarm it makes is told as a release
+    };
+
+    void request(bool armed, bool byOwner);
+    void startSwitch(Switch kind, bool byOwner);
+    void switchEnded(QProcess *process, bool succeeded);
+    void waitForSwitch(const QDeadlineTimer &deadline);
+    void settingsRead(std::optional<std::string> settings);
     void log(const std::string &line) const;
     void writeMarker() const;
     void removeMarker() const;
@@ -84,6 +119,19 @@ private:
     bool m_isArmed = false;
     QString m_marker;
     QProcess *m_privileged = nullptr;
+
+    QProcess *m_switch = nullptr;
+    QTimer m_switchLimit;
+    Switch m_switchKind = Switch::arm;
+    bool m_switchByOwner = false;
+    std::optional<Wish> m_wish;
+    // Counts switches started and ended: a settings text read while it moved may show a state that
+    // no longer holds.
+    std::uint64_t m_switchEpoch = 0;
+    std::uint64_t m_settingsEpoch = 0;
+    // Those waiting for the read that runs, and those asked for since, which the next read answers.
+    std::vector<std::function<void(std::optional<std::string>)>> m_settingsReaders;
+    std::vector<std::function<void(std::optional<std::string>)>> m_nextSettingsReaders;
 };
 
 } // namespace tamb

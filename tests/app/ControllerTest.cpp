@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,23 @@ size_t countMessages(const ControllerRig &rig, const std::string &prefix)
     const auto all = rig.messages();
     return static_cast<size_t>(
         std::count_if(all.begin(), all.end(), [&](const std::string &m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+// The closed-lid guard's switches and settings reads answer later, on the event loop.
+bool lidSettles(const Controller &controller)
+{
+    return waitFor([&] { return !controller.lid().isSwitching() && !controller.lid().isReadingSettings(); });
+}
+
+// Started, with the closed-lid guard armed for a manual hold.
+void startArmed(ControllerRig &rig)
+{
+    rig.installRule();
+    rig.controller->start();
+    rig.controller->setLidModeEnabled(true);
+    rig.controller->holdManually(3600);
+    ASSERT_TRUE(lidSettles(*rig.controller));
+    ASSERT_TRUE(rig.controller->lid().isArmed());
 }
 
 void fire(const QTimer &timer)
@@ -418,17 +437,16 @@ TEST(Controller, SleepCheckAfterTheGuardLetsGo)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         ControllerRig rig;
-        rig.installRule();
-        rig.controller->start();
+        startArmed(rig);
         Controller &c = *rig.controller;
-        c.setLidModeEnabled(true);
-        c.holdManually(3600);
-        ASSERT_TRUE(c.lid().isArmed());
         EXPECT_FALSE(c.sleepCheckTimer().isActive());
 
         c.cancelManualHold();
-        ASSERT_FALSE(c.lid().isArmed());
         EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::nothingToHold));
+        // The check follows the disarm once the switch has answered.
+        EXPECT_FALSE(c.sleepCheckTimer().isActive());
+        ASSERT_TRUE(lidSettles(c));
+        ASSERT_FALSE(c.lid().isArmed());
         ASSERT_TRUE(c.sleepCheckTimer().isActive());
         EXPECT_EQ(c.sleepCheckTimer().interval(), 5000);
 
@@ -455,14 +473,67 @@ TEST(Controller, SleepCheckFindingTheGuardArmedAgainDoesNothing)
     Controller &c = *rig.controller;
     c.setLidModeEnabled(true);
     c.holdManually(3600);
+    ASSERT_TRUE(lidSettles(c));
     c.cancelManualHold();
+    ASSERT_TRUE(lidSettles(c));
     c.holdManually(3600);
+    ASSERT_TRUE(lidSettles(c));
     ASSERT_TRUE(c.lid().isArmed());
     const size_t lines = c.log().size();
     rig.rootDomain->flags = {{"AppleClamshellState", true}, {"AppleClamshellCausesSleep", true}};
     fire(c.sleepCheckTimer());
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_EQ(rig.systemSleep->sleeps, 0);
+}
+
+// A closed-lid switch or a settings read that hangs holds up nothing: timers fire on time, each
+// fact keeps its last answer until the command's arrives, and the state follows it then.
+TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
+{
+    ControllerRig rig(" sleep 10", ControllerRig::Commands::mac);
+    rig.installRule();
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    c.setLidModeEnabled(true);
+    ASSERT_TRUE(lidSettles(c));
+    const std::string go = rig.path("go");
+    const std::string hang = "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n";
+    rig.tools.addScript("sudo", hang + "[ -e '" + go + "' ]");
+    rig.tools.addScript("pmset", hang + "printf ' sleep 0\\n'");
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAt = -1;
+    QTimer::singleShot(50, &c, [&] { firedAt = clock.elapsed(); });
+    c.holdManually(3600);
+    c.refreshPmset();
+    ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
+    EXPECT_LT(firedAt, 1000);
+    EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
+    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(c.systemNeverSleeps());
+
+    writeFile(go, "");
+    ASSERT_TRUE(lidSettles(c));
+    EXPECT_TRUE(c.lid().isArmed());
+    EXPECT_TRUE(c.systemNeverSleeps());
+    // No pass ran since the switch answered: the state file follows it all the same.
+    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("armed: true"), std::string::npos);
+}
+
+// Removing the rule switches the override off first, and no closed-lid sleep check follows that.
+TEST(Controller, RemovalDisarmsWithoutASleepCheck)
+{
+    ControllerRig rig;
+    startArmed(rig);
+    Controller &c = *rig.controller;
+
+    c.uninstallLidSupport();
+    ASSERT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: uninstall "); }));
+    ASSERT_TRUE(lidSettles(c));
+    EXPECT_TRUE(rig.logged("lid: disablesleep 0 ok"));
+    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(c.sleepCheckTimer().isActive());
 }
 
 TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)
@@ -505,6 +576,7 @@ TEST(Controller, NeverSleepsFollowsTheSettingsText)
         SCOPED_TRACE(k.text);
         ControllerRig rig(k.text, k.commands);
         rig.controller->refreshPmset();
+        ASSERT_TRUE(lidSettles(*rig.controller));
         EXPECT_EQ(rig.controller->systemNeverSleeps(), k.neverSleeps);
     }
 }
@@ -607,6 +679,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
         {"timer", [&] {
              rig.tools.addScript("pmset", "printf ' sleep 0\\n'");
              c.refreshPmset();
+             ASSERT_TRUE(lidSettles(c));
          }, "systemNeverSleeps: true"},
         {"session", [&] {
              rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "cwd": "/elsewhere"})");
@@ -714,6 +787,7 @@ TEST(Controller, StopReleasesWhatItHolds)
 
     c.setLidModeEnabled(true);
     c.holdManually(3600);
+    ASSERT_TRUE(lidSettles(c));
     ASSERT_TRUE(c.lid().isArmed());
     ASSERT_EQ(rig.inhibitor->held.size(), 1u);
     c.stop();
@@ -781,6 +855,7 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     Controller &c = *rig.controller;
     c.setLidModeEnabled(true);
     c.holdManually(3600);
+    ASSERT_TRUE(lidSettles(c));
     ASSERT_TRUE(c.lid().isArmed());
 
     int finished = 0;

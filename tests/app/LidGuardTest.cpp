@@ -93,6 +93,21 @@ struct Rig {
                                     std::to_string(status));
     }
     std::string markerSeen() const { return tamb::test::readFile(fakes.path("marker-seen")); }
+    // A tool that hangs until the file `go` appears (5 s at most, so nothing outlives the test),
+    // then prints `output` and succeeds.
+    void hangUntil(const std::string &tool, const std::string &go, const std::string &output = "")
+    {
+        fakes.addScript(tool, "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); "
+                              "done\nprintf '" + output + "'\n[ -e '" + go + "' ]");
+    }
+
+    // Switches answer later, on the event loop: waits until the last one has ended.
+    void settle() const { EXPECT_TRUE(waitFor([this] { return !guard->isSwitching(); })); }
+    void set(bool armed)
+    {
+        guard->set(armed);
+        settle();
+    }
 
     FakeExecutables fakes;
     std::string sudoers;
@@ -116,6 +131,16 @@ struct Outcome {
     int count = 0;
 };
 
+// The settings text, once the guard has read it; never inside the call that asked for it.
+std::optional<std::string> readSettings(LidGuard &guard)
+{
+    std::optional<std::optional<std::string>> answer;
+    guard.readPmsetSettings([&answer](std::optional<std::string> settings) { answer = std::move(settings); });
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(waitFor([&answer] { return answer.has_value(); }));
+    return answer.value_or(std::nullopt);
+}
+
 } // namespace
 
 TEST(LidGuard, ArmsOnceWithTheMarkerWrittenFirstThenDisarms)
@@ -126,6 +151,7 @@ TEST(LidGuard, ArmsOnceWithTheMarkerWrittenFirstThenDisarms)
 
     rig.guard->set(true);
     rig.guard->set(true);
+    rig.settle();
     EXPECT_TRUE(rig.guard->isArmed());
     EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{rig.switchArguments(true)}));
     EXPECT_EQ(rig.markerSeen(), "present\n");
@@ -134,6 +160,7 @@ TEST(LidGuard, ArmsOnceWithTheMarkerWrittenFirstThenDisarms)
 
     rig.guard->set(false);
     rig.guard->set(false);
+    rig.settle();
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_EQ(rig.fakes.calls("sudo"),
               (Calls{rig.switchArguments(true), rig.switchArguments(false)}));
@@ -141,12 +168,53 @@ TEST(LidGuard, ArmsOnceWithTheMarkerWrittenFirstThenDisarms)
     EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 ok"}));
 }
 
+// `sudo -n` never prompts, yet it can hang (on a name service that does not answer, say): the
+// event loop runs on meanwhile, the guard keeps its last known state until the command answers,
+// and wishes made in the meantime wait for it, the last one winning.
+TEST(LidGuard, HungSwitchLeavesTheEventLoopFreeAndTheLastWishWins)
+{
+    Rig rig;
+    rig.installRule();
+    const std::string go = rig.fakes.path("go");
+    rig.hangUntil("sudo", go);
+    std::vector<bool> switched;
+    rig.guard->onSwitched = [&switched](bool released) { switched.push_back(released); };
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAt = -1;
+    QTimer::singleShot(50, rig.guard.get(), [&] { firedAt = clock.elapsed(); });
+    rig.guard->set(true);
+    EXPECT_TRUE(rig.guard->isSwitching());
+    EXPECT_FALSE(rig.guard->isArmed());
+    EXPECT_TRUE(fileExists(rig.marker()));
+    rig.guard->set(false);
+    rig.guard->set(true);
+    rig.guard->set(false);
+
+    ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
+    EXPECT_LT(firedAt, 1000);
+    EXPECT_TRUE(rig.guard->isSwitching());
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 1u);
+    EXPECT_TRUE(rig.lines.empty());
+    EXPECT_TRUE(switched.empty());
+
+    writeFile(go, "");
+    rig.settle();
+    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 ok"}));
+    EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{rig.switchArguments(true), rig.switchArguments(false)}));
+    EXPECT_FALSE(rig.guard->isArmed());
+    EXPECT_FALSE(fileExists(rig.marker()));
+    // Only the disarm that set() asked for is a release.
+    EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+}
+
 TEST(LidGuard, SwitchRunsTheProfilesExactCommand)
 {
     for (Profile profile : {Profile::linux_, Profile::mac}) {
         Rig rig(profile);
         rig.installRule();
-        rig.guard->set(true);
+        rig.set(true);
         std::vector<std::string> expected;
         if (profile == Profile::mac) {
             expected = {"-n", rig.fakes.path("pmset"), "-a", "disablesleep", "1"};
@@ -172,7 +240,7 @@ TEST(LidGuard, WithoutTheRuleNothingHappens)
     // The installed state is looked up on every switch, never remembered.
     rig.installRule();
     EXPECT_TRUE(rig.guard->isInstalled());
-    rig.guard->set(true);
+    rig.set(true);
     EXPECT_TRUE(rig.guard->isArmed());
 }
 
@@ -181,7 +249,7 @@ TEST(LidGuard, FailedArmRemovesTheMarker)
     Rig rig;
     rig.installRule();
     rig.sudoSeeingMarker(1);
-    rig.guard->set(true);
+    rig.set(true);
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_EQ(rig.markerSeen(), "present\n");
     EXPECT_FALSE(fileExists(rig.marker()));
@@ -193,7 +261,7 @@ TEST(LidGuard, SwitchThatCannotStartCountsAsFailed)
     Rig rig;
     rig.installRule();
     QFile::remove(QString::fromStdString(rig.fakes.path("sudo")));
-    rig.guard->set(true);
+    rig.set(true);
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
     EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 FAILED"}));
@@ -203,14 +271,14 @@ TEST(LidGuard, FailedDisarmKeepsTheMarkerAndTriesAgain)
 {
     Rig rig;
     rig.installRule();
-    rig.guard->set(true);
+    rig.set(true);
     rig.fakes.add("sudo", 1);
-    rig.guard->set(false);
+    rig.set(false);
     EXPECT_TRUE(rig.guard->isArmed());
     EXPECT_TRUE(fileExists(rig.marker()));
 
     rig.fakes.add("sudo", 0);
-    rig.guard->set(false);
+    rig.set(false);
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
     EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 FAILED",
@@ -245,6 +313,7 @@ TEST(LidGuard, RecoveryOfAMarkerLeftBehind)
             rig.installRule();
         rig.fakes.add("sudo", c.sudoStatus);
         rig.guard->recover();
+        rig.settle();
         EXPECT_EQ(rig.lines, c.lines) << c.name;
         EXPECT_EQ(rig.fakes.calls("sudo").size(), c.switches) << c.name;
         if (c.switches == 1) {
@@ -269,7 +338,7 @@ TEST(LidGuard, ArmedWithoutTheRuleWaitsForTheRuleToDisarm)
     EXPECT_TRUE(rig.guard->isArmed());
 
     rig.installRule();
-    rig.guard->set(false);
+    rig.set(false);
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
     EXPECT_EQ(rig.lines.back(), "lid: disablesleep 0 ok");
@@ -296,11 +365,12 @@ TEST(LidGuard, ReassertWritesTheMarkerBeforeSwitching)
 {
     Rig rig;
     rig.installRule();
-    rig.guard->set(true);
+    rig.set(true);
     QFile::remove(QString::fromStdString(rig.marker()));
     rig.sudoSeeingMarker(0);
 
     rig.guard->reassertIfCleared("static\n");
+    rig.settle();
     EXPECT_EQ(rig.markerSeen(), "present\n");
     EXPECT_TRUE(fileExists(rig.marker()));
     EXPECT_TRUE(rig.guard->isArmed());
@@ -332,7 +402,7 @@ TEST(LidGuard, ReassertsOnlyASwitchThatWasCleared)
         Rig rig(c.profile);
         rig.installRule();
         if (c.armed)
-            rig.guard->set(true);
+            rig.set(true);
         if (!c.rule)
             QFile::remove(QString::fromStdString(rig.sudoers));
         const Lines before = rig.lines;
@@ -340,6 +410,7 @@ TEST(LidGuard, ReassertsOnlyASwitchThatWasCleared)
         rig.fakes.add("sudo", c.sudoStatus);
 
         rig.guard->reassertIfCleared(c.settings);
+        rig.settle();
 
         Lines expected = before;
         if (c.line)
@@ -360,16 +431,72 @@ TEST(LidGuard, ReadsTheSettingsTextWhateverTheExitStatus)
 {
     Rig rig;
     rig.fakes.addScript("systemctl", "printf 'masked-runtime\\n\\377\\n'\nexit 1");
-    EXPECT_EQ(rig.guard->readPmsetSettings(), "masked-runtime\n\xEF\xBF\xBD\n");
+    EXPECT_EQ(readSettings(*rig.guard), "masked-runtime\n\xEF\xBF\xBD\n");
     EXPECT_EQ(rig.fakes.calls("systemctl"), (Calls{{"is-enabled", "sleep.target"}}));
 
     QFile::remove(QString::fromStdString(rig.fakes.path("systemctl")));
-    EXPECT_EQ(rig.guard->readPmsetSettings(), std::nullopt);
+    EXPECT_EQ(readSettings(*rig.guard), std::nullopt);
 
     Rig mac(Profile::mac);
     mac.fakes.addScript("pmset", "echo ' SleepDisabled 0'");
-    EXPECT_EQ(mac.guard->readPmsetSettings(), " SleepDisabled 0\n");
+    EXPECT_EQ(readSettings(*mac.guard), " SleepDisabled 0\n");
     EXPECT_EQ(mac.fakes.calls("pmset"), (Calls{{"-g"}}));
+}
+
+// A text read while a switch ran may show the override as it was before: it is passed on, but
+// nothing is re-applied from it. A request made while a read runs gets a read of its own after it.
+TEST(LidGuard, SettingsReadAcrossASwitchIsNotReasserted)
+{
+    Rig rig;
+    rig.installRule();
+    const std::string go = rig.fakes.path("go");
+    // The first read tells of the override as it was before the arm; the second, as it is after.
+    rig.fakes.addScript("systemctl", "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                     "if [ -e '" + go + "-again' ]; then echo masked-runtime; else echo static; fi\n"
+                                     ": > '" + go + "-again'");
+    std::vector<std::optional<std::string>> answers;
+    const auto reader = [&answers](std::optional<std::string> settings) { answers.push_back(std::move(settings)); };
+    rig.guard->readPmsetSettings(reader);
+    rig.set(true);
+    rig.guard->readPmsetSettings(reader);
+    EXPECT_TRUE(answers.empty());
+
+    writeFile(go, "");
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2 && !rig.guard->isSwitching(); }));
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"static\n", "masked-runtime\n"}));
+    EXPECT_EQ(rig.fakes.calls("systemctl").size(), 2u);
+    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok"}));
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 1u);
+
+    // Read afresh, a cleared override is switched on again.
+    rig.fakes.addScript("systemctl", "echo static");
+    EXPECT_EQ(readSettings(*rig.guard), "static\n");
+    rig.settle();
+    EXPECT_EQ(rig.lines.back(), "lid: disablesleep was cleared by something else; re-applied ok");
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 2u);
+}
+
+// At exit the event loop has ended: the guard waits there for a switch still running, then
+// switches the override off, and tells the owner nothing more.
+TEST(LidGuard, DisarmAtExitWaitsForTheRunningSwitchThenSwitchesOff)
+{
+    Rig rig;
+    rig.installRule();
+    rig.fakes.addScript("sudo", "sleep 0.3");
+    int switched = 0;
+    rig.guard->onSwitched = [&switched](bool) { ++switched; };
+    rig.guard->set(true);
+    rig.guard->disarmAtExit();
+    EXPECT_FALSE(rig.guard->isSwitching());
+    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 ok"}));
+    EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{rig.switchArguments(true), rig.switchArguments(false)}));
+    EXPECT_FALSE(rig.guard->isArmed());
+    EXPECT_FALSE(fileExists(rig.marker()));
+    EXPECT_EQ(switched, 0);
+
+    // Not armed: nothing to run.
+    rig.guard->disarmAtExit();
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 2u);
 }
 
 TEST(LidGuard, ReadsTheUnitDirectoriesWithoutRunningSystemctl)
@@ -382,9 +509,8 @@ TEST(LidGuard, ReadsTheUnitDirectoriesWithoutRunningSystemctl)
     LinuxPaths paths;
     paths.systemctlPath = fakes.path("systemctl");
     paths.unitRoot = fakes.dir();
-    const LidGuard guard(QString::fromStdString(fakes.path("cache")), std::make_unique<LinuxCommandProfile>(paths),
-                         "alice");
-    EXPECT_EQ(guard.readPmsetSettings(), "masked-runtime\n");
+    LidGuard guard(QString::fromStdString(fakes.path("cache")), std::make_unique<LinuxCommandProfile>(paths), "alice");
+    EXPECT_EQ(readSettings(guard), "masked-runtime\n");
     EXPECT_TRUE(fakes.calls("systemctl").empty());
 }
 
@@ -401,7 +527,7 @@ TEST(LidGuard, InstallRunsTheScriptBehindThePromptAndEnablesTheSwitch)
     EXPECT_EQ(tamb::test::readFile(rig.sudoers), rig.guard->commands().ruleLine("alice") + "\n");
     EXPECT_TRUE(rig.lines.empty());
 
-    rig.guard->set(true);
+    rig.set(true);
     EXPECT_TRUE(rig.guard->isArmed());
 }
 
@@ -532,7 +658,7 @@ TEST(LidGuard, UninstallRemovesTheRuleAndClearsTheSwitch)
     rig.installRule();
     rig.fakes.addScript("pkexec", "exec \"$@\"");
     // Armed, as an evaluation may do while the removal prompt is open.
-    rig.guard->set(true);
+    rig.set(true);
     ASSERT_TRUE(fileExists(rig.marker()));
 
     Outcome outcome;
@@ -554,7 +680,7 @@ TEST(LidGuard, CancelledUninstallKeepsEverything)
     Rig rig;
     rig.installRule();
     rig.fakes.add("pkexec", 126);
-    rig.guard->set(true);
+    rig.set(true);
 
     Outcome outcome;
     EXPECT_TRUE(rig.guard->uninstall(outcome.completion()));

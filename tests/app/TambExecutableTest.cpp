@@ -505,7 +505,8 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
         if (leftArmed) {
             ASSERT_TRUE(waitUntil([&] { return tamb.eventLog().find(recovered) != std::string::npos; }))
                 << tamb.eventLog() << "\n" << tamb.process().readAllStandardError().toStdString();
-            EXPECT_GT(countCalls(tools, "sudo", "unmask"), unmasks);
+            // The switch answers after the line is written.
+            EXPECT_TRUE(waitUntil([&] { return countCalls(tools, "sudo", "unmask") > unmasks; }));
         }
         QElapsedTimer lived;
         lived.start();

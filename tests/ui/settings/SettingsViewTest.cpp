@@ -397,7 +397,7 @@ TEST(SettingsView, NeverSleepWarningFollowsTheController)
     // Where it can be read (the other command profile), a system set never to sleep shows it.
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
     s.controller().refreshPmset();
-    ASSERT_TRUE(s.controller().systemNeverSleeps());
+    ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
     auto view = s.view(false);
     EXPECT_TRUE(view->callout()->isVisibleTo(view.get()));
     EXPECT_EQ(view->callout()->title().toStdString(), "The system is set never to sleep on power adapter");
@@ -466,6 +466,7 @@ TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
     s.rig.installRule();
     s.controller().refreshPmset();
+    ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
     s.controller().evaluate();
     s.controller().setLidModeEnabled(true);
     bool opened = false;
