@@ -4,9 +4,11 @@
 #include "platform/linux/LinuxPowerSource.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,6 +66,16 @@ TEST(PowerSourceOnTheBus, WithoutBusFallsBackToTheDirectoryAndCannotWatch)
     EXPECT_EQ(nothing.readBatteryPercent(), std::nullopt);
 }
 
+// UPower is never waited for: what it tells arrives later, and a read gives the last facts it told.
+template <typename Read, typename Value>
+::testing::AssertionResult comesTo(Read read, const Value &expected)
+{
+    if (waitUntil([&] { return read() == expected; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still " << ::testing::PrintToString(read()) << ", not "
+                                         << ::testing::PrintToString(expected);
+}
+
 class UPowerTest : public ::testing::Test {
 protected:
     void SetUp() override { upower = startUPower(); }
@@ -89,36 +101,42 @@ protected:
 
 TEST_F(UPowerTest, AnswersBeforeTheDirectory)
 {
-    // The directory says battery at 71 %; UPower, when it answers, decides.
+    // The directory says battery at 71 %: so it reads until UPower answers, and then UPower decides.
     LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
-    EXPECT_TRUE(source.readOnAC());
-    EXPECT_EQ(source.readBatteryPercent(), std::nullopt);
+    const auto onAC = [&] { return source.readOnAC(); };
+    const auto percent = [&] { return source.readBatteryPercent(); };
+    EXPECT_FALSE(source.readOnAC());
+    EXPECT_EQ(source.readBatteryPercent(), 71);
+    EXPECT_TRUE(comesTo(onAC, true));
+    EXPECT_TRUE(comesTo(percent, std::nullopt));
     EXPECT_TRUE(source.announcesChanges());
 
     upower->mock("AddAC", {"mock_ac", "Mains"});
     const QString battery = addBattery("mock_BAT", 30.0);
     setOnBattery(true);
-    EXPECT_FALSE(source.readOnAC());
-    EXPECT_EQ(source.readBatteryPercent(), 30);
+    EXPECT_TRUE(comesTo(onAC, false));
+    EXPECT_TRUE(comesTo(percent, 30));
 
     // Energy decides over the rounded percentage; an exact ratio is not lost to rounding.
     setDevice(battery, {{"Energy", 41.3}, {"EnergyFull", 59.0}, {"Percentage", 70.0}});
-    EXPECT_EQ(source.readBatteryPercent(), 70);
+    EXPECT_TRUE(comesTo(percent, 70));
     setDevice(battery, {{"Energy", 41.29}});
-    EXPECT_EQ(source.readBatteryPercent(), 69);
+    EXPECT_TRUE(comesTo(percent, 69));
     // Without a full energy, the percentage.
     setDevice(battery, {{"EnergyFull", 0.0}, {"Percentage", 12.9}});
-    EXPECT_EQ(source.readBatteryPercent(), 12);
+    EXPECT_TRUE(comesTo(percent, 12));
 }
 
 TEST_F(UPowerTest, PeripheralBatteriesDoNotCount)
 {
     const QString mouse = addBattery("mouse", 80.0);
     setDevice(mouse, {{"PowerSupply", false}});
-    LinuxPowerSource source(systemBus(), powerSupplies("missing"));
-    EXPECT_EQ(source.readBatteryPercent(), std::nullopt);
+    // The directory's 71 % stands only until UPower answers that no battery powers the machine.
+    LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
+    const auto percent = [&] { return source.readBatteryPercent(); };
+    EXPECT_TRUE(comesTo(percent, std::nullopt));
     addBattery("BAT0", 55.0);
-    EXPECT_EQ(source.readBatteryPercent(), 55);
+    EXPECT_TRUE(comesTo(percent, 55));
 }
 
 TEST_F(UPowerTest, OnlyAMainsFlipReachesOnChange)
@@ -130,7 +148,7 @@ TEST_F(UPowerTest, OnlyAMainsFlipReachesOnChange)
     monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
     monitor.start();
     EXPECT_TRUE(monitor.onAC());
-    EXPECT_EQ(monitor.batteryPercent(), 50);
+    ASSERT_TRUE(comesTo([&] { return monitor.batteryPercent(); }, 50));
 
     setDevice(battery, {{"Energy", 45.0}, {"Percentage", 45.0}});
     ASSERT_TRUE(waitUntil([&] { return monitor.batteryPercent() == 45; }));
@@ -187,12 +205,54 @@ TEST(PowerSourceOnTheBus, UPowerGoingAwayIsNoticedAndTheDirectoryTakesOver)
     std::vector<bool> flips;
     monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
     monitor.start();
-    EXPECT_TRUE(monitor.onAC());
+    // The directory's battery until UPower tells of mains.
+    EXPECT_FALSE(monitor.onAC());
+    ASSERT_TRUE(waitUntil([&] { return monitor.onAC(); }));
+    flips.clear();
 
     upower.reset();
     ASSERT_TRUE(waitUntil([&] { return !flips.empty(); }));
     EXPECT_EQ(flips, std::vector<bool>{false});
     EXPECT_EQ(monitor.batteryPercent(), 71);
+}
+
+// A UPower that owns its name and never answers holds nothing up: the directory's facts serve meanwhile,
+// and UPower's arrive once a UPower answers.
+TEST(PowerSourceOnTheBus, AHungUPowerLeavesTheLoopFree)
+{
+    auto hung = MockService::hung(Bus::System, QStringLiteral("org.freedesktop.UPower"));
+    LinuxPowerSource source(systemBus(), powerSupplies("battery-energy"));
+    QElapsedTimer clock;
+    clock.start();
+    PowerMonitor monitor(source);
+    std::vector<bool> flips;
+    monitor.onChange = [&](bool onAC) { flips.push_back(onAC); };
+    monitor.start();
+    // A timer that fires on time shows the loop free while the heartbeat asks the hung service.
+    QTimer tick;
+    std::vector<qint64> ticks;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ticks.push_back(clock.elapsed());
+        monitor.refresh();
+    });
+    tick.start(100);
+    ASSERT_TRUE(waitUntil([&] { return ticks.size() >= 5; }));
+    tick.stop();
+    // Each pass once waited out the bus timeout for the mains flag, then for the device list.
+    EXPECT_LT(ticks.back(), 1500) << "the first tick came at " << ticks.front() << " ms";
+    EXPECT_FALSE(monitor.onAC());
+    EXPECT_EQ(monitor.batteryPercent(), 71);
+
+    hung.reset();
+    auto upower = startUPower();
+    upower->mock("AddAC", {"mock_ac", "Mains"});
+    upower->mock("AddDischargingBattery", {"mock_BAT", "Battery", 40.0, qlonglong(3600)});
+    ASSERT_TRUE(waitUntil([&] { return monitor.onAC(); }));
+    EXPECT_EQ(flips, std::vector<bool>{true});
+    ASSERT_TRUE(waitUntil([&] {
+        monitor.refresh();
+        return monitor.batteryPercent() == 40;
+    }));
 }
 
 } // namespace

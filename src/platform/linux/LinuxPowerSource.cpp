@@ -4,6 +4,9 @@
 #include "Sysfs.h"
 #include "upower_proxy.h"
 
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
 #include <cmath>
 #include <vector>
 
@@ -96,41 +99,106 @@ LinuxPowerSource::LinuxPowerSource(QDBusConnection systemBus, QString powerSuppl
 
 bool LinuxPowerSource::readOnAC()
 {
-    upower_.catchUp();
-    std::optional<bool> onBattery;
-    if (upower_.mayAnswer()) {
-        const PropertyReply read =
-            readProperty(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"));
-        upower_.learn(read.reply);
-        if (read.value && read.value->metaType() == QMetaType::fromType<bool>())
-            onBattery = read.value->toBool();
-    }
-    readFromDirectory_ = !onBattery;
-    if (onBattery)
-        return !*onBattery;
-    return sysfsOnAC(powerSupplyDir_);
+    askUPowerUnlessCurrent();
+    readFromDirectory_ = !onBattery_;
+    return facts().onAC;
 }
 
 std::optional<int> LinuxPowerSource::readBatteryPercent()
 {
+    askUPowerUnlessCurrent();
+    return facts().batteryPercent;
+}
+
+LinuxPowerSource::Facts LinuxPowerSource::facts() const
+{
+    return {onBattery_ ? !*onBattery_ : sysfsOnAC(powerSupplyDir_),
+            batteryPercent_ ? *batteryPercent_ : sysfsBatteryPercent(powerSupplyDir_)};
+}
+
+void LinuxPowerSource::askUPowerUnlessCurrent()
+{
     upower_.catchUp();
-    if (!upower_.mayAnswer())
-        return sysfsBatteryPercent(powerSupplyDir_);
+    if (!upower_.mayAnswer()) {
+        forgetUPower();
+        return;
+    }
+    if (!current_)
+        askUPower();
+}
+
+void LinuxPowerSource::forgetUPower()
+{
+    onBattery_.reset();
+    batteryPercent_.reset();
+    current_ = false;
+}
+
+// UPower answers when it answers: the facts stay as last known until then, and a round that changes
+// them is told like any other change. A question asked during a round asks again after it, since
+// the round may have read the facts before the change it was asked for.
+void LinuxPowerSource::askUPower()
+{
+    if (asking_) {
+        askAgain_ = true;
+        return;
+    }
+    asking_ = true;
+    askAgain_ = false;
+    readPropertyLater(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"), this,
+                      [this](const PropertyReply &read) {
+                          upower_.learn(read.reply);
+                          std::optional<bool> onBattery;
+                          if (read.value && read.value->metaType() == QMetaType::fromType<bool>())
+                              onBattery = read.value->toBool();
+                          // A UPower that does not answer in time is not asked for its devices too.
+                          if (!read.answered())
+                              return finishRound(onBattery, std::nullopt);
+                          askForDevices(onBattery);
+                      });
+}
+
+void LinuxPowerSource::askForDevices(std::optional<bool> onBattery)
+{
     UPowerProxy upower(kUPowerService, kUPowerPath, bus_);
     upower.setTimeout(kBusTimeoutMs);
-    QDBusPendingReply<QList<QDBusObjectPath>> devices = upower.EnumerateDevices();
-    devices.waitForFinished();
-    upower_.learn(devices.reply());
-    if (!devices.isValid())
-        return sysfsBatteryPercent(powerSupplyDir_);
-    for (const QDBusObjectPath &device : devices.value()) {
-        std::optional<QVariantMap> properties = getAllProperties(bus_, {kUPowerService, device.path(), kDeviceInterface});
-        if (!properties)
-            continue;
-        if (std::optional<int> percent = upowerDevicePercent(*properties))
-            return percent;
-    }
-    return std::nullopt;
+    auto *watcher = new QDBusPendingCallWatcher(upower.EnumerateDevices(), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, onBattery] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QList<QDBusObjectPath>> devices = *watcher;
+        upower_.learn(devices.reply());
+        if (!devices.isValid())
+            return finishRound(onBattery, std::nullopt);
+        askDevice(onBattery, devices.value(), 0);
+    });
+}
+
+// The devices are asked one after another; the first battery that powers the machine gives the charge.
+void LinuxPowerSource::askDevice(std::optional<bool> onBattery, const QList<QDBusObjectPath> &devices, qsizetype index)
+{
+    if (index >= devices.size())
+        return finishRound(onBattery, std::optional<int>());
+    const QString path = devices.at(index).path();
+    const auto answered = [this, onBattery, devices, index](const std::optional<QVariantMap> &properties) {
+        if (std::optional<int> percent = properties ? upowerDevicePercent(*properties) : std::nullopt)
+            return finishRound(onBattery, percent);
+        askDevice(onBattery, devices, index + 1);
+    };
+    readAllPropertiesLater(bus_, {kUPowerService, path, kDeviceInterface}, this, answered);
+}
+
+void LinuxPowerSource::finishRound(std::optional<bool> onBattery, std::optional<std::optional<int>> batteryPercent)
+{
+    asking_ = false;
+    const Facts before = facts();
+    onBattery_ = onBattery;
+    batteryPercent_ = batteryPercent;
+    // While UPower announces its changes, its answer stays true until the next announcement.
+    current_ = watching_ && onBattery_ && !askAgain_;
+    if (askAgain_)
+        askUPower();
+    if (facts() != before)
+        sourcesChanged();
 }
 
 bool LinuxPowerSource::watch(std::function<void()> changed)
@@ -145,15 +213,29 @@ bool LinuxPowerSource::watch(std::function<void()> changed)
     // the service coming or going changes where the answers come from.
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
     bus_.connect(kUPowerService, QString(), properties, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(sourcesChanged()));
+                 SLOT(upowerChanged()));
     bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceAdded"), this,
-                 SLOT(sourcesChanged()));
+                 SLOT(upowerChanged()));
     bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceRemoved"), this,
-                 SLOT(sourcesChanged()));
+                 SLOT(upowerChanged()));
     // Queued: a read that takes in the owner's change first must not run the owner's handler inside it.
-    connect(&upower_, &BusName::appeared, this, &LinuxPowerSource::sourcesChanged, Qt::QueuedConnection);
-    connect(&upower_, &BusName::vanished, this, &LinuxPowerSource::sourcesChanged, Qt::QueuedConnection);
+    connect(&upower_, &BusName::appeared, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
+    connect(&upower_, &BusName::vanished, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
     return true;
+}
+
+void LinuxPowerSource::upowerChanged()
+{
+    current_ = false;
+    upower_.catchUp();
+    if (upower_.mayAnswer()) {
+        askUPower();
+        return;
+    }
+    const Facts before = facts();
+    forgetUPower();
+    if (facts() != before)
+        sourcesChanged();
 }
 
 void LinuxPowerSource::sourcesChanged()
