@@ -560,6 +560,9 @@ class PanelByPointerAndKeyboard(OnTint2):
         wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
         # The hold is the test's own doing: it goes again.
         frame = self.open_panel()
+        # Keys sent before the panel has drawn itself may reach it before it holds the keyboard.
+        wait_for(lambda: len(desktop.panel_hairlines(desktop.screenshot('keyboard-reopened'), frame)) >= 3,
+                 what='the reopened panel laid out')
         desktop.key('Tab')
         desktop.key('Tab')
         desktop.key('Tab')  # "Stop" of the strip, after the row and "+30m"
