@@ -432,7 +432,8 @@ TEST(TambExecutable, AScreenSaverThatNeverAnswersHoldsNoSessionChangeUp)
         tamb.writeSession("busy");
         ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
     }
-    EXPECT_LT(clock.elapsed(), 4000);
+    // Waiting would take at least 7.6 s; the margin is for a loaded two-core machine.
+    EXPECT_LT(clock.elapsed(), 7000);
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 
