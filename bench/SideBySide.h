@@ -67,6 +67,8 @@ inline void startTamb(QProcess &tamb, const QString &executable, const QString &
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), testing::buses().address(testing::Bus::System));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), testing::buses().address(testing::Bus::Session));
     environment.insert(QStringLiteral("TAMB_VEK"), QDir(home).filePath(QStringLiteral("no-vek")));
+    // The user's own tamb, or another bench's, is not kept out by this one.
+    environment.insert(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), home);
     tamb.setProcessEnvironment(environment);
     tamb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tamb.setStandardOutputFile(QProcess::nullDevice());

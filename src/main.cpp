@@ -108,7 +108,12 @@ int main(int argc, char *argv[])
     // Best effort: tamb runs without its debug files where the cache can't be written. Private: the
     // files name the user's sessions and working directories.
     tamb::makePrivateDirectory(paths.debugDirectory());
-    const tamb::SingleInstance instance(tamb::singleInstanceLockPaths(paths.runtimeDirectory(), paths.debugDirectory()));
+    // Most often the same directory; otherwise the lock there keeps out a tamb of another environment.
+    const std::string accountCache = paths.accountCacheDirectory();
+    if (!accountCache.empty() && accountCache != paths.debugDirectory())
+        tamb::makePrivateDirectory(accountCache);
+    const tamb::SingleInstance instance(
+        tamb::singleInstanceLockPaths(paths.runtimeDirectory(), paths.debugDirectory(), accountCache));
     if (instance.heldElsewhere()) {
         std::fputs("tamb is already running\n", stderr);
         return 1;

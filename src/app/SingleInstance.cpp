@@ -75,12 +75,14 @@ SingleInstance::~SingleInstance()
     releaseAll();
 }
 
-std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory)
+std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory,
+                                                 const std::string &accountCacheDirectory)
 {
     std::vector<std::string> paths;
-    if (!runtimeDirectory.empty())
-        paths.push_back(runtimeDirectory + "/tamb.lock");
-    paths.push_back(debugDirectory + "/tamb.lock");
+    for (const std::string *directory : {&runtimeDirectory, &debugDirectory, &accountCacheDirectory}) {
+        if (!directory->empty())
+            paths.push_back(*directory + "/tamb.lock");
+    }
     return paths;
 }
 

@@ -36,8 +36,10 @@ private:
 };
 
 // The lock files for the user: in the runtime directory (per user and per boot, on a file system
-// that is always writable) and in the debug directory, which a tamb started without the runtime
-// directory's variable still finds.
-std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory);
+// that is always writable), in the debug directory, and in the cache under the account's home
+// directory, which a tamb with any other environment (no runtime directory, another cache or
+// home) still finds. Empty directories are left out.
+std::vector<std::string> singleInstanceLockPaths(const std::string &runtimeDirectory, const std::string &debugDirectory,
+                                                 const std::string &accountCacheDirectory);
 
 } // namespace tamb

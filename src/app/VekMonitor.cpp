@@ -36,7 +36,7 @@ std::string statusLine(const std::string &blockID, const VekStatus &status)
 {
     std::string line = "vek: " + shortID(blockID) + " ";
     if (!status.recordID.empty())
-        line += DisplayText::shortened(status.recordID) + " ";
+        line += DisplayText::shortened(DisplayText::sanitize(status.recordID)) + " ";
     line += DisplayText::shortened(status.app.value_or("?")) + " " + std::string(rawValue(status.state));
     if (status.kind)
         line += "/" + DisplayText::shortened(*status.kind);
@@ -47,7 +47,7 @@ std::string removalLine(const std::string &blockID, const std::vector<std::strin
 {
     std::string list;
     for (const std::string &id : recordIDs)
-        list += (list.empty() ? "" : ", ") + quotedText(DisplayText::shortened(id));
+        list += (list.empty() ? "" : ", ") + quotedText(DisplayText::shortened(DisplayText::sanitize(id)));
     return "vek: " + shortID(blockID) + " removed [" + list + "]";
 }
 

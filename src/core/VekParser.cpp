@@ -57,10 +57,12 @@ struct WireRecord {
         if (!parsedState)
             return std::nullopt;
         VekStatus s;
-        // The id, the app and the kind reach the log, the state file, the inhibitor's reason and
-        // the row's name: cleaned like the title, so that no direction override or control
-        // character comes with them.
-        s.recordID = DisplayText::sanitize(recordID ? *recordID : id.value.value_or(""));
+        // The id is a key: kept as it came, so that ids differing only in invisible characters stay
+        // apart and no id can stand for the block's own record; it is cleaned where it is shown.
+        // The app and the kind reach the log, the state file, the inhibitor's reason and the row's
+        // name: cleaned like the title, so that no direction override or control character comes
+        // with them.
+        s.recordID = recordID ? std::move(*recordID) : id.value.value_or("");
         s.state = *parsedState;
         if (const std::optional<std::string> &shownApp = effectiveApp.value ? effectiveApp.value : app.value)
             s.app = DisplayText::sanitize(*shownApp);
@@ -235,10 +237,7 @@ std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
         return VekEvent::statusChanged(std::move(sessionID), std::move(blockID), std::move(*status));
     }
     if (*block.name.value == "program_status_removed") {
-        // Cleaned as the ids of the records they remove were.
         std::vector<std::string> recordIDs = std::move(data.ids.value).value_or(std::vector<std::string>{});
-        for (std::string &recordID : recordIDs)
-            recordID = DisplayText::sanitize(recordID);
         return VekEvent::statusRemoved(std::move(sessionID), std::move(blockID), std::move(recordIDs));
     }
     return std::nullopt;

@@ -23,6 +23,10 @@ public:
     std::string debugDirectory() const;
     // $XDG_RUNTIME_DIR, the user's directory for this boot; empty when unset or relative.
     std::string runtimeDirectory() const;
+    // .cache/tamb under the password database's home directory for the effective user: the same
+    // for every tamb of the user whatever its environment. Tests running tamb beside the user's
+    // own name another home in TAMB_TEST_ACCOUNT_HOME.
+    std::string accountCacheDirectory() const;
     // The timeouts file, "config.json" in the configuration directory.
     std::string configFile() const;
     // The INI file behind the user defaults (what QSettings uses for organisation and application

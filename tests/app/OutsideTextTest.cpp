@@ -162,3 +162,56 @@ TEST(OutsideText, HostileFieldsAreCleanedWhereverTheyAreShown)
     }
     EXPECT_NE(files.state.find("\nvek version: vek 1.0[2J, api 7\n"), std::string::npos) << files.state;
 }
+
+namespace {
+
+std::string removalLine(const std::string &block, const std::string &idsJson)
+{
+    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
+           R"({"block_id":")"
+        + block + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_removed",)"
+        + R"("payload":{"ids":)" + idsJson + "}}}}}";
+}
+
+} // namespace
+
+// Record ids are keys as they came: one made only of invisible characters neither stands for the
+// block's own record nor removes the whole block, and ids that differ only in such characters stay
+// apart. They are cleaned only where they are shown.
+TEST(OutsideText, RecordIdsOfInvisibleCharactersStayApartFromTheBlocksOwnRecord)
+{
+    ControllerRig rig;
+    const struct {
+        std::string json;
+        std::string app;
+    } records[] = {
+        {"", "own"},
+        {R"(\u0007)", "bell"},
+        {R"(\u200B\u202E)", "format"},
+        {R"(a\u202Eb)", "override"},
+        {"ab", "plain"},
+    };
+    std::string lines;
+    for (const auto &record : records)
+        lines += recordLine("block", record.json, R"(,"app":")" + record.app + "\"") + "\n";
+    lines += removalLine("block", R"(["\u0007"])") + "\n";
+    companionPrints(rig, lines, "vek 1.0\napi: 7\n");
+
+    rig.controller->start();
+    const DebugFiles files = debugFiles(rig, std::size(records) - 1);
+    const auto &store = rig.controller->store().records();
+    const struct {
+        std::string id;
+        bool kept;
+    } expected[] = {
+        {"", true}, {"\a", false}, {"\u200B\u202E", true}, {"a\u202Eb", true}, {"ab", true},
+    };
+    for (const auto &[id, kept] : expected)
+        EXPECT_EQ(store.count(RecordSource::vek("block", id)), kept ? 1u : 0u) << quotedText(id);
+    EXPECT_FALSE(rig.inhibitor->held.empty());
+    // Shown cleaned all the same.
+    EXPECT_NE(files.state.find(R"(recordID: "ab") state=working app=override )"), std::string::npos) << files.state;
+    EXPECT_NE(files.log.find(R"(removed [""])"), std::string::npos) << files.log;
+    EXPECT_EQ(files.state.find("\u202E"), std::string::npos);
+    EXPECT_EQ(files.log.find("\u202E"), std::string::npos);
+}

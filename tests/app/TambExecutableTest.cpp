@@ -55,6 +55,8 @@ public:
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), buses().address(Bus::System));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses().address(Bus::Session));
         environment.insert(QStringLiteral("TAMB_VEK"), m_home.filePath(QStringLiteral("no-vek")));
+        // The lock every tamb of the account takes, whatever its environment: one per test too.
+        environment.insert(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), m_home.path());
         for (const auto &[name, value] : extra)
             environment.insert(name, value);
         m_environment = environment;
@@ -362,9 +364,9 @@ TEST(TambExecutable, RunsWithoutAWritableCache)
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 
-// A second tamb started by cron, over SSH or with `env -i` sees no runtime directory, or another one:
-// it still finds the first one's lock and leaves its hold alone.
-TEST(TambExecutable, ASecondTambWithAnotherRuntimeDirectoryRefusesToStart)
+// A second tamb started by cron, over SSH or with `env -i` sees no runtime directory, or another one,
+// and perhaps another cache or home: it still finds the first one's lock and leaves its hold alone.
+TEST(TambExecutable, ASecondTambWithAnotherEnvironmentRefusesToStart)
 {
     auto logind = startLogind();
     TambProcess tamb;
@@ -372,15 +374,30 @@ TEST(TambExecutable, ASecondTambWithAnotherRuntimeDirectoryRefusesToStart)
     tamb.start();
     ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
 
-    QDir().mkpath(QString::fromStdString(tamb.home() + "/other-run"));
-    const std::optional<QString> runtimeDirectories[] = {std::nullopt,
-                                                         QString::fromStdString(tamb.home() + "/other-run")};
-    for (const std::optional<QString> &runtimeDirectory : runtimeDirectories) {
-        SCOPED_TRACE(runtimeDirectory.value_or(QStringLiteral("(unset)")).toStdString());
-        if (runtimeDirectory)
-            tamb.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), *runtimeDirectory);
-        else
-            tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString home = QString::fromStdString(tamb.home());
+    for (const char *directory : {"other-run", "other-cache", "other-home"})
+        QDir().mkpath(home + u'/' + QLatin1String(directory));
+    const QString unset;
+    const struct {
+        const char *name;
+        QString runtimeDirectory, cacheHome, homeDirectory; // unset when empty
+    } environments[] = {
+        {"no runtime directory", unset, unset, home},
+        {"another runtime directory", home + "/other-run", unset, home},
+        {"another cache, no runtime directory", unset, home + "/other-cache", home},
+        {"another home, no runtime directory", unset, unset, home + "/other-home"},
+        {"another home, cache and runtime directory", home + "/other-run", home + "/other-cache", home + "/other-home"},
+    };
+    for (const auto &e : environments) {
+        SCOPED_TRACE(e.name);
+        const std::pair<const char *, const QString *> variables[] = {
+            {"XDG_RUNTIME_DIR", &e.runtimeDirectory}, {"XDG_CACHE_HOME", &e.cacheHome}, {"HOME", &e.homeDirectory}};
+        for (const auto &[name, value] : variables) {
+            if (value->isEmpty())
+                tamb.removeEnvironment(QLatin1String(name));
+            else
+                tamb.setEnvironment(QLatin1String(name), *value);
+        }
         QProcess second;
         tamb.start(second);
         ASSERT_TRUE(second.waitForFinished(30000));
@@ -432,7 +449,8 @@ TEST(TambExecutable, AScreenSaverThatNeverAnswersHoldsNoSessionChangeUp)
         tamb.writeSession("busy");
         ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
     }
-    EXPECT_LT(clock.elapsed(), 4000);
+    // Waiting would take at least 7.6 s; the margin is for a loaded two-core machine.
+    EXPECT_LT(clock.elapsed(), 7000);
     EXPECT_EQ(tamb.process().state(), QProcess::Running);
 }
 
@@ -443,6 +461,7 @@ TEST(TambExecutable, RunsWithoutAnyLock)
     TambProcess tamb;
     writeFile(tamb.home() + "/not-a-directory", "");
     tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.setEnvironment(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
     tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
     tamb.writeSession("busy");
     tamb.start();

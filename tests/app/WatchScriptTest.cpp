@@ -297,8 +297,9 @@ TEST_P(WatchScript, TextsSurviveEncodingByteForByte)
                                              {{"state", "idle"},
                                               {"title", "a\tb\x01" "c\x7f" "d\r\n\"q\" \\ caf\u00e9 \U0001F600"},
                                               {"msg", "bad\uFFFDbyte"}})));
-    // Ids, titles and messages arrive cleaned of control characters; ill-formed bytes are repaired.
-    VekStatus cleaned = status("r", ProgramState::idle);
+    // Titles and messages arrive cleaned of control characters, ids as they came (they are keys);
+    // ill-formed bytes are repaired.
+    VekStatus cleaned = status("r\n", ProgramState::idle);
     cleaned.title = "abcd\"q\" \\ caf\u00e9 \U0001F600";
     cleaned.message = "bad\uFFFDbyte";
     EXPECT_THAT(events(result), ElementsAre(VekEvent::ready(), VekEvent::statusChanged("s\"1", "b\\1", cleaned)));

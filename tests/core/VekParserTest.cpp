@@ -4,6 +4,7 @@
 #include "core/VekParser.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 
@@ -233,7 +234,7 @@ TEST(VekParser, DeeplyNestedLinesAreReadWithoutCrashing)
 
 // Every text of a record that the log, the state file, the inhibitor's reason or a row's name shows
 // comes from a line anyone who writes to the companion may shape: each is cleaned as titles are.
-TEST(VekParser, HostileFieldsAreCleanedLikeTitles)
+TEST(VekParser, HostileFieldsAreCleanedLikeTitlesAndIdsKeptAsTheyCame)
 {
     const struct {
         const char *name;
@@ -257,7 +258,9 @@ TEST(VekParser, HostileFieldsAreCleanedLikeTitles)
             return R"({"id":")" + text + R"(","state":"working","kind":")" + text + R"(",")" + appKey + R"(":")" + text
                    + R"("})";
         };
-        const VekStatus expected = with(status(c.shown, ProgramState::working), [&](VekStatus &s) {
+        // The id is a key, kept as it came; it is cleaned only where it is shown.
+        const std::string id = nlohmann::json::parse("\"" + text + "\"").get<std::string>();
+        const VekStatus expected = with(status(id, ProgramState::working), [&](VekStatus &s) {
             s.app = c.shown;
             s.kind = c.shown;
         });
@@ -267,7 +270,7 @@ TEST(VekParser, HostileFieldsAreCleanedLikeTitles)
                                                + R"(","kind":")" + text + R"("}})")),
                   changed(expected));
         EXPECT_EQ(VekParser::event(removedLine(R"({"ids":[")" + text + R"(","plain"]})")),
-                  VekEvent::statusRemoved("S", "B", {c.shown, "plain"}));
+                  VekEvent::statusRemoved("S", "B", {id, "plain"}));
     }
 }
 

@@ -378,6 +378,8 @@ class Desktop:
     def start_tamb(self, extra=None):
         env = dict(self.env)
         env['TAMB_VEK'] = self.root + '/no-vek'
+        # The lock every tamb of the account takes: this desktop's, not the machine's.
+        env['TAMB_TEST_ACCOUNT_HOME'] = self.root
         env.update(extra or {})
         self.tamb_err = open(self.root + '/tamb.err', 'w+')
         self.tamb = subprocess.Popen([self.tamb_executable], env=env, stdout=subprocess.DEVNULL,

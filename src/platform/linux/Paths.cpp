@@ -77,6 +77,17 @@ std::string Paths::runtimeDirectory() const
     return value.startsWith(u'/') ? QDir::cleanPath(value).toStdString() : std::string();
 }
 
+std::string Paths::accountCacheDirectory() const
+{
+    const QString forTests = m_environment.value(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"));
+    if (forTests.startsWith(u'/'))
+        return join(forTests.toStdString(), ".cache/tamb");
+    passwd entry{};
+    std::vector<char> buffer;
+    const passwd *own = ownEntry(entry, buffer);
+    return own && own->pw_dir && own->pw_dir[0] == '/' ? join(own->pw_dir, ".cache/tamb") : std::string();
+}
+
 std::string Paths::configFile() const
 {
     return join(configDirectory(), "config.json");

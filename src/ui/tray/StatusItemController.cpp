@@ -37,6 +37,10 @@ bool later(quint64 time, quint64 than)
     return static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(than)) > 0;
 }
 
+// How long after an opening the news of an earlier panel's lost focus may still come in, on a busy
+// machine.
+constexpr qint64 lateClosingNews = 500;
+
 // The X11 platform says when a tray's selection changes hands; other platforms have no such tray.
 constexpr const char *trayWindowChanged = "systemTrayWindowChanged(QScreen*)";
 
@@ -115,9 +119,12 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
         // of the focus a closing panel gave up only 100 ms later (longer on a busy machine). When
         // a click opened the panel again in between, that news is about the panel that was: this
         // one never held the focus to lose it. The last click wins, and the panel is shown again
-        // once Qt is done closing popups.
-        if (m_panel->windowType() == Qt::Popup && !m_panelHeldFocus
+        // once Qt is done closing popups: once, and only right after the opening. Later, what took
+        // the panel away (a screen locker, another grab) is not for the panel to cover.
+        if (m_panel->windowType() == Qt::Popup && !m_panelHeldFocus && !m_reshownSinceOpening
+            && m_sinceOpening.isValid() && m_sinceOpening.elapsed() < lateClosingNews
             && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            m_reshownSinceOpening = true;
             QTimer::singleShot(0, this, [this] {
                 if (m_open && !m_panel->isVisible()) {
                     m_panel->show();
@@ -278,6 +285,8 @@ void StatusItemController::openPanel()
     m_host->setContent(m_panelContent(m_controller, m_navigation));
     m_open = true;
     m_panelHeldFocus = false;
+    m_reshownSinceOpening = false;
+    m_sinceOpening.start();
     m_panel->prepareToShow();
     fitPanel();
     // A new window is shown above the others: no raise, which some platforms cannot do.

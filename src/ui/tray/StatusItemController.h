@@ -4,6 +4,7 @@
 #include "ui/panel/PanelNavigation.h"
 #include "ui/tray/TrayHost.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -115,6 +116,8 @@ private:
     bool m_trackPending = false;
     bool m_screenRefitPending = false;
     bool m_panelHeldFocus = false;  // since it last opened
+    bool m_reshownSinceOpening = false;
+    QElapsedTimer m_sinceOpening;
     bool m_open = false;
     bool m_trayAvailable = false;
     std::optional<QPointF> m_clickPointer;

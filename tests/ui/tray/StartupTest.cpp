@@ -38,6 +38,8 @@ public:
         // No system services: the engine does without them, and nothing here needs them.
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("no-bus")));
         environment.insert(QStringLiteral("TAMB_VEK"), m_home.filePath(QStringLiteral("no-vek")));
+        // The lock every tamb of the account takes: one per test, not the machine's.
+        environment.insert(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), m_home.path());
         for (const auto &[name, value] : extra)
             environment.insert(name, value);
         m_process.setProcessEnvironment(environment);

@@ -460,3 +460,71 @@ TEST_F(TrayTest, ThePanelIsTranslucentWhileACompositorRunsAndOpaqueOtherwise)
 }
 
 } // namespace
+
+namespace {
+
+// Keeps a window's activation from the rest of the application, as when another grab or a screen
+// locker takes over before the window manager gives the panel the focus.
+class ActivationSwallower : public QObject
+{
+public:
+    explicit ActivationSwallower(QObject *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~ActivationSwallower() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == m_window && event->type() == QEvent::WindowActivate;
+    }
+
+private:
+    QObject *m_window;
+};
+
+// The X focus leaves tamb's windows for no window of its own.
+void focusElsewhere()
+{
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+// Showing the panel again is for the click that opened it a moment ago; a panel taken away long
+// after its opening, never having held the focus, stays closed instead of coming back over
+// whatever took it.
+TEST_F(TrayTest, APanelTakenAwayLongAfterItsClickStaysClosed)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    const ActivationSwallower swallower(&item->panel());
+    item->openPanel();
+    ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
+    processEventsFor(std::chrono::milliseconds(800));
+
+    focusElsewhere();
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, patience));
+    item->panel().hide();
+    processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_FALSE(item->panelOpen());
+}
+
+// Right after the click the panel comes back once, not every time it is taken away.
+TEST_F(TrayTest, APanelTakenAwayAgainRightAfterItsClickStaysClosed)
+{
+    auto item = makeItem();
+    pointAtTray(QPoint(1200, 12));
+    const ActivationSwallower swallower(&item->panel());
+    item->openPanel();
+    focusElsewhere();
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, patience));
+    for (int time = 0; time < 2; ++time) {
+        item->panel().hide();
+        processEventsFor(std::chrono::milliseconds(50));
+    }
+    processEventsFor(std::chrono::milliseconds(250));
+    EXPECT_FALSE(item->panel().isVisible());
+    EXPECT_FALSE(item->panelOpen());
+}
