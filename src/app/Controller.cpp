@@ -36,8 +36,6 @@ namespace {
 
 constexpr int heartbeatMs = 30'000;
 constexpr int sleepCheckMs = 5'000;
-// Well within the second in which the state file has to show the newest state.
-constexpr int deferredWriteMs = 200;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
@@ -65,7 +63,7 @@ ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = defau
 ControllerParts::~ControllerParts() = default;
 
 Controller::Controller(ControllerParts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts))
+    : QObject(parent), m_parts(std::move(parts)), m_debugFiles(m_parts.debugDirectory)
 {
     m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
@@ -81,12 +79,10 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
     connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
 
-    m_stateWrite.setSingleShot(true);
-    m_stateWrite.setInterval(deferredWriteMs);
-    connect(&m_stateWrite, &QTimer::timeout, this, [this] {
-        if (m_stateWritePending)
-            writeStateFiles();
-    });
+    m_debugFiles.stateHeader = [this] {
+        return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
+    };
+    m_debugFiles.eventLog = [this]() -> const std::vector<std::string> & { return m_log; };
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
@@ -181,8 +177,7 @@ void Controller::stop()
     // write, so the file does not stay behind the last state.
     if (m_passQueued)
         evaluate();
-    if (m_stateWritePending)
-        writeStateFiles();
+    m_debugFiles.writePending();
     m_parts.vek->stop();
     m_parts.lastInput->onChange = nullptr;
     m_parts.rootDomain->onChange = nullptr;

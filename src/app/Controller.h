@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DebugFileWriter.h"
+
 #include "core/AgentRow.h"
 #include "core/ClaudeSession.h"
 #include "core/Date.h"
@@ -214,8 +216,6 @@ private:
     static std::string describeState(const StateFacts &facts, const Decision &decision,
                                      const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
-    void writeStateFiles();
-    bool writeEventLog();
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
 
@@ -261,7 +261,7 @@ private:
     QTimer m_deadlineTimer;
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
-    std::string m_lastStateText;
+    DebugFileWriter m_debugFiles;
     // The facts the state text was last built from; the decision and the sessions mark it stale
     // when they change, so an unchanged pass neither copies nor compares them again.
     std::optional<StateFacts> m_lastStateFacts;
@@ -269,11 +269,8 @@ private:
     // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
     bool m_rowsStale = true;
     bool m_passQueued = false;
-    // A pass at the end of a turn that took in a burst of companion lines leaves its file writes to
-    // this timer, so a storm rewrites the files a few times a second rather than once a turn.
-    QTimer m_stateWrite;
+    // A pass at the end of a turn that took in a burst of companion lines defers the file writes.
     bool m_writesDeferred = false;
-    bool m_stateWritePending = false;
 
     bool m_inhibitorRefused = false;
     bool m_inhibitorLost = false;
