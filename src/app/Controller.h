@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfigStore.h"
 #include "DebugFileWriter.h"
 
 #include "core/AgentRow.h"
@@ -127,7 +128,7 @@ public:
     Updater &updater() const { return *m_parts.updater; }
     SleepAssertion &assertion() const { return *m_parts.assertion; }
     LidGuard &lid() const { return *m_parts.lid; }
-    const std::string &configPath() const { return m_parts.configPath; }
+    const std::string &configPath() const { return m_config.path(); }
     const std::string &debugDirectory() const { return m_parts.debugDirectory; }
 
     // The interface dismisses records through this; it notifies like every store change.
@@ -240,6 +241,7 @@ private:
     }
 
     ControllerParts m_parts;
+    ConfigStore m_config;
 
     RecordStore m_store;
     std::vector<ClaudeSession> m_claudeSessions;

@@ -8,11 +8,7 @@
 #include "TimeText.h"
 #include "UserDefaults.h"
 
-#include "core/ConfigFile.h"
-#include "platform/linux/AtomicFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace tamb {
@@ -79,15 +75,9 @@ void Controller::dismiss(const std::vector<RecordSource> &sources)
 
 void Controller::save(const PolicyConfig &config)
 {
-    const QString path = QString::fromStdString(m_parts.configPath);
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) {
-        note("config save failed: cannot create directory " + directory.toStdString());
-    } else {
-        const std::string error = writeFileAtomically(m_parts.configPath, ConfigFile(config).encoded());
-        if (!error.empty())
-            note("config save failed: " + error);
-    }
+    const std::string error = m_config.save(config);
+    if (!error.empty())
+        note("config save failed: " + error);
     reloadConfig();
 }
 
