@@ -6,7 +6,6 @@
 #include "LidGuard.h"
 #include "PowerMonitor.h"
 #include "TimeText.h"
-#include "UserDefaults.h"
 
 
 #include <QPointer>
@@ -84,7 +83,7 @@ void Controller::save(const PolicyConfig &config)
 void Controller::setLidModeEnabled(bool enabled)
 {
     assign(m_lidModeEnabled, enabled, &Controller::lidModeEnabledChanged);
-    m_parts.defaults->setBool(lidClosedModeKey, enabled);
+    m_closedLid.storeModeEnabled(enabled);
     note(std::string("stay awake when closed: ") + (enabled ? "on" : "off"));
     evaluate();
 }
