@@ -3,6 +3,7 @@
 #include "ConfigStore.h"
 #include "DebugFileWriter.h"
 #include "LidCoordinator.h"
+#include "VekMonitor.h"
 
 #include "core/AgentRow.h"
 #include "core/ClaudeSession.h"
@@ -118,7 +119,8 @@ public:
     // The controller's clock, so the interface's time texts agree with its decisions.
     Date now() const;
 
-    // The parts, for the interface.
+    // The parts, for tests and benchmarks; the interface reads the controller and acts through its
+    // commands.
     const Clock &clock() const { return *m_parts.clock; }
     UserDefaults &defaults() const { return *m_parts.defaults; }
     PowerMonitor &power() const { return *m_parts.power; }
@@ -132,6 +134,14 @@ public:
 
     // The interface dismisses records through this; it notifies like every store change.
     void dismiss(const std::vector<RecordSource> &sources);
+    // Asks the companion to show a block; `done` gets the outcome, later on the main thread.
+    void showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done);
+    // An administrator prompt for the closed-lid rule is open.
+    bool lidSetupRunning() const;
+    bool canCheckForUpdates() const;
+    // The interface's own small preferences, kept with the user's other ones.
+    int preference(const char *key, int fallback) const;
+    void setPreference(const char *key, int value);
 
     std::unordered_set<int32_t> remotePIDs() const;
     static std::string summary(const Decision &decision);

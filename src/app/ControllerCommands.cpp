@@ -6,6 +6,8 @@
 #include "LidGuard.h"
 #include "PowerMonitor.h"
 #include "TimeText.h"
+#include "Updater.h"
+#include "UserDefaults.h"
 
 
 #include <QPointer>
@@ -70,6 +72,31 @@ void Controller::dismiss(const std::vector<RecordSource> &sources)
 {
     m_store.dismiss(sources);
     Q_EMIT storeChanged();
+}
+
+void Controller::showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done)
+{
+    m_parts.vek->show(blockID, std::move(done));
+}
+
+bool Controller::lidSetupRunning() const
+{
+    return m_parts.lid->isPrivilegedRunning();
+}
+
+bool Controller::canCheckForUpdates() const
+{
+    return m_parts.updater->hasController();
+}
+
+int Controller::preference(const char *key, int fallback) const
+{
+    return m_parts.defaults->intValue(key, fallback);
+}
+
+void Controller::setPreference(const char *key, int value)
+{
+    m_parts.defaults->setInt(key, value);
 }
 
 void Controller::save(const PolicyConfig &config)

@@ -359,7 +359,7 @@ void AgentDetailPage::showInVek()
         return;
     }
     QPointer<AgentDetailPage> page(this);
-    m_controller.vek().show(vek->blockID, [page](VekMonitor::ShowOutcome outcome) {
+    m_controller.showInVek(vek->blockID, [page](VekMonitor::ShowOutcome outcome) {
         if (page)
             page->setShowOutcome(outcome);
     });

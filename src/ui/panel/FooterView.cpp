@@ -74,7 +74,7 @@ FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWid
     m_menu->setStyleSheet(darkMenuStyle());
     m_menu->setFont(Theme::font(13));
     for (const FooterMenuItem &item :
-         footerMenuItems(controller.updater().hasController(), Updater::versionDescription())) {
+         footerMenuItems(controller.canCheckForUpdates(), Updater::versionDescription())) {
         if (item.kind == FooterMenuItem::Kind::separator) {
             m_menu->addSeparator();
             continue;
