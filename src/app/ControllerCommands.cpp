@@ -9,7 +9,6 @@
 #include "Updater.h"
 #include "UserDefaults.h"
 
-
 #include <QPointer>
 
 namespace tamb {
@@ -110,7 +109,7 @@ void Controller::save(const PolicyConfig &config)
 void Controller::setLidModeEnabled(bool enabled)
 {
     assign(m_lidModeEnabled, enabled, &Controller::lidModeEnabledChanged);
-    m_closedLid.storeModeEnabled(enabled);
+    m_parts.defaults->setBool(lidClosedModeKey, enabled);
     note(std::string("stay awake when closed: ") + (enabled ? "on" : "off"));
     evaluate();
 }
