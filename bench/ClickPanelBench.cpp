@@ -10,6 +10,7 @@
 // event loop is free again (the work the click left queued done too), as min / median / max in ms.
 #include "DesktopMocks.h"
 #include "TestBuses.h"
+#include "fakes/FakeDesktopPorts.h"
 
 #include "app/Controller.h"
 #include "app/LinuxEngine.h"
@@ -69,7 +70,7 @@ void measure(const char *hung)
     lidTools.sudoPath = lidTools.systemctlPath = lidTools.pkexecPath = "/nonexistent";
     Controller controller(makeLinuxControllerParts(Paths(environment), lidTools));
     controller.start();
-    StatusItemController item(controller);
+    StatusItemController item(controller, fakeDesktopPorts());
     QCoreApplication::processEvents();
 
     std::vector<double> shown, free;

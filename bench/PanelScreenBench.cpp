@@ -9,6 +9,7 @@
 //   ./bench/tamb_bench_panel_screen        starts its own Xvfb and session bus
 #include "ControllerRig.h"
 #include "TrayDesktop.h"
+#include "fakes/FakeDesktopPorts.h"
 #include "support/WaitFor.h"
 
 #include "ui/tray/StatusItemController.h"
@@ -95,7 +96,7 @@ int firstOpenChild(int argc, char **argv)
     ControllerRig rig;
     rig.controller->start();
     addSessions(rig, firstOpenAgents);
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     PaintCounter counter;
     item.panel().installEventFilter(&counter);
     processEventsFor(std::chrono::milliseconds(1000));
@@ -194,7 +195,7 @@ void BM_OpenPanelWithSpinner(benchmark::State &state)
     ControllerRig rig;
     rig.controller->start();
     addSessions(rig, 1, 1);
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     const pid_t server = xServer();
     std::vector<double> own;
     std::vector<double> x;

@@ -5,6 +5,7 @@
 #include "ControllerRig.h"
 #include "Resident.h"
 #include "TrayDesktop.h"
+#include "fakes/FakeDesktopPorts.h"
 #include "support/WaitFor.h"
 
 #include "ui/tray/StatusItemController.h"
@@ -66,7 +67,7 @@ void BM_ClickToFirstPaint(benchmark::State &state)
     ControllerRig rig;
     rig.controller->start();
     addSessions(rig, static_cast<int>(state.range(0)));
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     PaintCounter counter;
     item.panel().installEventFilter(&counter);
     for (auto _ : state) {
@@ -89,7 +90,7 @@ void BM_OpenCloseMemory(benchmark::State &state)
     ControllerRig rig;
     rig.controller->start();
     addSessions(rig, 10);
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     PaintCounter counter;
     item.panel().installEventFilter(&counter);
     long after10 = 0;

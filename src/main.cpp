@@ -7,8 +7,12 @@
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/MallocTuning.h"
 #include "ui/settings/AppWindow.h"
+#include "ui/settings/InstalledExecutable.h"
+#include "ui/settings/SettingsRules.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/tools/PanelCycle.h"
 #include "ui/tools/Preview.h"
@@ -18,6 +22,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -94,6 +99,28 @@ tamb::LinuxPaths lidTools()
 #endif
 }
 
+// The desktop's ports, made once for the process: the XDG autostart entry of the running
+// executable, the desktop's opener and the power settings of the desktop in use.
+tamb::SettingsPorts &desktopSettingsPorts()
+{
+    static tamb::XdgAutostartLoginItem loginItem(tamb::Paths().autostartEntry(), tamb::launchExecutable().toStdString());
+    static tamb::DesktopUrlOpener opener;
+    static tamb::SettingsPorts ports = [] {
+        const std::vector<std::string> command = tamb::powerSettingsCommand(qgetenv("XDG_CURRENT_DESKTOP").toStdString());
+        std::function<void()> power;
+        if (!command.empty()) {
+            power = [command] {
+                QStringList arguments;
+                for (std::size_t i = 1; i < command.size(); ++i)
+                    arguments << QString::fromStdString(command[i]);
+                QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+            };
+        }
+        return tamb::SettingsPorts{loginItem, opener, power};
+    }();
+    return ports;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -134,7 +161,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const std::unique_ptr<tamb::AppWindow> preview =
-            tamb::runPreview(controller, tamb::desktopSettingsPorts(), qEnvironmentVariable("TAMB_PREVIEW"));
+            tamb::runPreview(controller, desktopSettingsPorts(), qEnvironmentVariable("TAMB_PREVIEW"));
         app->exec();
         controller.stop();
         return 0;
@@ -144,7 +171,7 @@ int main(int argc, char *argv[])
     controller.start();
     std::unique_ptr<tamb::StatusItemController> statusItem;
     if (withInterface)
-        statusItem = std::make_unique<tamb::StatusItemController>(controller);
+        statusItem = std::make_unique<tamb::StatusItemController>(controller, desktopSettingsPorts());
 
     tamb::QtScheduler scheduler;
     if (qEnvironmentVariableIsSet("TAMB_DEBUG_PANEL_CYCLE")) {

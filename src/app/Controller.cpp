@@ -17,14 +17,9 @@
 #include "platform/SleepInhibitor.h"
 #include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
-#include "platform/linux/AtomicFile.h"
-#include "platform/linux/RegularFile.h"
 
-#include "core/ConfigFile.h"
 #include "core/DisplayText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -36,26 +31,8 @@ namespace {
 
 constexpr int heartbeatMs = 30'000;
 constexpr int sleepCheckMs = 5'000;
-// Well within the second in which the state file has to show the newest state.
-constexpr int deferredWriteMs = 200;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
-
-QString qpath(const std::string &path)
-{
-    return QString::fromStdString(path);
-}
-
-// Far above any real timeouts file; a file linked to /dev/zero or grown without end is turned down.
-constexpr size_t maxConfigSize = 1024 * 1024;
-
-std::string readConfigFile(const std::string &path)
-{
-    RegularFileRead read = readRegularFile(path, maxConfigSize);
-    if (!read.bytes)
-        throw std::runtime_error(read.error);
-    return std::move(*read.bytes);
-}
 
 } // namespace
 
@@ -65,7 +42,7 @@ ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = defau
 ControllerParts::~ControllerParts() = default;
 
 Controller::Controller(ControllerParts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts))
+    : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath), m_debugFiles(m_parts.debugDirectory)
 {
     m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
@@ -81,12 +58,10 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
     connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
 
-    m_stateWrite.setSingleShot(true);
-    m_stateWrite.setInterval(deferredWriteMs);
-    connect(&m_stateWrite, &QTimer::timeout, this, [this] {
-        if (m_stateWritePending)
-            writeStateFiles();
-    });
+    m_debugFiles.stateHeader = [this] {
+        return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
+    };
+    m_debugFiles.eventLog = [this]() -> const std::vector<std::string> & { return m_log; };
 
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
@@ -195,8 +170,7 @@ void Controller::stop()
     // write, so the file does not stay behind the last state.
     if (m_passQueued)
         evaluate();
-    if (m_stateWritePending)
-        writeStateFiles();
+    m_debugFiles.writePending();
     m_parts.vek->stop();
     m_parts.lastInput->onChange = nullptr;
     m_parts.rootDomain->onChange = nullptr;
@@ -274,21 +248,13 @@ void Controller::capManualHoldForPower()
 
 void Controller::reloadConfig()
 {
-    const QString path = qpath(m_parts.configPath);
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // Atomic like every write of this file: a torn default file would exist, so it would never
-        // be written again and every load would fail until the user saved.
-        writeFileAtomically(m_parts.configPath, ConfigFile::defaultsJSON());
-    }
-
-    try {
-        const ConfigFile file = ConfigFile::parse(readConfigFile(m_parts.configPath));
-        m_policy.config = file.policy();
+    ConfigStore::Loaded loaded = m_config.load();
+    if (loaded.policy) {
+        m_policy.config = std::move(*loaded.policy);
         Q_EMIT policyChanged();
-        note("config loaded from " + m_parts.configPath);
-    } catch (const std::exception &error) {
-        note(std::string("config error, keeping previous: ") + error.what());
+        note("config loaded from " + m_config.path());
+    } else {
+        note("config error, keeping previous: " + loaded.error);
     }
     evaluate();
 }

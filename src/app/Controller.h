@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ConfigStore.h"
+#include "DebugFileWriter.h"
+#include "VekMonitor.h"
+
 #include "core/AgentRow.h"
 #include "core/ClaudeSession.h"
 #include "core/Date.h"
@@ -116,7 +120,8 @@ public:
     // The controller's clock, so the interface's time texts agree with its decisions.
     Date now() const;
 
-    // The parts, for the interface.
+    // The parts, for tests and benchmarks; the interface reads the controller and acts through its
+    // commands.
     const Clock &clock() const { return *m_parts.clock; }
     UserDefaults &defaults() const { return *m_parts.defaults; }
     PowerMonitor &power() const { return *m_parts.power; }
@@ -125,11 +130,19 @@ public:
     Updater &updater() const { return *m_parts.updater; }
     SleepAssertion &assertion() const { return *m_parts.assertion; }
     LidGuard &lid() const { return *m_parts.lid; }
-    const std::string &configPath() const { return m_parts.configPath; }
+    const std::string &configPath() const { return m_config.path(); }
     const std::string &debugDirectory() const { return m_parts.debugDirectory; }
 
     // The interface dismisses records through this; it notifies like every store change.
     void dismiss(const std::vector<RecordSource> &sources);
+    // Asks the companion to show a block; `done` gets the outcome, later on the main thread.
+    void showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done);
+    // An administrator prompt for the closed-lid rule is open.
+    bool lidSetupRunning() const;
+    bool canCheckForUpdates() const;
+    // The interface's own small preferences, kept with the user's other ones.
+    int preference(const char *key, int fallback) const;
+    void setPreference(const char *key, int value);
 
     std::unordered_set<int32_t> remotePIDs() const;
     static std::string summary(const Decision &decision);
@@ -216,8 +229,6 @@ private:
     static std::string describeState(const StateFacts &facts, const Decision &decision,
                                      const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
-    void writeStateFiles();
-    bool writeEventLog();
     Date lastLocalInput(Date now) const;
     void storeManualRecord(Date now, Date expiry);
 
@@ -242,6 +253,7 @@ private:
     }
 
     ControllerParts m_parts;
+    ConfigStore m_config;
 
     RecordStore m_store;
     std::vector<ClaudeSession> m_claudeSessions;
@@ -263,7 +275,7 @@ private:
     QTimer m_deadlineTimer;
     QTimer m_heartbeat;
     QTimer m_sleepCheck;
-    std::string m_lastStateText;
+    DebugFileWriter m_debugFiles;
     // The facts the state text was last built from; the decision and the sessions mark it stale
     // when they change, so an unchanged pass neither copies nor compares them again.
     std::optional<StateFacts> m_lastStateFacts;
@@ -271,11 +283,8 @@ private:
     // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
     bool m_rowsStale = true;
     bool m_passQueued = false;
-    // A pass at the end of a turn that took in a burst of companion lines leaves its file writes to
-    // this timer, so a storm rewrites the files a few times a second rather than once a turn.
-    QTimer m_stateWrite;
+    // A pass at the end of a turn that took in a burst of companion lines defers the file writes.
     bool m_writesDeferred = false;
-    bool m_stateWritePending = false;
 
     bool m_inhibitorRefused = false;
     bool m_inhibitorLost = false;

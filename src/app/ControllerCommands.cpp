@@ -6,13 +6,9 @@
 #include "LidGuard.h"
 #include "PowerMonitor.h"
 #include "TimeText.h"
+#include "Updater.h"
 #include "UserDefaults.h"
 
-#include "core/ConfigFile.h"
-#include "platform/linux/AtomicFile.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace tamb {
@@ -77,17 +73,36 @@ void Controller::dismiss(const std::vector<RecordSource> &sources)
     Q_EMIT storeChanged();
 }
 
+void Controller::showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done)
+{
+    m_parts.vek->show(blockID, std::move(done));
+}
+
+bool Controller::lidSetupRunning() const
+{
+    return m_parts.lid->isPrivilegedRunning();
+}
+
+bool Controller::canCheckForUpdates() const
+{
+    return m_parts.updater->hasController();
+}
+
+int Controller::preference(const char *key, int fallback) const
+{
+    return m_parts.defaults->intValue(key, fallback);
+}
+
+void Controller::setPreference(const char *key, int value)
+{
+    m_parts.defaults->setInt(key, value);
+}
+
 void Controller::save(const PolicyConfig &config)
 {
-    const QString path = QString::fromStdString(m_parts.configPath);
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) {
-        note("config save failed: cannot create directory " + directory.toStdString());
-    } else {
-        const std::string error = writeFileAtomically(m_parts.configPath, ConfigFile(config).encoded());
-        if (!error.empty())
-            note("config save failed: " + error);
-    }
+    const std::string error = m_config.save(config);
+    if (!error.empty())
+        note("config save failed: " + error);
     reloadConfig();
 }
 

@@ -1,4 +1,4 @@
-// The event log, the state description and the two debug files.
+// The event log and the state description.
 
 #include "Controller.h"
 
@@ -7,7 +7,6 @@
 #include "TimeText.h"
 #include "VekMonitor.h"
 #include "platform/SleepAssertion.h"
-#include "platform/linux/AtomicFile.h"
 
 #include "core/DisplayText.h"
 
@@ -228,58 +227,16 @@ void Controller::writeDebugState()
 {
     StateFacts facts = stateFacts();
     if (m_stateTextStale || m_lastStateFacts != facts) {
-        std::string description = describeState(facts, m_decision, m_claudeSessions);
+        m_debugFiles.setStateText(describeState(facts, m_decision, m_claudeSessions));
         m_lastStateFacts = std::move(facts);
         m_stateTextStale = false;
-        if (description != m_lastStateText) {
-            m_lastStateText = std::move(description);
-            m_stateWritePending = true;
-        }
     }
-    if (!m_stateWritePending)
-        return;
-    if (m_writesDeferred) {
-        if (!m_stateWrite.isActive())
-            m_stateWrite.start();
-        return;
-    }
-    writeStateFiles();
-}
-
-void Controller::writeStateFiles()
-{
-    m_stateWritePending = false;
-    m_stateWrite.stop();
-    // Both files name sessions and working directories: the user's alone to read. Failures are
-    // silent, as for every debug file.
-    makePrivateDirectory(m_parts.debugDirectory);
-    const Date now = m_parts.clock->now();
-    const bool stateWritten =
-        writeFileAtomically(m_parts.debugDirectory + "/state.txt",
-                            "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(now)) + "\n" + m_lastStateText,
-                            FileAccess::ownerOnly)
-            .empty();
-    const bool logWritten = writeEventLog();
-    // A full disk: the next pass tries again, so the files catch up once there is room, though
-    // the state may not change for hours.
-    m_stateWritePending = !stateWritten || !logWritten;
+    m_debugFiles.write(m_writesDeferred);
 }
 
 void Controller::flushDebugLog()
 {
-    makePrivateDirectory(m_parts.debugDirectory);
-    writeEventLog();
-}
-
-bool Controller::writeEventLog()
-{
-    std::string text;
-    for (size_t i = 0; i < m_log.size(); ++i) {
-        if (i)
-            text += '\n';
-        text += m_log[i];
-    }
-    return writeFileAtomically(m_parts.debugDirectory + "/events.log", text, FileAccess::ownerOnly).empty();
+    m_debugFiles.flushDebugLog();
 }
 
 } // namespace tamb

@@ -1,6 +1,5 @@
 #include "ui/panel/ActiveHoldStrip.h"
 
-#include "app/Clock.h"
 #include "app/Controller.h"
 #include "ui/look/Theme.h"
 #include "ui/widgets/BaselineRow.h"
@@ -48,7 +47,7 @@ void ActiveHoldStrip::refresh()
     const std::optional<Controller::ManualHoldSpan> hold = m_controller.manualHold();
     const bool wasPresent = m_content.has_value();
     if (hold) {
-        m_content = KeepAwake::stripContent(hold->since, hold->until, m_controller.clock().now());
+        m_content = KeepAwake::stripContent(hold->since, hold->until, m_controller.now());
         m_row->setText(m_title, QString::fromStdString(m_content->title));
         m_row->setText(m_timeLeft, QString::fromStdString(m_content->timeLeft.value_or(std::string())));
         m_row->setItemVisible(m_timeLeft, m_content->timeLeft.has_value());

@@ -1,7 +1,6 @@
 #include "ui/panel/AgentDetailPage.h"
 
 #include "app/Controller.h"
-#include "platform/linux/DesktopUrlOpener.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/AgentDetailTexts.h"
@@ -336,9 +335,9 @@ void AgentDetailPage::rebuild()
             QStringLiteral("Vek focused the pane, but switching sessions needs Remote Control turned on in Vek."), 11,
             Theme::secondary(), m_content));
         auto *settings = new LinkButton(QStringLiteral("Open Vek Settings"), QStringLiteral("gearshape"), m_content);
-        connect(settings, &QAbstractButton::clicked, this, [] {
-            DesktopUrlOpener opener;
-            VekMonitor::openRemoteControlSettings(opener);
+        connect(settings, &QAbstractButton::clicked, this, [this] {
+            if (m_opener)
+                VekMonitor::openRemoteControlSettings(*m_opener);
         });
         note->addWidget(settings, 0, Qt::AlignLeft);
         page->addLayout(note);
@@ -360,7 +359,7 @@ void AgentDetailPage::showInVek()
         return;
     }
     QPointer<AgentDetailPage> page(this);
-    m_controller.vek().show(vek->blockID, [page](VekMonitor::ShowOutcome outcome) {
+    m_controller.showInVek(vek->blockID, [page](VekMonitor::ShowOutcome outcome) {
         if (page)
             page->setShowOutcome(outcome);
     });

@@ -20,6 +20,7 @@ class RemoteMark;
 class StatusMark;
 class TextLine;
 class TimeTag;
+class UrlOpener;
 
 // Everything known about one agent, in place of the list: a back link, the title line, the last
 // message, the facts, the subagents and three actions ("Show in Vek", "Let it sleep", "Copy"),
@@ -33,6 +34,8 @@ public:
     AgentDetailPage(const AgentRow &row, Controller &controller, Date now, QWidget *parent = nullptr);
 
     const AgentRow &row() const { return m_row; }
+    // Opens the companion's settings from the note that asks for Remote Control.
+    void setOpener(UrlOpener &opener) { m_opener = &opener; }
     // The row again after a change of the controller's rows, or the timeline's new date.
     void setRow(const AgentRow &row, Date now);
 
@@ -60,6 +63,7 @@ private:
 
     AgentRow m_row;
     Controller &m_controller;
+    UrlOpener *m_opener = nullptr;
     Date m_now;
     bool m_copied = false;
     std::optional<VekMonitor::ShowOutcome> m_showOutcome;

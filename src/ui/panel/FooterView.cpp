@@ -2,7 +2,7 @@
 
 #include "app/Controller.h"
 #include "app/Updater.h"
-#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/UrlOpener.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/PanelNavigation.h"
@@ -74,7 +74,7 @@ FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWid
     m_menu->setStyleSheet(darkMenuStyle());
     m_menu->setFont(Theme::font(13));
     for (const FooterMenuItem &item :
-         footerMenuItems(controller.updater().hasController(), Updater::versionDescription())) {
+         footerMenuItems(controller.canCheckForUpdates(), Updater::versionDescription())) {
         if (item.kind == FooterMenuItem::Kind::separator) {
             m_menu->addSeparator();
             continue;
@@ -127,10 +127,8 @@ void FooterView::perform(FooterMenuItem::Kind kind)
 {
     switch (kind) {
     case FooterMenuItem::Kind::openEventLog: {
-        static DesktopUrlOpener desktop;
-        UrlOpener &opener = m_opener ? *m_opener : desktop;
         const QString path = QString::fromStdString(eventLogPath(m_controller.debugDirectory()));
-        if (!opener.open(QUrl::fromLocalFile(path)))
+        if (!m_opener || !m_opener->open(QUrl::fromLocalFile(path)))
             showEventLogPath(path);
         break;
     }

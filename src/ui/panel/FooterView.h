@@ -35,7 +35,7 @@ public:
     QAbstractButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }
 
-    // Hands the event log to `opener` from now on, instead of the desktop's.
+    // Hands the event log to `opener` from now on; without one, the log's path is shown.
     void setOpener(UrlOpener &opener) { m_opener = &opener; }
 
     // What choosing a menu item does; "Quit tamb" ends the event loop, so the application stops
@@ -54,7 +54,7 @@ private:
     FooterButton *m_settings = nullptr;
     QAbstractButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
-    UrlOpener *m_opener = nullptr; // none: the desktop's
+    UrlOpener *m_opener = nullptr;
 };
 
 } // namespace tamb

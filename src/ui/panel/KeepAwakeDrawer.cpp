@@ -1,8 +1,6 @@
 #include "ui/panel/KeepAwakeDrawer.h"
 
-#include "app/Clock.h"
 #include "app/Controller.h"
-#include "app/UserDefaults.h"
 #include "core/Policy.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/PanelNavigation.h"
@@ -63,7 +61,7 @@ KeepAwakeDrawer::KeepAwakeDrawer(Controller &controller, PanelNavigation &naviga
 
 int KeepAwakeDrawer::storedIndex() const
 {
-    return m_controller.defaults().intValue(KeepAwake::manualHoldStopKey, KeepAwake::defaultStopIndex);
+    return m_controller.preference(KeepAwake::manualHoldStopKey, KeepAwake::defaultStopIndex);
 }
 
 int KeepAwakeDrawer::shownIndex() const
@@ -83,7 +81,7 @@ void KeepAwakeDrawer::refresh()
     m_shownStop = KeepAwake::chosenStop(stops, stored);
     m_slider->setCount(int(stops.size()));
     m_slider->setIndex(KeepAwake::clampedIndex(stored, stops.size()));
-    const KeepAwake::DrawerHeading heading = KeepAwake::drawerHeading(m_shownStop, m_controller.clock().now());
+    const KeepAwake::DrawerHeading heading = KeepAwake::drawerHeading(m_shownStop, m_controller.now());
     m_heading->setText(m_duration, QString::fromStdString(heading.duration));
     m_heading->setText(m_end, QString::fromStdString(heading.end));
 }
@@ -91,7 +89,7 @@ void KeepAwakeDrawer::refresh()
 void KeepAwakeDrawer::store(int index)
 {
     // Stored as the slider reports it; every read clamps.
-    m_controller.defaults().setInt(KeepAwake::manualHoldStopKey, index);
+    m_controller.setPreference(KeepAwake::manualHoldStopKey, index);
     refresh();
 }
 

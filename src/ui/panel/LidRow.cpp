@@ -1,7 +1,6 @@
 #include "ui/panel/LidRow.h"
 
 #include "app/Controller.h"
-#include "app/LidGuard.h"
 #include "ui/look/Theme.h"
 #include "ui/widgets/BaselineRow.h"
 #include "ui/widgets/InkSwitch.h"
@@ -125,7 +124,7 @@ void LidRow::setUp()
 
 void LidRow::followSetup()
 {
-    if (!m_installing || m_startingSetup || m_controller.lid().isPrivilegedRunning())
+    if (!m_installing || m_startingSetup || m_controller.lidSetupRunning())
         return;
     m_installing = false;
     refresh();

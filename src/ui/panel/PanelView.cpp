@@ -170,6 +170,14 @@ PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool a
     fitToContent();
 }
 
+void PanelView::setOpener(UrlOpener &opener)
+{
+    m_opener = &opener;
+    m_footer->setOpener(opener);
+    if (m_detail)
+        m_detail->setOpener(opener);
+}
+
 std::optional<AgentRow> PanelView::selectedRow() const
 {
     const std::optional<std::string> &selected = m_navigation.selected();
@@ -203,6 +211,8 @@ void PanelView::refreshMiddle()
         leaving = m_list ? static_cast<QWidget *>(m_list) : m_detail;
         m_list = nullptr;
         m_detail = new AgentDetailPage(*selected, m_controller, now, section);
+        if (m_opener)
+            m_detail->setOpener(*m_opener);
         connect(m_detail, &AgentDetailPage::back, this, [this] { navigate(std::nullopt); });
         // A note, a copied label or a new row changes the page's height: the panel follows at once.
         connect(m_detail, &AgentDetailPage::contentChanged, this, &PanelView::fitToContent);

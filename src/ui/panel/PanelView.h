@@ -19,6 +19,7 @@ class FooterView;
 class HeaderView;
 class LidRow;
 class PanelNavigation;
+class UrlOpener;
 
 // The floating panel's content, 340 px wide and as tall as it needs: the header, the agent list
 // or one agent's page, the keep-awake and closed-lid controls, and the footer, between hairlines.
@@ -46,6 +47,8 @@ public:
     QWidget *keepAwakeWidget() const { return m_keepAwake; }
     LidRow *lidRow() const { return m_lidRow; }
     FooterView *footer() const { return m_footer; }
+    // What opens the event log and the companion's settings.
+    void setOpener(UrlOpener &opener);
     const QTimer &timeline() const { return m_timeline; }
     const FocusRing &focusRing() const { return *m_focusRing; }
     // The controls Tab reaches, in the order it reaches them: top to bottom, and left to right
@@ -101,6 +104,7 @@ private:
     QWidget *m_keepAwake = nullptr;
     LidRow *m_lidRow = nullptr;
     FooterView *m_footer = nullptr;
+    UrlOpener *m_opener = nullptr;
     FocusRing *m_focusRing = nullptr;
 };
 

@@ -1,13 +1,11 @@
 #include "ui/settings/SettingsView.h"
 
 #include "app/Controller.h"
-#include "platform/Paths.h"
-#include "platform/linux/DesktopUrlOpener.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/LoginItem.h"
+#include "platform/UrlOpener.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/HoldTable.h"
-#include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsRules.h"
 #include "ui/widgets/EyeGlyphView.h"
@@ -19,7 +17,6 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -65,26 +62,6 @@ QAbstractButton *switchNamed(const QString &name, QWidget *parent)
 
 
 } // namespace
-
-SettingsPorts &desktopSettingsPorts()
-{
-    static XdgAutostartLoginItem loginItem(Paths().autostartEntry(), launchExecutable().toStdString());
-    static DesktopUrlOpener opener;
-    static SettingsPorts ports = [] {
-        const std::vector<std::string> command = powerSettingsCommand(qgetenv("XDG_CURRENT_DESKTOP").toStdString());
-        std::function<void()> power;
-        if (!command.empty()) {
-            power = [command] {
-                QStringList arguments;
-                for (std::size_t i = 1; i < command.size(); ++i)
-                    arguments << QString::fromStdString(command[i]);
-                QProcess::startDetached(QString::fromStdString(command.front()), arguments);
-            };
-        }
-        return SettingsPorts{loginItem, opener, power};
-    }();
-    return ports;
-}
 
 SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_ports(std::move(ports)), m_scrolling(allowsScrolling)

@@ -24,17 +24,13 @@ struct SettingsPorts {
     std::function<void()> powerSettings; // opens the desktop's power settings; empty when none is known
 };
 
-// The real ports, made once for the process: the XDG autostart entry of the running executable,
-// the desktop's opener and the power settings of the desktop in use.
-SettingsPorts &desktopSettingsPorts();
-
 // The whole content of the settings window: what tamb does, the never-sleep warning, the hold
 // timeouts, the closed-lid mode, the legend of the tray icon and launch at login. It reads the
 // controller live; its own state is whether launch at login is on and whether a closed-lid setup
 // started here is running, both fresh whenever a new view is built.
 //
 // Usage:
-//     auto *view = new SettingsView(controller, desktopSettingsPorts(), true);
+//     auto *view = new SettingsView(controller, ports, true);
 class SettingsView : public QWidget
 {
     Q_OBJECT

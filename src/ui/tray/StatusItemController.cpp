@@ -59,11 +59,15 @@ bool platformAnnouncesTrays()
 
 } // namespace
 
-StatusItemController::StatusItemController(Controller &controller, QObject *parent)
+StatusItemController::StatusItemController(Controller &controller, SettingsPorts ports, QObject *parent)
     : StatusItemController(
           controller,
-          [](Controller &c, PanelNavigation &navigation) { return new PanelView(c, navigation, true); },
-          [](Controller &c) { return new SettingsView(c, desktopSettingsPorts(), true); }, parent)
+          [ports](Controller &c, PanelNavigation &navigation) {
+              auto *view = new PanelView(c, navigation, true);
+              view->setOpener(ports.opener);
+              return view;
+          },
+          [ports](Controller &c) { return new SettingsView(c, ports, true); }, parent)
 {
     // The first click should not wait for fonts and the first panel's construction.
     warmUpPanelWhenIdle(controller, m_panel.get());

@@ -23,6 +23,7 @@ namespace tamb {
 class AppWindow;
 class Controller;
 class SizeReportingHost;
+struct SettingsPorts;
 class TambPanel;
 
 // The eye in the tray and the panel that drops from it. Made once, after the engine's first
@@ -45,8 +46,8 @@ public:
     using PanelContent = std::function<QWidget *(Controller &, PanelNavigation &)>;
     using SettingsContent = std::function<QWidget *(Controller &)>;
 
-    // The panel of agents and the settings window.
-    explicit StatusItemController(Controller &controller, QObject *parent = nullptr);
+    // The panel of agents and the settings window, on the desktop's ports.
+    StatusItemController(Controller &controller, SettingsPorts ports, QObject *parent = nullptr);
     // Other contents, for tests.
     StatusItemController(Controller &controller, PanelContent panelContent, SettingsContent settingsContent,
                          QObject *parent = nullptr);

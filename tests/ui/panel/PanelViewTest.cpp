@@ -1,6 +1,7 @@
 // The panel on a controller with fakes: what it shows follows the controller, rows open their
 // page and come back, and the page's actions reach the controller.
 
+#include "fakes/FakeUrlOpener.h"
 #include "support/WaitFor.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/ActiveHoldStrip.h"
@@ -378,6 +379,23 @@ TEST(AgentDetailPage, ShowInVekShowsEachOutcome)
     page->setShowOutcome(VekMonitor::ShowOutcome::shown);
     EXPECT_FALSE(labelTexts(page).contains("Couldn't reach the Vek app."));
     EXPECT_EQ(page->link("Open Vek Settings"), nullptr);
+}
+
+TEST(AgentDetailPage, OpenVekSettingsGoesThroughTheOpenerThePanelWasHanded)
+{
+    PanelRig rig(true);
+    ASSERT_TRUE(rig.connected());
+    rig.report("B1", "", ProgramState::blocked, "api", "Run it?");
+    auto panel = test::openPanel(rig, true);
+    FakeUrlOpener opener;
+    panel->setOpener(opener);
+    rig.navigation.setSelected(rig.row("api")->id);
+    AgentDetailPage *page = panel->detailPage();
+    ASSERT_NE(page, nullptr);
+
+    page->setShowOutcome(VekMonitor::ShowOutcome::needsRemoteControl);
+    click(page->link("Open Vek Settings"));
+    EXPECT_EQ(opener.opened, std::vector<QUrl>{QUrl(QStringLiteral("vek://settings/server"))});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // labels, the panel's state across openings, and the panel cycle on a scheduler the test drives.
 
 #include "app/Scheduler.h"
+#include "fakes/FakeDesktopPorts.h"
 #include "fakes/FakeExecutables.h"
 #include "ui/panel/PanelRig.h"
 #include "ui/tools/PanelCycle.h"
@@ -52,7 +53,7 @@ TEST(StatusItemMood, TheFirstRunDrawsAndOnlyAChangedMoodRedraws)
 {
     PanelRig rig(true);
     ASSERT_TRUE(rig.connected());
-    StatusItemController item(rig.controller());
+    StatusItemController item(rig.controller(), fakeDesktopPorts());
     // Drawn at construction: nothing holds yet.
     EXPECT_EQ(item.shownMood(), Mood::resting);
     EXPECT_EQ(item.trayIcon().toolTip(), "tamb: sleep allowed");

@@ -5,6 +5,7 @@
 
 #include "TrayDesktop.h"
 #include "app/ControllerRig.h"
+#include "fakes/FakeDesktopPorts.h"
 #include "support/WaitFor.h"
 #include "ui/panel/FooterView.h"
 #include "ui/look/Theme.h"
@@ -207,7 +208,7 @@ TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
 
 TEST_F(TrayTest, TheGearClosesThePanelAndOpensTheSettingsWindowAfreshEachTime)
 {
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     pointAtTray(QPoint(1200, 12));
     item.openPanel();
     ASSERT_TRUE(item.panel().isVisible());
@@ -342,7 +343,7 @@ TEST_F(TrayTest, AScreenThatShrinksUnderTheOpenPanelTakesItInside)
 
 TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
 {
-    StatusItemController item(*rig.controller);
+    StatusItemController item(*rig.controller, fakeDesktopPorts());
     pointAtTray(QPoint(1200, 12));
     item.openPanel();
     ASSERT_TRUE(waitFor([&] { return item.panel().isVisible(); }, patience));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "fakes/FakeLoginItem.h"
+#include "fakes/FakeUrlOpener.h"
+#include "ui/settings/SettingsView.h"
+
+namespace tamb {
+
+// The desktop's ports for a status item under test: nothing reaches the real desktop.
+inline SettingsPorts &fakeDesktopPorts()
+{
+    static FakeLoginItem loginItem;
+    static FakeUrlOpener opener;
+    static SettingsPorts ports{loginItem, opener, {}};
+    return ports;
+}
+
+} // namespace tamb
