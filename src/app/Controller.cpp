@@ -30,7 +30,6 @@ namespace tamb {
 namespace {
 
 constexpr int heartbeatMs = 30'000;
-constexpr int sleepCheckMs = 5'000;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
@@ -42,21 +41,24 @@ ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = defau
 ControllerParts::~ControllerParts() = default;
 
 Controller::Controller(ControllerParts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath), m_debugFiles(m_parts.debugDirectory)
+    : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath),
+      m_closedLid(*m_parts.lid, *m_parts.rootDomain, *m_parts.displays, *m_parts.systemSleep, *m_parts.defaults),
+      m_debugFiles(m_parts.debugDirectory)
 {
     m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
     ProcessLiveness *liveness = m_parts.liveness.get();
     m_policy = Policy{PolicyConfig::defaults(), [liveness](int32_t pid) { return liveness->isProcessAlive(pid); }};
-    m_lidModeEnabled = m_parts.defaults->boolValue(lidClosedModeKey);
+    m_lidModeEnabled = m_closedLid.storedModeEnabled();
 
     m_deadlineTimer.setSingleShot(true);
     m_deadlineTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &Controller::evaluate);
 
-    m_sleepCheck.setSingleShot(true);
-    m_sleepCheck.setTimerType(Qt::PreciseTimer);
-    connect(&m_sleepCheck, &QTimer::timeout, this, &Controller::sleepIfClosedWithNoDisplay);
+    m_closedLid.onLog = [this](const std::string &text) { note(text); };
+    m_closedLid.beforeSleep = [this] { flushDebugLog(); };
+    // The state file shows each switch's outcome.
+    m_closedLid.onSwitched = [this] { writeDebugState(); };
 
     m_debugFiles.stateHeader = [this] {
         return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
@@ -109,19 +111,6 @@ void Controller::start()
         if (self)
             self->note(text);
     };
-    m_parts.lid->onLog = [self](const std::string &text) {
-        if (self)
-            self->note(text);
-    };
-    // A switch ends after the pass that asked for it: the state file shows its outcome, and a
-    // release is followed by the closed-lid sleep check.
-    m_parts.lid->onSwitched = [self](bool released) {
-        if (!self)
-            return;
-        if (released)
-            self->scheduleSleepCheck();
-        self->writeDebugState();
-    };
     m_parts.thermal->onChange = [self](ThermalLevel level) {
         if (self)
             self->onThermalChange(level);
@@ -154,7 +143,7 @@ void Controller::start()
             self->onInhibitorAnswered();
     };
 
-    m_parts.lid->recover();
+    m_closedLid.start();
     reloadConfig();
     m_parts.power->start();
     m_parts.claude->start();
@@ -174,7 +163,7 @@ void Controller::stop()
     m_parts.vek->stop();
     m_parts.lastInput->onChange = nullptr;
     m_parts.rootDomain->onChange = nullptr;
-    m_parts.lid->disarmAtExit();
+    m_closedLid.stop();
     // Also after a loss or a refusal, when nothing is held: a service that comes back after stop
     // must not be asked for a new hold.
     m_parts.assertion->onLost = nullptr;
@@ -417,7 +406,7 @@ void Controller::evaluate()
         context.thermal = m_thermal;
         assign(m_lidVerdict, LidPolicy::evaluate(m_decision, context), &Controller::lidVerdictChanged);
 
-        m_parts.lid->set(m_lidVerdict.isArmed());
+        m_closedLid.arm(m_lidVerdict.isArmed());
 
         scheduleDeadline(m_decision.nextDeadline);
         writeDebugState();
@@ -461,42 +450,6 @@ void Controller::scheduleDeadline(std::optional<Date> deadline)
         return;
     const double wait = std::clamp(*deadline + 0.5 - m_parts.clock->now(), 0.0, longestTimerWait);
     m_deadlineTimer.start(static_cast<int>(std::llround(wait * 1000.0)));
-}
-
-void Controller::scheduleSleepCheck()
-{
-    m_sleepCheck.start(sleepCheckMs);
-}
-
-void Controller::sleepIfClosedWithNoDisplay()
-{
-    if (m_parts.lid->isArmed())
-        return;
-    // What closing the lid does is asked of logind without waiting; the check goes on with its answer.
-    QPointer<Controller> self(this);
-    m_parts.rootDomain->refreshFlags([self] {
-        if (self)
-            self->finishSleepCheck();
-    });
-}
-
-void Controller::finishSleepCheck()
-{
-    // Armed again while logind was asked: the lid keeps the machine awake now.
-    if (m_parts.lid->isArmed())
-        return;
-    const bool closed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
-    const bool closedLidSleeps = m_parts.rootDomain->rootDomainFlag("AppleClamshellCausesSleep");
-    const bool external = m_parts.displays->hasExternalDisplay();
-    if (closed && closedLidSleeps && !external) {
-        note("lid: released with the lid closed and no display; sleeping");
-        flushDebugLog();
-        m_parts.systemSleep->sleepNow();
-        return;
-    }
-    const auto word = [](bool value) { return value ? "true" : "false"; };
-    note(std::string("lid: released; staying awake (closed: ") + word(closed) + ", closed lid sleeps: "
-         + word(closedLidSleeps) + ", external display: " + word(external) + ")");
 }
 
 } // namespace tamb

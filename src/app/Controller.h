@@ -2,6 +2,7 @@
 
 #include "ConfigStore.h"
 #include "DebugFileWriter.h"
+#include "LidCoordinator.h"
 #include "VekMonitor.h"
 
 #include "core/AgentRow.h"
@@ -86,8 +87,6 @@ public:
         friend bool operator==(const ManualHoldSpan &, const ManualHoldSpan &) = default;
     };
 
-    // The user-defaults key of the closed-lid switch.
-    static constexpr const char *lidClosedModeKey = "lidClosedMode";
     // Lists longer than this are shortened in the log and the state file: the first entries and
     // how many more there are.
     static constexpr size_t listedInFull = 20;
@@ -168,7 +167,7 @@ public:
 
     // For tests: the pending deadline and sleep-check timers.
     const QTimer &deadlineTimer() const { return m_deadlineTimer; }
-    const QTimer &sleepCheckTimer() const { return m_sleepCheck; }
+    const QTimer &sleepCheckTimer() const { return m_closedLid.sleepCheckTimer(); }
     const QTimer &heartbeatTimer() const { return m_heartbeat; }
 
 Q_SIGNALS:
@@ -202,9 +201,6 @@ private:
     void noteInhibitorRefusal();
     void notePassedOver();
     void scheduleDeadline(std::optional<Date> deadline);
-    void scheduleSleepCheck();
-    void sleepIfClosedWithNoDisplay();
-    void finishSleepCheck();
     // Everything the state text shows besides the decision and the Claude sessions. The text is
     // built from these three alone, so a pass that finds all three as they were when the text was
     // last built skips building it.
@@ -254,6 +250,7 @@ private:
 
     ControllerParts m_parts;
     ConfigStore m_config;
+    LidCoordinator m_closedLid;
 
     RecordStore m_store;
     std::vector<ClaudeSession> m_claudeSessions;
@@ -274,7 +271,6 @@ private:
 
     QTimer m_deadlineTimer;
     QTimer m_heartbeat;
-    QTimer m_sleepCheck;
     DebugFileWriter m_debugFiles;
     // The facts the state text was last built from; the decision and the sessions mark it stale
     // when they change, so an unchanged pass neither copies nor compares them again.

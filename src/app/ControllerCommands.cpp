@@ -109,7 +109,7 @@ void Controller::save(const PolicyConfig &config)
 void Controller::setLidModeEnabled(bool enabled)
 {
     assign(m_lidModeEnabled, enabled, &Controller::lidModeEnabledChanged);
-    m_parts.defaults->setBool(lidClosedModeKey, enabled);
+    m_closedLid.storeModeEnabled(enabled);
     note(std::string("stay awake when closed: ") + (enabled ? "on" : "off"));
     evaluate();
 }
