@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 
 namespace tamb {
 namespace {
@@ -269,6 +270,48 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal"));
     EXPECT_EQ(inhibitor.refusal(), "");
+}
+
+// The hold is let go (or goes back to the reason held) while the first service is still asked:
+// when it refuses, no other service is asked, so none grants an inhibitor only to have it given back.
+TEST(FirstAnsweringInhibitor, AQuestionDroppedMeanwhileAsksNoFurtherService)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SleepAssertion &)> drop;
+    };
+    const std::vector<Case> cases{
+        {"released", [](SleepAssertion &assertion) { assertion.set(false, ""); }},
+        {"back to the reason held", [](SleepAssertion &assertion) { assertion.set(true, "a"); }},
+    };
+    for (const Case &drop : cases) {
+        SCOPED_TRACE(drop.name);
+        std::vector<std::string> asked;
+        auto *portal = new FakeSleepInhibitor;
+        auto *logind = new Candidate("logind", asked);
+        std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+        candidates.emplace_back(portal);
+        candidates.emplace_back(logind);
+        FirstAnsweringInhibitor inhibitor(std::move(candidates));
+        SleepAssertion assertion(inhibitor);
+        portal->answersLater = true;
+        logind->grants = true;
+        assertion.set(true, "a");
+        portal->answerWaiting();
+        ASSERT_EQ(assertion.service(), "org.example.Inhibitor");
+
+        portal->fails = true;
+        assertion.set(true, "b");
+        drop.drop(assertion);
+        portal->answerWaiting();
+        EXPECT_THAT(asked, IsEmpty());
+        // The next question goes on to the others again.
+        assertion.set(true, "c");
+        portal->answerWaiting();
+        EXPECT_THAT(asked, ElementsAre("logind"));
+        EXPECT_EQ(assertion.reason(), "c");
+        assertion.set(false, "");
+    }
 }
 
 // Which desktop services run, and which of them should hold the inhibitor.

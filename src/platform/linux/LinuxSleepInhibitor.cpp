@@ -459,6 +459,7 @@ struct FirstAnsweringInhibitor::Round {
     std::vector<size_t> order;
     size_t next = 0;
     std::vector<std::string> refusals;
+    uint64_t number = 0;
 };
 
 void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
@@ -468,6 +469,7 @@ void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
     auto round = std::make_shared<Round>();
     round->name = name;
     round->answer = std::move(answer);
+    round->number = ++rounds_;
     round->refusals.resize(candidates_.size());
     std::vector<size_t> absentOnes;
     const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
@@ -484,6 +486,12 @@ void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
 
 void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
 {
+    if (round->number <= withdrawnUpTo_) {
+        // Nobody waits for this answer: a service asked now would grant an inhibitor only to have it
+        // given back. The refusal told is left to the rounds still wanted.
+        round->answer(nullptr);
+        return;
+    }
     if (round->next == round->order.size()) {
         refusal_.clear();
         for (const std::string &refusal : round->refusals) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +139,7 @@ class FirstAnsweringInhibitor : public SleepInhibitor {
 public:
     explicit FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates);
     void inhibit(const std::string &name, Answer answer) override;
+    void withdraw() override { withdrawnUpTo_ = rounds_; }
 
 private:
     struct Round;
@@ -145,6 +147,9 @@ private:
 
     std::vector<std::unique_ptr<SleepInhibitor>> candidates_;
     size_t lastGranted_ = 0;
+    // Rounds are numbered from 1; those up to `withdrawnUpTo_` ask no further service.
+    uint64_t rounds_ = 0;
+    uint64_t withdrawnUpTo_ = 0;
 };
 
 // The desktop's inhibitors first, since they also tell the desktop's own idle handling; logind last,
