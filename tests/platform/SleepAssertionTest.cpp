@@ -2,7 +2,9 @@
 #include "TestBuses.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "platform/SleepAssertion.h"
+#include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSleepInhibitor.h"
+#include "platform/linux/LinuxSystemSleep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -738,6 +740,18 @@ public:
 
     std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
 
+    // Calls one of dbusmock's own methods on its logind.
+    QDBusMessage mockLogind(const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                           "org.freedesktop.DBus.Mock", method);
+        call.setArguments(arguments);
+        return connect().call(call);
+    }
+
+    // How many times logind was asked to suspend since it started.
+    qsizetype suspends() { return methodCallsFrom(mockLogind("GetMethodCalls", {"Suspend"})).size(); }
+
 private:
     QTemporaryDir dir_;
     QString address_;
@@ -752,8 +766,8 @@ TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
 {
     RestartingSystemBus system;
     system.start();
-    std::unique_ptr<SleepInhibitor> inhibitor =
-        makeLinuxSleepInhibitor(missingBus(), system.connect(), [&] { return system.connect(); });
+    auto bus = std::make_shared<SystemBus>(system.connect(), [&] { return system.connect(); });
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), bus);
     SleepAssertion assertion(*inhibitor);
     std::vector<std::string> lost;
     holdAsTheControllerDoes(assertion, "a", lost);
@@ -771,6 +785,45 @@ TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
     EXPECT_EQ(assertion.refusal(), "");
     EXPECT_THAT(lost, ElementsAre("org.freedesktop.login1"));
     assertion.set(false, "");
+}
+
+// The system bus restarts: the lid's logind and the suspend move to the new connection with the
+// inhibitor, so that a lid closed afterwards is still seen to put the machine to sleep, and the
+// suspend sent then reaches logind.
+TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
+{
+    RestartingSystemBus system;
+    const auto start = [&] {
+        system.start();
+        system.mockLogind("AddProperties", {"org.freedesktop.login1.Manager",
+                                            QVariantMap{{"LidClosed", true}, {"Docked", false},
+                                                        {"OnExternalPower", false}, {"BlockInhibited", ""},
+                                                        {"HandleLidSwitch", "suspend"},
+                                                        {"HandleLidSwitchExternalPower", ""},
+                                                        {"HandleLidSwitchDocked", "ignore"}}});
+    };
+    start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), [&] { return system.connect(); });
+    bool replaced = false;
+    QObject::connect(bus.get(), &SystemBus::replaced, [&] { replaced = true; });
+    LinuxRootDomain domain(bus, QStringLiteral(TAMB_FIXTURES "/acpi_lid/open"));
+    LinuxSystemSleep sleep(bus);
+    const auto closedLidSleeps = [&] {
+        bool refreshed = false;
+        domain.refreshFlags([&] { refreshed = true; });
+        EXPECT_TRUE(waitUntil([&] { return refreshed; }));
+        return domain.rootDomainFlag("AppleClamshellCausesSleep");
+    };
+    ASSERT_TRUE(closedLidSleeps());
+    EXPECT_EQ(system.suspends(), 0);
+
+    system.stop();
+    start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(closedLidSleeps());
+    EXPECT_TRUE(waitUntil([&] { return domain.rootDomainFlag("AppleClamshellState"); }));
+    sleep.sleepNow();
+    EXPECT_TRUE(waitUntil([&] { return system.suspends() == 1; }));
 }
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)
