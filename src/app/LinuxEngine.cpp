@@ -36,7 +36,7 @@ namespace tamb {
 ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools)
 {
     // Shared, so that everything on the system bus moves to the new connection after a restart.
-    const auto systemBus = std::make_shared<SystemBus>(QDBusConnection::systemBus(), connectToSystemBusAnew);
+    const auto systemBus = std::make_shared<SystemBus>(QDBusConnection::systemBus(), SystemBus::systemAddress());
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     const QByteArray display = qgetenv("DISPLAY");
 

@@ -12,11 +12,19 @@
 #include "support/WaitFor.h"
 
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 namespace tamb {
@@ -766,7 +774,7 @@ TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
 {
     RestartingSystemBus system;
     system.start();
-    auto bus = std::make_shared<SystemBus>(system.connect(), [&] { return system.connect(); });
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
     std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), bus);
     SleepAssertion assertion(*inhibitor);
     std::vector<std::string> lost;
@@ -803,7 +811,7 @@ TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
                                                         {"HandleLidSwitchDocked", "ignore"}}});
     };
     start();
-    auto bus = std::make_shared<SystemBus>(system.connect(), [&] { return system.connect(); });
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
     bool replaced = false;
     QObject::connect(bus.get(), &SystemBus::replaced, [&] { replaced = true; });
     LinuxRootDomain domain(bus, QStringLiteral(TAMB_FIXTURES "/acpi_lid/open"));
@@ -824,6 +832,57 @@ TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
     EXPECT_TRUE(waitUntil([&] { return domain.rootDomainFlag("AppleClamshellState"); }));
     sleep.sleepNow();
     EXPECT_TRUE(waitUntil([&] { return system.suspends() == 1; }));
+}
+
+// The longest the loop stood still, in milliseconds, while run for `duration`.
+qint64 longestStandstill(std::chrono::milliseconds duration)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(20);
+    tamb::test::waitFor([] { return false; }, duration);
+    return std::max(longest, clock.elapsed() - last);
+}
+
+// While the bus is away its socket may be kept open for a daemon that has not started yet (as
+// socket activation does): the loop never waits on it. Each connection made is given up once
+// another replaces it.
+TEST(SystemBusRestart, ASocketNobodyAnswersIsNotWaitedForAndOldConnectionsAreGivenUp)
+{
+    RestartingSystemBus system;
+    system.start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    int replaced = 0;
+    QObject::connect(bus.get(), &SystemBus::replaced, [&] { ++replaced; });
+
+    system.stop();
+    const QString socketPath = system.address().mid(QStringLiteral("unix:path=").size());
+    QFile::remove(socketPath);
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.toUtf8().constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    EXPECT_LT(longestStandstill(std::chrono::milliseconds(3500)), 500);
+    ::close(silent);
+    QFile::remove(socketPath);
+
+    system.start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced == 1; }, std::chrono::seconds(10)));
+    const QString first = bus->connection().name();
+    system.stop();
+    system.start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(bus->connection().isConnected());
+    // No longer known by its name: nothing of it is kept.
+    EXPECT_EQ(QDBusConnection(first).name(), QString());
 }
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)

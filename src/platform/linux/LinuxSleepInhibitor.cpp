@@ -503,16 +503,6 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
     });
 }
 
-QDBusConnection connectToSystemBusAnew()
-{
-    static int count = 0;
-    const QString name = QStringLiteral("tamb-system-bus-%1").arg(++count);
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
-    if (!bus.isConnected())
-        QDBusConnection::disconnectFromBus(name);
-    return bus;
-}
-
 std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus)
 {
     return makeLinuxSleepInhibitor(std::move(sessionBus), std::make_shared<SystemBus>(std::move(systemBus)));

@@ -155,8 +155,4 @@ std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionB
                                                         std::shared_ptr<SystemBus> systemBus);
 std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus);
 
-// A new connection to the system bus, under a name of its own; not connected when the bus is not
-// there (and then not kept).
-QDBusConnection connectToSystemBusAnew();
-
 } // namespace tamb
