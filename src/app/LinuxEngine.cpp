@@ -22,18 +22,21 @@
 #include "platform/linux/LinuxSleepInhibitor.h"
 #include "platform/linux/LinuxSystemSleep.h"
 #include "platform/linux/SysfsThermalState.h"
+#include "platform/linux/SystemBus.h"
 #include "platform/linux/X11AppActivator.h"
 
 #include <QDBusConnection>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace tamb {
 
 ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools)
 {
-    const QDBusConnection systemBus = QDBusConnection::systemBus();
+    // Shared, so that everything on the system bus moves to the new connection after a restart.
+    const auto systemBus = std::make_shared<SystemBus>(QDBusConnection::systemBus(), SystemBus::systemAddress());
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     const QByteArray display = qgetenv("DISPLAY");
 
@@ -45,8 +48,8 @@ ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &l
     parts.thermal = std::make_unique<SysfsThermalState>();
     parts.liveness = std::make_unique<KillProcessLiveness>();
     parts.systemSleep = std::make_unique<LinuxSystemSleep>(systemBus);
-    parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus);
-    parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus, connectToSystemBusAnew);
+    parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus->connection());
+    parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus);
     parts.defaults = std::make_unique<UserDefaults>(paths.settingsFile());
     parts.power = std::make_unique<PowerMonitor>(*parts.powerSource);
     parts.vek = std::make_unique<VekMonitor>(std::make_unique<QtScheduler>(),

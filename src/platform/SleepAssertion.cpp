@@ -19,7 +19,7 @@ void SleepAssertion::set(bool held, const std::string &reason)
     wanted_ = held;
     wantedReason_ = held ? reason : std::string();
     if (!held) {
-        ++question_;
+        drop();
         asking_ = false;
         inhibition_.reset();
         lost_.reset();
@@ -30,10 +30,8 @@ void SleepAssertion::set(bool held, const std::string &reason)
     }
     if (inhibition_ && reason == reason_) {
         // Back to the reason held: a question under way for another one is no longer waited for.
-        if (asking_) {
-            ++question_;
-            asking_ = false;
-        }
+        if (asking_)
+            drop();
         refusal_.clear();
         return;
     }
@@ -54,6 +52,13 @@ void SleepAssertion::ask()
         if (!alive.expired() && question == question_)
             answered(std::move(granted), reason);
     });
+}
+
+void SleepAssertion::drop()
+{
+    ++question_;
+    asking_ = false;
+    inhibitor_.withdraw();
 }
 
 void SleepAssertion::answered(std::unique_ptr<Inhibition> granted, const std::string &reason)

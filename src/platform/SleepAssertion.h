@@ -52,6 +52,8 @@ public:
 
 private:
     void ask();
+    // The question under way is no longer waited for.
+    void drop();
     void answered(std::unique_ptr<Inhibition> granted, const std::string &reason);
     void watch(Inhibition &inhibition);
     void lost();

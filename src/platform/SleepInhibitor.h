@@ -51,6 +51,10 @@ public:
     // called after this inhibitor is destroyed. Nothing here waits for another process.
     virtual void inhibit(const std::string &name, Answer answer) = 0;
 
+    // The answers to the questions asked so far are no longer wanted: services not yet asked for
+    // them are not asked. Each question is still answered once.
+    virtual void withdraw() {}
+
     // False while the service is known not to be there: asking it would only cost a round trip.
     virtual bool mayAnswer() { return true; }
 

@@ -62,15 +62,12 @@ std::unique_ptr<MockService> start(const DesktopService &desktop, Startup startu
 
 std::unique_ptr<MockService> startPortal(int answerAfterSeconds, Startup startup, int response)
 {
-    // The request answers once the call has returned, as the portal's backend answers after it.
+    // The request answers before the call returns: its Response comes ahead of the reply naming it.
+    // Answering later from the mock's own loop would hang on how soon a loaded machine runs it.
     const QString answer = response < 0 ? QString()
                                         : QStringLiteral(R"(
-from gi.repository import GLib
-def answer(path=ret, objects=objects, dbus=dbus):
-    objects[path].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
-                             [dbus.UInt32(%1), dbus.Dictionary({}, signature='sv')])
-    return False
-GLib.timeout_add(20, answer)
+objects[ret].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
+                        [dbus.UInt32(%1), dbus.Dictionary({}, signature='sv')])
 )").arg(response);
     return start({QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
                   QStringLiteral("org.freedesktop.portal.Inhibit"),

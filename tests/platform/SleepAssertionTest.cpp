@@ -2,7 +2,9 @@
 #include "TestBuses.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "platform/SleepAssertion.h"
+#include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSleepInhibitor.h"
+#include "platform/linux/LinuxSystemSleep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +12,20 @@
 #include "support/WaitFor.h"
 
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 
 namespace tamb {
 namespace {
@@ -269,6 +280,48 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal"));
     EXPECT_EQ(inhibitor.refusal(), "");
+}
+
+// The hold is let go (or goes back to the reason held) while the first service is still asked:
+// when it refuses, no other service is asked, so none grants an inhibitor only to have it given back.
+TEST(FirstAnsweringInhibitor, AQuestionDroppedMeanwhileAsksNoFurtherService)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SleepAssertion &)> drop;
+    };
+    const std::vector<Case> cases{
+        {"released", [](SleepAssertion &assertion) { assertion.set(false, ""); }},
+        {"back to the reason held", [](SleepAssertion &assertion) { assertion.set(true, "a"); }},
+    };
+    for (const Case &drop : cases) {
+        SCOPED_TRACE(drop.name);
+        std::vector<std::string> asked;
+        auto *portal = new FakeSleepInhibitor;
+        auto *logind = new Candidate("logind", asked);
+        std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+        candidates.emplace_back(portal);
+        candidates.emplace_back(logind);
+        FirstAnsweringInhibitor inhibitor(std::move(candidates));
+        SleepAssertion assertion(inhibitor);
+        portal->answersLater = true;
+        logind->grants = true;
+        assertion.set(true, "a");
+        portal->answerWaiting();
+        ASSERT_EQ(assertion.service(), "org.example.Inhibitor");
+
+        portal->fails = true;
+        assertion.set(true, "b");
+        drop.drop(assertion);
+        portal->answerWaiting();
+        EXPECT_THAT(asked, IsEmpty());
+        // The next question goes on to the others again.
+        assertion.set(true, "c");
+        portal->answerWaiting();
+        EXPECT_THAT(asked, ElementsAre("logind"));
+        EXPECT_EQ(assertion.reason(), "c");
+        assertion.set(false, "");
+    }
 }
 
 // Which desktop services run, and which of them should hold the inhibitor.
@@ -695,6 +748,18 @@ public:
 
     std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
 
+    // Calls one of dbusmock's own methods on its logind.
+    QDBusMessage mockLogind(const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                                           "org.freedesktop.DBus.Mock", method);
+        call.setArguments(arguments);
+        return connect().call(call);
+    }
+
+    // How many times logind was asked to suspend since it started.
+    qsizetype suspends() { return methodCallsFrom(mockLogind("GetMethodCalls", {"Suspend"})).size(); }
+
 private:
     QTemporaryDir dir_;
     QString address_;
@@ -709,8 +774,8 @@ TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
 {
     RestartingSystemBus system;
     system.start();
-    std::unique_ptr<SleepInhibitor> inhibitor =
-        makeLinuxSleepInhibitor(missingBus(), system.connect(), [&] { return system.connect(); });
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(missingBus(), bus);
     SleepAssertion assertion(*inhibitor);
     std::vector<std::string> lost;
     holdAsTheControllerDoes(assertion, "a", lost);
@@ -728,6 +793,96 @@ TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
     EXPECT_EQ(assertion.refusal(), "");
     EXPECT_THAT(lost, ElementsAre("org.freedesktop.login1"));
     assertion.set(false, "");
+}
+
+// The system bus restarts: the lid's logind and the suspend move to the new connection with the
+// inhibitor, so that a lid closed afterwards is still seen to put the machine to sleep, and the
+// suspend sent then reaches logind.
+TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
+{
+    RestartingSystemBus system;
+    const auto start = [&] {
+        system.start();
+        system.mockLogind("AddProperties", {"org.freedesktop.login1.Manager",
+                                            QVariantMap{{"LidClosed", true}, {"Docked", false},
+                                                        {"OnExternalPower", false}, {"BlockInhibited", ""},
+                                                        {"HandleLidSwitch", "suspend"},
+                                                        {"HandleLidSwitchExternalPower", ""},
+                                                        {"HandleLidSwitchDocked", "ignore"}}});
+    };
+    start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    bool replaced = false;
+    QObject::connect(bus.get(), &SystemBus::replaced, [&] { replaced = true; });
+    LinuxRootDomain domain(bus, QStringLiteral(TAMB_FIXTURES "/acpi_lid/open"));
+    LinuxSystemSleep sleep(bus);
+    const auto closedLidSleeps = [&] {
+        bool refreshed = false;
+        domain.refreshFlags([&] { refreshed = true; });
+        EXPECT_TRUE(waitUntil([&] { return refreshed; }));
+        return domain.rootDomainFlag("AppleClamshellCausesSleep");
+    };
+    ASSERT_TRUE(closedLidSleeps());
+    EXPECT_EQ(system.suspends(), 0);
+
+    system.stop();
+    start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(closedLidSleeps());
+    EXPECT_TRUE(waitUntil([&] { return domain.rootDomainFlag("AppleClamshellState"); }));
+    sleep.sleepNow();
+    EXPECT_TRUE(waitUntil([&] { return system.suspends() == 1; }));
+}
+
+// The longest the loop stood still, in milliseconds, while run for `duration`.
+qint64 longestStandstill(std::chrono::milliseconds duration)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start(20);
+    tamb::test::waitFor([] { return false; }, duration);
+    return std::max(longest, clock.elapsed() - last);
+}
+
+// While the bus is away its socket may be kept open for a daemon that has not started yet (as
+// socket activation does): the loop never waits on it. Each connection made is given up once
+// another replaces it.
+TEST(SystemBusRestart, ASocketNobodyAnswersIsNotWaitedForAndOldConnectionsAreGivenUp)
+{
+    RestartingSystemBus system;
+    system.start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    int replaced = 0;
+    QObject::connect(bus.get(), &SystemBus::replaced, [&] { ++replaced; });
+
+    system.stop();
+    const QString socketPath = system.address().mid(QStringLiteral("unix:path=").size());
+    QFile::remove(socketPath);
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.toUtf8().constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    EXPECT_LT(longestStandstill(std::chrono::milliseconds(3500)), 500);
+    ::close(silent);
+    QFile::remove(socketPath);
+
+    system.start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced == 1; }, std::chrono::seconds(10)));
+    const QString first = bus->connection().name();
+    system.stop();
+    system.start();
+    ASSERT_TRUE(tamb::test::waitFor([&] { return replaced == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(bus->connection().isConnected());
+    // No longer known by its name: nothing of it is kept.
+    EXPECT_EQ(QDBusConnection(first).name(), QString());
 }
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)

@@ -202,8 +202,12 @@ QStringList MockService::calledMethods(const QString &objectPath)
 
 QList<QVariantList> MockService::methodCalls(const QString &method, const QString &objectPath)
 {
+    return methodCallsFrom(mock(QStringLiteral("GetMethodCalls"), {method}, objectPath));
+}
+
+QList<QVariantList> methodCallsFrom(const QDBusMessage &reply)
+{
     QList<QVariantList> found;
-    const QDBusMessage reply = mock(QStringLiteral("GetMethodCalls"), {method}, objectPath);
     if (reply.arguments().isEmpty())
         return found;
     const QDBusArgument calls = reply.arguments().first().value<QDBusArgument>();

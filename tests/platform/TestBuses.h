@@ -88,6 +88,9 @@ private:
     QProcess process_;
 };
 
+// The arguments of each call in a reply to dbusmock's GetMethodCalls, oldest first.
+QList<QVariantList> methodCallsFrom(const QDBusMessage &reply);
+
 } // namespace tamb::testing
 
 // Readable QString values in test failures.

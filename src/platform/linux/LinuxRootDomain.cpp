@@ -62,12 +62,26 @@ std::optional<bool> closedLidSleepsFrom(const QVariantMap &manager)
 } // namespace
 
 LinuxRootDomain::LinuxRootDomain(QDBusConnection systemBus, QString lidDir)
-    : bus_(std::move(systemBus)), lidDir_(std::move(lidDir)), logind_(bus_, kLogind.service)
+    : LinuxRootDomain(std::make_shared<SystemBus>(std::move(systemBus)), std::move(lidDir))
 {
+}
+
+LinuxRootDomain::LinuxRootDomain(std::shared_ptr<SystemBus> systemBus, QString lidDir)
+    : systemBus_(std::move(systemBus)), bus_(systemBus_->connection()), lidDir_(std::move(lidDir))
+{
+    listen();
+    connect(systemBus_.get(), &SystemBus::replaced, this, &LinuxRootDomain::listen);
+}
+
+void LinuxRootDomain::listen()
+{
+    bus_ = systemBus_->connection();
+    logind_ = std::make_unique<BusName>(bus_, kLogind.service);
     // Whatever logind said before it went or came back no longer holds.
+    lidKnown_ = false;
     const auto forget = [this] { lidKnown_ = false; };
-    connect(&logind_, &BusName::appeared, this, forget);
-    connect(&logind_, &BusName::vanished, this, forget);
+    connect(logind_.get(), &BusName::appeared, this, forget);
+    connect(logind_.get(), &BusName::vanished, this, forget);
     if (bus_.isConnected())
         bus_.connect(kLogind.service, kLogind.path, QStringLiteral("org.freedesktop.DBus.Properties"),
                      QStringLiteral("PropertiesChanged"), this,
@@ -101,10 +115,10 @@ void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariant
 bool LinuxRootDomain::lidClosed()
 {
     // Changes already received are taken in first, so a lid closed before this question is seen.
-    logind_.catchUp();
+    logind_->catchUp();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!lidKnown_) {
-        if (!logind_.mayAnswer())
+        if (!logind_->mayAnswer())
             return lidClosedFromButton();
         askLogindForLid();
     }
@@ -124,11 +138,11 @@ void LinuxRootDomain::askLogindForLid()
     readPropertyLater(bus_, kLogind, QStringLiteral("LidClosed"), this, [this](const PropertyReply &read) {
         askingForLid_ = false;
         const bool before = lidKnownNow();
-        logind_.learn(read.reply);
+        logind_->learn(read.reply);
         if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
             lidKnown_ = lidAnnounced_;
             lidFromLogind_ = read.value->toBool();
-        } else if (read.answered() && logind_.mayAnswer()) {
+        } else if (read.answered() && logind_->mayAnswer()) {
             // A logind without the property (or a refusal): the lid button, until logind changes.
             lidKnown_ = true;
             lidFromLogind_.reset();
@@ -155,8 +169,8 @@ bool LinuxRootDomain::lidClosedFromButton()
 
 void LinuxRootDomain::refreshFlags(std::function<void()> done)
 {
-    logind_.catchUp();
-    if (!logind_.mayAnswer()) {
+    logind_->catchUp();
+    if (!logind_->mayAnswer()) {
         closedLidSleeps_.reset();
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/RootDomain.h"
 #include "platform/linux/BusName.h"
+#include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace tamb {
@@ -20,6 +22,9 @@ class LinuxRootDomain : public QObject, public RootDomain {
 
 public:
     explicit LinuxRootDomain(QDBusConnection systemBus, QString lidDir = QStringLiteral("/proc/acpi/button/lid"));
+    // Asks logind on `systemBus`'s connection, whichever it is at the time.
+    explicit LinuxRootDomain(std::shared_ptr<SystemBus> systemBus,
+                             QString lidDir = QStringLiteral("/proc/acpi/button/lid"));
 
     bool rootDomainFlag(const std::string &name) override;
     void refreshFlags(std::function<void()> done) override;
@@ -28,15 +33,18 @@ private Q_SLOTS:
     void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
+    // Takes logind's announcements on the bus's current connection.
+    void listen();
     bool lidClosed();
     // What the lid reads as without asking anyone.
     bool lidKnownNow();
     void askLogindForLid();
     bool lidClosedFromButton();
 
+    std::shared_ptr<SystemBus> systemBus_;
     QDBusConnection bus_;
     QString lidDir_;
-    BusName logind_;
+    std::unique_ptr<BusName> logind_;
     // Where logind announces each change of the lid, its answer is kept until then, or until logind
     // itself changes. `lidFromLogind_` empty while known: logind has no lid to tell of.
     bool lidKnown_ = false;

@@ -154,10 +154,6 @@ private:
     std::function<void(const QString &, uint)> told_;
 };
 
-// How often a bus that may restart is looked at: a hold lost with it is taken again within a few
-// of these once the bus and the service are back.
-constexpr int kBusCheckMs = 1000;
-
 // At most this many answers kept for requests not yet known; more come only from others' requests.
 constexpr size_t kEarlyResponsesKept = 16;
 
@@ -176,33 +172,17 @@ void BusInhibitor::watchService(const QString &service)
     QObject::connect(service_.get(), &BusName::appeared, [this] { serviceAppeared(); });
 }
 
-void BusInhibitor::keepConnected(std::function<QDBusConnection()> reconnect)
+void BusInhibitor::follow(const std::shared_ptr<SystemBus> &bus)
 {
-    reconnect_ = std::move(reconnect);
-    busCheck_ = std::make_unique<QTimer>();
-    QObject::connect(busCheck_.get(), &QTimer::timeout, [this] { checkBus(); });
-    busCheck_->start(kBusCheckMs);
-}
-
-void BusInhibitor::checkBus()
-{
-    if (bus_.isConnected())
-        return;
-    if (!busLostTold_) {
-        busLostTold_ = true;
-        // The bus tells no owner change once it is gone: what it granted is lost now.
-        Q_EMIT service_->busLost();
-        return;
-    }
-    QDBusConnection fresh = reconnect_();
-    if (!fresh.isConnected())
-        return;
-    bus_ = fresh;
-    busLostTold_ = false;
-    watchService(service_->name());
-    connected();
-    // The service may be there already, announcing nothing; if not yet, its name appearing tells.
-    serviceAppeared();
+    followed_ = bus;
+    QObject::connect(bus.get(), &SystemBus::lost, &waiting_, [this] { Q_EMIT service_->busLost(); });
+    QObject::connect(bus.get(), &SystemBus::replaced, &waiting_, [this] {
+        bus_ = followed_->connection();
+        watchService(service_->name());
+        connected();
+        // The service may be there already, announcing nothing; if not yet, its name appearing tells.
+        serviceAppeared();
+    });
 }
 
 void BusInhibitor::tell(const Answer &answer, std::unique_ptr<Inhibition> granted, const std::string &refusal)
@@ -459,6 +439,7 @@ struct FirstAnsweringInhibitor::Round {
     std::vector<size_t> order;
     size_t next = 0;
     std::vector<std::string> refusals;
+    uint64_t number = 0;
 };
 
 void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
@@ -468,6 +449,7 @@ void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
     auto round = std::make_shared<Round>();
     round->name = name;
     round->answer = std::move(answer);
+    round->number = ++rounds_;
     round->refusals.resize(candidates_.size());
     std::vector<size_t> absentOnes;
     const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
@@ -484,6 +466,12 @@ void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
 
 void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
 {
+    if (round->number <= withdrawnUpTo_) {
+        // Nobody waits for this answer: a service asked now would grant an inhibitor only to have it
+        // given back. The refusal told is left to the rounds still wanted.
+        round->answer(nullptr);
+        return;
+    }
     if (round->next == round->order.size()) {
         refusal_.clear();
         for (const std::string &refusal : round->refusals) {
@@ -515,26 +503,20 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
     });
 }
 
-QDBusConnection connectToSystemBusAnew()
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus)
 {
-    static int count = 0;
-    const QString name = QStringLiteral("tamb-system-bus-%1").arg(++count);
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
-    if (!bus.isConnected())
-        QDBusConnection::disconnectFromBus(name);
-    return bus;
+    return makeLinuxSleepInhibitor(std::move(sessionBus), std::make_shared<SystemBus>(std::move(systemBus)));
 }
 
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                                        std::function<QDBusConnection()> reconnectSystemBus)
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus,
+                                                        std::shared_ptr<SystemBus> systemBus)
 {
     std::vector<std::unique_ptr<SleepInhibitor>> candidates;
     candidates.push_back(std::make_unique<PortalInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<GnomeSessionInhibitor>(sessionBus));
     candidates.push_back(std::make_unique<PowerManagementInhibitor>(sessionBus));
-    auto logind = std::make_unique<LogindInhibitor>(systemBus);
-    if (reconnectSystemBus)
-        logind->keepConnected(std::move(reconnectSystemBus));
+    auto logind = std::make_unique<LogindInhibitor>(systemBus->connection());
+    logind->follow(systemBus);
     candidates.push_back(std::move(logind));
     return std::make_unique<FirstAnsweringInhibitor>(std::move(candidates));
 }

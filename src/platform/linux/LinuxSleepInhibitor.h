@@ -2,12 +2,14 @@
 
 #include "platform/SleepInhibitor.h"
 #include "platform/linux/BusName.h"
+#include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingReply>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,11 +34,9 @@ public:
 
     bool mayAnswer() override { return service_->mayAnswer(); }
 
-    // For a bus that can restart (the system bus, with its daemon): once the connection is gone,
-    // what was granted over it is lost, and `reconnect` is asked for a new connection until it gives
-    // one that is connected; then the service is asked again. No event of the bus tells of its end,
-    // so the connection is looked at every second.
-    void keepConnected(std::function<QDBusConnection()> reconnect);
+    // For a bus that can restart (the system bus, with its daemon): once its connection is gone,
+    // what was granted over it is lost; once it has a new one, the service is asked again there.
+    void follow(const std::shared_ptr<SystemBus> &bus);
 
 protected:
     // A new connection replaced the old one: whatever was made for the old one is made anew.
@@ -63,11 +63,8 @@ protected:
 
 private:
     void watchService(const QString &service);
-    void checkBus();
 
-    std::function<QDBusConnection()> reconnect_;
-    std::unique_ptr<QTimer> busCheck_;
-    bool busLostTold_ = false;
+    std::shared_ptr<SystemBus> followed_;
 };
 
 // The desktop portal's suspend inhibitor (session bus). The portal returns a request at once and
@@ -138,6 +135,7 @@ class FirstAnsweringInhibitor : public SleepInhibitor {
 public:
     explicit FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates);
     void inhibit(const std::string &name, Answer answer) override;
+    void withdraw() override { withdrawnUpTo_ = rounds_; }
 
 private:
     struct Round;
@@ -145,16 +143,16 @@ private:
 
     std::vector<std::unique_ptr<SleepInhibitor>> candidates_;
     size_t lastGranted_ = 0;
+    // Rounds are numbered from 1; those up to `withdrawnUpTo_` ask no further service.
+    uint64_t rounds_ = 0;
+    uint64_t withdrawnUpTo_ = 0;
 };
 
 // The desktop's inhibitors first, since they also tell the desktop's own idle handling; logind last,
-// for sessions without a desktop service. With `reconnectSystemBus`, a restarted system bus is
-// connected to anew (see BusInhibitor::keepConnected).
-std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                                        std::function<QDBusConnection()> reconnectSystemBus = {});
-
-// A new connection to the system bus, under a name of its own; not connected when the bus is not
-// there (and then not kept).
-QDBusConnection connectToSystemBusAnew();
+// for sessions without a desktop service. logind is asked on `systemBus`'s connection, whichever it
+// is at the time (see BusInhibitor::follow).
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus,
+                                                        std::shared_ptr<SystemBus> systemBus);
+std::unique_ptr<SleepInhibitor> makeLinuxSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus);
 
 } // namespace tamb

@@ -2,7 +2,11 @@
 
 #include "platform/SystemSleep.h"
 
+#include "platform/linux/SystemBus.h"
+
 #include <QDBusConnection>
+
+#include <memory>
 
 namespace tamb {
 
@@ -10,11 +14,13 @@ namespace tamb {
 class LinuxSystemSleep : public SystemSleep {
 public:
     explicit LinuxSystemSleep(QDBusConnection systemBus);
+    // Asks on `systemBus`'s connection, whichever it is at the time.
+    explicit LinuxSystemSleep(std::shared_ptr<SystemBus> systemBus);
 
     void sleepNow() override;
 
 private:
-    QDBusConnection bus_;
+    std::shared_ptr<SystemBus> bus_;
 };
 
 } // namespace tamb
