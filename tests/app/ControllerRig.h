@@ -25,6 +25,7 @@
 #include "platform/SleepAssertion.h"
 #include "platform/linux/LinuxCommandProfile.h"
 #include "platform/mac/MacCommandProfile.h"
+#include "support/WaitFor.h"
 
 #include <QTemporaryDir>
 
@@ -116,6 +117,13 @@ struct ControllerRig {
         parts.configPath = configPath();
         parts.debugDirectory = debugDirectory();
         controller = std::make_unique<Controller>(std::move(parts));
+    }
+
+    // A closed-lid switch or settings read still running would outlive the test unheard (the guard
+    // leaves its children to finish): each is let end first.
+    ~ControllerRig()
+    {
+        waitFor([&] { return !controller->lid().isSwitching() && !controller->lid().isReadingSettings(); });
     }
 
     std::string path(const std::string &relative) const
