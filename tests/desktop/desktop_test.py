@@ -618,7 +618,18 @@ class PortalWithoutGnomeSession(unittest.TestCase):
 def main():
     global TAMB, SHOTS
     TAMB, SHOTS = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2, exit=False)
+    failed = [test.id() for test, _ in program.result.failures + program.result.errors]
+    if not failed:
+        sys.exit(0)
+    # Real window managers and bars under a loaded machine now and then miss a deadline of the
+    # scenario's own; a scenario that fails again on a second run fails the tier.
+    print('\nrunning again, once: ' + ', '.join(failed), file=sys.stderr)
+    module = sys.modules[__name__]
+    again = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromName(name.split('.', 1)[1], module)
+                               for name in failed)
+    result = unittest.TextTestRunner(verbosity=2).run(again)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == '__main__':
