@@ -48,7 +48,7 @@ ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &l
     parts.thermal = std::make_unique<SysfsThermalState>();
     parts.liveness = std::make_unique<KillProcessLiveness>();
     parts.systemSleep = std::make_unique<LinuxSystemSleep>(systemBus);
-    parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus->connection());
+    parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus);
     parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus);
     parts.defaults = std::make_unique<UserDefaults>(paths.settingsFile());
     parts.power = std::make_unique<PowerMonitor>(*parts.powerSource);

@@ -1,6 +1,7 @@
 #include "DesktopMocks.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -159,6 +160,87 @@ std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus)
     }
     list.endArray();
     return found;
+}
+
+namespace {
+
+struct Template {
+    QString service, path;
+};
+
+Template templateService(const QString &name)
+{
+    if (name == QLatin1String("upower"))
+        return {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower")};
+    return {QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1")};
+}
+
+} // namespace
+
+RestartingSystemBus::RestartingSystemBus(QStringList templates)
+    : address_(QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("system_bus_socket"))),
+      templates_(std::move(templates))
+{
+    QFile config(dir_.filePath(QStringLiteral("bus.conf")));
+    EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy></busconfig>
+)");
+}
+
+void RestartingSystemBus::start()
+{
+    // Connected to once it listens, which it tells by printing its address.
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + dir_.filePath(QStringLiteral("bus.conf")),
+                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                   QStringLiteral("--address=") + address_});
+    EXPECT_TRUE(waitUntil([&] { return daemon_.canReadLine() || daemon_.waitForReadyRead(100); }));
+    daemon_.readAll();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+    services_.clear();
+    for (const QString &name : templates_) {
+        QProcess &service = services_.emplace_back();
+        service.setProcessEnvironment(environment);
+        service.setStandardOutputFile(QProcess::nullDevice());
+        service.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                       QStringLiteral("--template"), name});
+        EXPECT_TRUE(waitUntil([&] {
+            return connect().interface()->isServiceRegistered(templateService(name).service).value();
+        })) << name.toStdString()
+            << " did not come up";
+    }
+}
+
+void RestartingSystemBus::stop()
+{
+    for (QProcess &service : services_) {
+        service.kill();
+        service.waitForFinished(10000);
+    }
+    daemon_.kill();
+    daemon_.waitForFinished(10000);
+}
+
+QDBusConnection RestartingSystemBus::connect()
+{
+    const QString name = QStringLiteral("tamb-test-restarting-%1").arg(++connections_);
+    return QDBusConnection::connectToBus(address_, name);
+}
+
+QDBusMessage RestartingSystemBus::mock(const QString &templateName, const QString &method,
+                                       const QVariantList &arguments, const QString &objectPath)
+{
+    const Template where = templateService(templateName);
+    QDBusMessage call = QDBusMessage::createMethodCall(where.service, objectPath.isEmpty() ? where.path : objectPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    call.setArguments(arguments);
+    return connect().call(call);
 }
 
 } // namespace tamb::testing

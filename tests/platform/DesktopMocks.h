@@ -2,6 +2,10 @@
 
 #include "TestBuses.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,5 +38,43 @@ struct LogindEntry {
 std::vector<LogindEntry> logindInhibitors(MockService &logind);
 // The same from whatever logind answers on `bus`.
 std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus);
+
+// A system bus of its own at a fixed address, with dbusmock's templates on it (their names, "logind" or
+// "upower"), all stopped and started again as a restart of the system's bus daemon does.
+class RestartingSystemBus {
+public:
+    explicit RestartingSystemBus(QStringList templates = {QStringLiteral("logind")});
+    ~RestartingSystemBus() { stop(); }
+
+    const QString &address() const { return address_; }
+
+    // Returns once the bus listens and each template's service is on it.
+    void start();
+    void stop();
+
+    // A new connection, as a client makes after the bus came back.
+    QDBusConnection connect();
+
+    std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
+
+    // Calls one of dbusmock's own methods on a template's main object, or on `objectPath`.
+    QDBusMessage mock(const QString &templateName, const QString &method, const QVariantList &arguments,
+                      const QString &objectPath = QString());
+    QDBusMessage mockLogind(const QString &method, const QVariantList &arguments)
+    {
+        return mock(QStringLiteral("logind"), method, arguments);
+    }
+
+    // How many times logind was asked to suspend since it started.
+    qsizetype suspends() { return methodCallsFrom(mockLogind(QStringLiteral("GetMethodCalls"), {"Suspend"})).size(); }
+
+private:
+    QTemporaryDir dir_;
+    QString address_;
+    QStringList templates_;
+    QProcess daemon_;
+    std::list<QProcess> services_;
+    int connections_ = 0;
+};
 
 } // namespace tamb::testing

@@ -216,6 +216,37 @@ TEST(PowerSourceOnTheBus, UPowerGoingAwayIsNoticedAndTheDirectoryTakesOver)
     EXPECT_EQ(monitor.batteryPercent(), 71);
 }
 
+// The system bus restarts, UPower with it: while it is away the directory speaks, and once it is back
+// UPower is asked on the new connection at once and heard there, so unplugging afterwards is seen.
+TEST(PowerSourceOnTheBus, AfterASystemBusRestartUnpluggingIsSeen)
+{
+    RestartingSystemBus system({QStringLiteral("upower")});
+    system.start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    LinuxPowerSource source(bus, powerSupplies("battery-energy"));
+    PowerMonitor monitor(source);
+    monitor.start();
+    const auto onAC = [&] { return monitor.onAC(); };
+    const auto setOnBattery = [&](bool onBattery) {
+        system.mock(QStringLiteral("upower"), QStringLiteral("UpdateProperties"),
+                    {"org.freedesktop.UPower", QVariantMap{{"OnBattery", onBattery}}});
+    };
+    ASSERT_TRUE(comesTo(onAC, true));
+
+    system.stop();
+    ASSERT_TRUE(comesTo(onAC, false));
+    EXPECT_EQ(monitor.batteryPercent(), 71);
+    EXPECT_FALSE(source.announcesChanges());
+
+    system.start();
+    ASSERT_TRUE(comesTo(onAC, true));
+    setOnBattery(true);
+    EXPECT_TRUE(comesTo(onAC, false));
+    setOnBattery(false);
+    EXPECT_TRUE(comesTo(onAC, true));
+    EXPECT_TRUE(source.announcesChanges());
+}
+
 // A UPower that owns its name and never answers holds nothing up: the directory's facts serve meanwhile,
 // and UPower's arrive once a UPower answers.
 TEST(PowerSourceOnTheBus, AHungUPowerLeavesTheLoopFree)

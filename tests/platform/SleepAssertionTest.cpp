@@ -697,77 +697,6 @@ TEST_P(LateGrant, IsGivenBackAndCountsAsFailed)
 INSTANTIATE_TEST_SUITE_P(Services, LateGrant, ::testing::Values("portal", "gnome", "pm", "logind"),
                          [](const auto &info) { return std::string(info.param); });
 
-// A system bus of its own at a fixed address, with dbusmock's logind on it, both stopped and started
-// again as a restart of the system's bus daemon does.
-class RestartingSystemBus {
-public:
-    RestartingSystemBus() : address_("unix:path=" + dir_.filePath("system_bus_socket"))
-    {
-        QFile config(dir_.filePath("bus.conf"));
-        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy></busconfig>
-)");
-    }
-    ~RestartingSystemBus() { stop(); }
-
-    const QString &address() const { return address_; }
-
-    void start()
-    {
-        // Connected to once it listens, which it tells by printing its address.
-        daemon_.start("dbus-daemon", {"--config-file=" + dir_.filePath("bus.conf"), "--nofork", "--print-address=1",
-                                      "--address=" + address_});
-        EXPECT_TRUE(waitUntil([&] { return daemon_.canReadLine() || daemon_.waitForReadyRead(100); }));
-        daemon_.readAll();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address_);
-        logind_.setProcessEnvironment(environment);
-        logind_.setStandardOutputFile(QProcess::nullDevice());
-        logind_.start("/usr/bin/python3", {"-m", "dbusmock", "--system", "--template", "logind"});
-        EXPECT_TRUE(waitUntil([&] { return connect().interface()->isServiceRegistered("org.freedesktop.login1").value(); }));
-    }
-
-    void stop()
-    {
-        for (QProcess *process : {&logind_, &daemon_}) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-    }
-
-    // A new connection, as a client makes after the bus came back.
-    QDBusConnection connect()
-    {
-        const QString name = QStringLiteral("tamb-test-restarting-%1").arg(++connections_);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-    std::vector<LogindEntry> inhibitors() { return logindInhibitorsOn(connect()); }
-
-    // Calls one of dbusmock's own methods on its logind.
-    QDBusMessage mockLogind(const QString &method, const QVariantList &arguments)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                           "org.freedesktop.DBus.Mock", method);
-        call.setArguments(arguments);
-        return connect().call(call);
-    }
-
-    // How many times logind was asked to suspend since it started.
-    qsizetype suspends() { return methodCallsFrom(mockLogind("GetMethodCalls", {"Suspend"})).size(); }
-
-private:
-    QTemporaryDir dir_;
-    QString address_;
-    QProcess daemon_;
-    QProcess logind_;
-    int connections_ = 0;
-};
-
 // The system bus restarts (its daemon and logind with it): the hold is told lost when the bus goes,
 // and taken again on a new connection within seconds of the bus and logind coming back.
 TEST(InhibitorOnTheBus, ARestartedSystemBusIsConnectedToAgainAndTheHoldRetaken)
@@ -883,6 +812,31 @@ TEST(SystemBusRestart, ASocketNobodyAnswersIsNotWaitedForAndOldConnectionsAreGiv
     EXPECT_TRUE(bus->connection().isConnected());
     // No longer known by its name: nothing of it is kept.
     EXPECT_EQ(QDBusConnection(first).name(), QString());
+}
+
+// The connection tells its own end: the loss is known as the daemon goes, not when the bus is next
+// looked at, and only then is the bus looked for until it is back.
+TEST(SystemBusRestart, ALostBusIsToldAtOnceAndRetaken)
+{
+    RestartingSystemBus system{QStringList()};
+    system.start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    QElapsedTimer clock;
+    qint64 lostAfter = -1;
+    int replaced = 0;
+    QObject::connect(bus.get(), &SystemBus::lost, [&] { lostAfter = clock.elapsed(); });
+    QObject::connect(bus.get(), &SystemBus::replaced, [&] { ++replaced; });
+
+    for (int round = 1; round <= 2; ++round) {
+        lostAfter = -1;
+        system.stop();
+        clock.start();
+        ASSERT_TRUE(waitUntil([&] { return lostAfter >= 0; }));
+        // A look once a second, begun as the bus was made, would not have come for most of a second.
+        EXPECT_LT(lostAfter, 400) << "round " << round;
+        system.start();
+        EXPECT_TRUE(tamb::test::waitFor([&] { return replaced == round; }, std::chrono::seconds(10)));
+    }
 }
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)

@@ -93,8 +93,29 @@ std::optional<int> upowerDevicePercent(const QVariantMap &device)
 } // namespace
 
 LinuxPowerSource::LinuxPowerSource(QDBusConnection systemBus, QString powerSupplyDir)
-    : bus_(std::move(systemBus)), powerSupplyDir_(std::move(powerSupplyDir)), upower_(bus_, kUPowerService)
+    : LinuxPowerSource(std::make_shared<SystemBus>(std::move(systemBus)), std::move(powerSupplyDir))
 {
+}
+
+LinuxPowerSource::LinuxPowerSource(std::shared_ptr<SystemBus> systemBus, QString powerSupplyDir)
+    : systemBus_(std::move(systemBus)), bus_(systemBus_->connection()), powerSupplyDir_(std::move(powerSupplyDir)),
+      upower_(std::make_unique<BusName>(bus_, kUPowerService)), rounds_(std::make_unique<QObject>())
+{
+    // A lost bus tells no UPower change: the directory speaks until UPower answers on the new one.
+    connect(systemBus_.get(), &SystemBus::lost, this, &LinuxPowerSource::upowerChanged);
+    connect(systemBus_.get(), &SystemBus::replaced, this, &LinuxPowerSource::followBus);
+}
+
+void LinuxPowerSource::followBus()
+{
+    bus_ = systemBus_->connection();
+    rounds_ = std::make_unique<QObject>();
+    asking_ = false;
+    askAgain_ = false;
+    upower_ = std::make_unique<BusName>(bus_, kUPowerService);
+    if (watching_ || changed_)
+        subscribe();
+    upowerChanged();
 }
 
 bool LinuxPowerSource::readOnAC()
@@ -118,8 +139,8 @@ LinuxPowerSource::Facts LinuxPowerSource::facts() const
 
 void LinuxPowerSource::askUPowerUnlessCurrent()
 {
-    upower_.catchUp();
-    if (!upower_.mayAnswer()) {
+    upower_->catchUp();
+    if (!upower_->mayAnswer()) {
         forgetUPower();
         return;
     }
@@ -145,9 +166,9 @@ void LinuxPowerSource::askUPower()
     }
     asking_ = true;
     askAgain_ = false;
-    readPropertyLater(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"), this,
+    readPropertyLater(bus_, {kUPowerService, kUPowerPath, kUPowerService}, QStringLiteral("OnBattery"), rounds_.get(),
                       [this](const PropertyReply &read) {
-                          upower_.learn(read.reply);
+                          upower_->learn(read.reply);
                           std::optional<bool> onBattery;
                           if (read.value && read.value->metaType() == QMetaType::fromType<bool>())
                               onBattery = read.value->toBool();
@@ -162,11 +183,11 @@ void LinuxPowerSource::askForDevices(std::optional<bool> onBattery)
 {
     UPowerProxy upower(kUPowerService, kUPowerPath, bus_);
     upower.setTimeout(kBusTimeoutMs);
-    auto *watcher = new QDBusPendingCallWatcher(upower.EnumerateDevices(), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, onBattery] {
+    auto *watcher = new QDBusPendingCallWatcher(upower.EnumerateDevices(), rounds_.get());
+    connect(watcher, &QDBusPendingCallWatcher::finished, rounds_.get(), [this, watcher, onBattery] {
         watcher->deleteLater();
         const QDBusPendingReply<QList<QDBusObjectPath>> devices = *watcher;
-        upower_.learn(devices.reply());
+        upower_->learn(devices.reply());
         if (!devices.isValid())
             return finishRound(onBattery, std::nullopt);
         askDevice(onBattery, devices.value(), 0);
@@ -184,7 +205,7 @@ void LinuxPowerSource::askDevice(std::optional<bool> onBattery, const QList<QDBu
             return finishRound(onBattery, percent);
         askDevice(onBattery, devices, index + 1);
     };
-    readAllPropertiesLater(bus_, {kUPowerService, path, kDeviceInterface}, this, answered);
+    readAllPropertiesLater(bus_, {kUPowerService, path, kDeviceInterface}, rounds_.get(), answered);
 }
 
 void LinuxPowerSource::finishRound(std::optional<bool> onBattery, std::optional<std::optional<int>> batteryPercent)
@@ -204,10 +225,13 @@ void LinuxPowerSource::finishRound(std::optional<bool> onBattery, std::optional<
 bool LinuxPowerSource::watch(std::function<void()> changed)
 {
     changed_ = std::move(changed);
-    if (!bus_.isConnected())
-        return false;
-    if (watching_)
-        return true;
+    if (!watching_ && bus_.isConnected())
+        subscribe();
+    return watching_;
+}
+
+void LinuxPowerSource::subscribe()
+{
     watching_ = true;
     // UPower's own properties and each device's arrive as PropertiesChanged on their own paths;
     // the service coming or going changes where the answers come from.
@@ -219,16 +243,15 @@ bool LinuxPowerSource::watch(std::function<void()> changed)
     bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceRemoved"), this,
                  SLOT(upowerChanged()));
     // Queued: a read that takes in the owner's change first must not run the owner's handler inside it.
-    connect(&upower_, &BusName::appeared, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
-    connect(&upower_, &BusName::vanished, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
-    return true;
+    connect(upower_.get(), &BusName::appeared, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
+    connect(upower_.get(), &BusName::vanished, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
 }
 
 void LinuxPowerSource::upowerChanged()
 {
     current_ = false;
-    upower_.catchUp();
-    if (upower_.mayAnswer()) {
+    upower_->catchUp();
+    if (upower_->mayAnswer()) {
         askUPower();
         return;
     }

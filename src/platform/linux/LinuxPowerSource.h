@@ -2,6 +2,7 @@
 
 #include "platform/PowerSource.h"
 #include "platform/linux/BusName.h"
+#include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -9,18 +10,23 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tamb {
 
 // UPower on the system bus; without it, the kernel's power-supply class directory. UPower is not
 // asked while it is known to be absent, until its name appears. UPower is never waited for: a read
-// gives the last facts UPower told (the directory's until it has told any) and asks it afresh.
+// gives the last facts UPower told (the directory's until it has told any) and asks it afresh. While
+// the system bus is lost, the directory's facts stand; once it is back, UPower is asked there at once.
 class LinuxPowerSource : public QObject, public PowerSource {
     Q_OBJECT
 
 public:
     explicit LinuxPowerSource(QDBusConnection systemBus,
+                              QString powerSupplyDir = QStringLiteral("/sys/class/power_supply"));
+    // Asks UPower on `systemBus`'s connection, whichever it is at the time.
+    explicit LinuxPowerSource(std::shared_ptr<SystemBus> systemBus,
                               QString powerSupplyDir = QStringLiteral("/sys/class/power_supply"));
 
     bool readOnAC() override;
@@ -40,6 +46,10 @@ private:
         bool operator==(const Facts &) const = default;
     };
     Facts facts() const;
+    // Moves to the system bus's current connection and asks UPower there.
+    void followBus();
+    // Takes UPower's announcements and its name's changes on the current connection.
+    void subscribe();
     void sourcesChanged();
     void askUPowerUnlessCurrent();
     void forgetUPower();
@@ -49,10 +59,14 @@ private:
     // `batteryPercent` empty: UPower gave no device list; holding none: no battery among its devices.
     void finishRound(std::optional<bool> onBattery, std::optional<std::optional<int>> batteryPercent);
 
+    std::shared_ptr<SystemBus> systemBus_;
     QDBusConnection bus_;
     QString powerSupplyDir_;
     std::function<void()> changed_;
-    BusName upower_;
+    std::unique_ptr<BusName> upower_;
+    // The context of the questions asked on the current connection: answers from a connection since
+    // replaced are dropped with it.
+    std::unique_ptr<QObject> rounds_;
     bool watching_ = false;
     bool readFromDirectory_ = false;
     // UPower's last answers; empty where it gave none, and then the directory's facts stand.

@@ -17,9 +17,9 @@ namespace tamb {
 
 namespace {
 
-// How often the connection is looked at: what was lost with the bus is taken again within a few of
-// these once the bus and its services are back.
-constexpr int kCheckMs = 1000;
+// How often a lost bus is looked for: what was lost with it is taken again within a few of these
+// once the bus and its services are back.
+constexpr int kRetryMs = 1000;
 
 // The socket of a "unix:path=" or "unix:abstract=" address (abstract ones start with a zero byte);
 // empty for any other.
@@ -71,10 +71,18 @@ SystemBus::SystemBus(QDBusConnection connection, QString address)
 {
     if (address_.isEmpty())
         return;
-    connect(&check_, &QTimer::timeout, this, &SystemBus::check);
-    check_.start(kCheckMs);
+    retry_.setInterval(kRetryMs);
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        if (probe_ < 0)
+            probe();
+    });
     probeDeadline_.setSingleShot(true);
     connect(&probeDeadline_, &QTimer::timeout, this, [this] { probed(false); });
+    if (connection_.isConnected())
+        listenForEnd();
+    else
+        // Told once the owner had the chance to listen, as a bus lost later would be.
+        QMetaObject::invokeMethod(this, &SystemBus::gone, Qt::QueuedConnection);
 }
 
 SystemBus::~SystemBus()
@@ -88,17 +96,23 @@ QString SystemBus::systemAddress()
     return set.isEmpty() ? QStringLiteral("unix:path=/run/dbus/system_bus_socket") : set;
 }
 
-void SystemBus::check()
+void SystemBus::listenForEnd()
 {
-    if (connection_.isConnected() || probe_ >= 0)
+    // libdbus hands this signal to its client itself when the socket closes; no daemon sends it.
+    connection_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                        QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                        SLOT(gone()));
+}
+
+void SystemBus::gone()
+{
+    // An end told late by a connection already replaced is no loss.
+    if (connection_.isConnected() || lostTold_)
         return;
-    if (!lostTold_) {
-        lostTold_ = true;
-        // The bus tells no owner change once it is gone: what it granted is lost now.
-        Q_EMIT lost();
-        return;
-    }
-    probe();
+    lostTold_ = true;
+    retry_.start();
+    // The bus tells no owner change once it is gone: what it granted is lost now.
+    Q_EMIT lost();
 }
 
 void SystemBus::probe()
@@ -146,6 +160,8 @@ void SystemBus::connectAnew()
     }
     connection_ = fresh;
     lostTold_ = false;
+    retry_.stop();
+    listenForEnd();
     Q_EMIT replaced();
     // Everyone has moved to the new connection: the old one would only linger.
     if (!made_.isEmpty())

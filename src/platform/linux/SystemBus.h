@@ -11,10 +11,10 @@
 namespace tamb {
 
 // The current connection to a bus that can restart (the system bus, with its daemon), shared by
-// everything that talks to it. No event of the bus tells of its end, so the connection is looked
-// at every second: once it is gone, lost() is told, and the bus at `address` is connected to again
-// once its daemon answers; then replaced() is told, and whatever was made for the old connection
-// is to be made anew on connection().
+// everything that talks to it. The connection's own end (the "Disconnected" that libdbus hands
+// its client) tells lost() at once; from then on, and only then, the bus at `address` is looked
+// at every second until its daemon answers and it is connected to again. Then replaced() is told,
+// and whatever was made for the old connection is to be made anew on connection().
 class SystemBus : public QObject {
     Q_OBJECT
 
@@ -32,15 +32,19 @@ Q_SIGNALS:
     void lost();
     void replaced();
 
+private Q_SLOTS:
+    void gone();
+
 private:
-    void check();
+    void listenForEnd();
     void probe();
     void probed(bool answers);
     void connectAnew();
 
     QDBusConnection connection_;
     QString address_;
-    QTimer check_;
+    // Runs only while the bus is lost: a connected bus is never looked at.
+    QTimer retry_;
     bool lostTold_ = false;
     // The connection this made last, given up once it is replaced.
     QString made_;
