@@ -2,6 +2,7 @@
 #include "TestBuses.h"
 #include "app/PowerMonitor.h"
 #include "platform/linux/LinuxPowerSource.h"
+#include "platform/linux/SystemBus.h"
 
 #include <QDir>
 #include <QElapsedTimer>
