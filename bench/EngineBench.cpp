@@ -10,6 +10,7 @@
 //                                                nothing else, for a steady instruction count:
 //       valgrind --tool=callgrind --toggle-collect='*runUnchangedPasses*' ./bench/tamb_bench_engine ...
 #include "ControllerRig.h"
+#include "TimerCount.h"
 
 #include "app/ClaudeSessionMonitor.h"
 #include "app/LidGuard.h"
@@ -139,24 +140,6 @@ double cpuSeconds(int who = RUSAGE_SELF)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Counts the timer events the event loop delivers, by the kind of timer that fired.
-class TimerCount : public QObject
-{
-public:
-    std::map<std::string, int> fires;
-
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer) {
-            std::string name = receiver->metaObject()->className();
-            if (const auto *timer = qobject_cast<const QTimer *>(receiver))
-                name += (timer->isSingleShot() ? " once after " : " every ") + std::to_string(timer->interval()) + " ms";
-            ++fires[name];
-        }
-        return false;
-    }
-};
-
 // The engine on the real Linux parts, left alone: every wakeup of the event loop, every timer that
 // fired, and the CPU time, from the end of start() on.
 int idle(std::chrono::seconds duration, bool settingsByCommand)
@@ -185,7 +168,7 @@ int idle(std::chrono::seconds duration, bool settingsByCommand)
 
     int wakeups = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
-    TimerCount timers;
+    tamb::bench::TimerCount timers;
     QCoreApplication::instance()->installEventFilter(&timers);
     int heartbeats = 0;
     QObject::connect(&controller.heartbeatTimer(), &QTimer::timeout, [&] { ++heartbeats; });

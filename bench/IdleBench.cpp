@@ -10,15 +10,29 @@
 // Each window counts the voluntary context switches of the main thread (/proc/PID/status) and of
 // all threads (/proc/PID/task/*/status), and the CPU time all threads ran (/proc/PID/task/*/schedstat),
 // and prints them per minute: min / median / max over the windows.
+//
+//   ./bench/tamb_bench_idle --gtest_filter=Idle.EngineWakeUps*
+//                                                 the engine in this process instead, holding on the
+//                                                 same buses: its thread's voluntary switches a minute
+//                                                 (getrusage), and every timer that woke it, by kind
 #include "DesktopMocks.h"
 #include "SideBySide.h"
 #include "TestBuses.h"
+#include "TimerCount.h"
 
+#include "app/Controller.h"
+#include "app/LinuxEngine.h"
+#include "platform/Paths.h"
+
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 
 #include <cstring>
 
@@ -98,12 +112,19 @@ void print(const Figures &f)
     row("CPU, % of a core", f.cpuPercent, "%6.3f");
 }
 
+// Each home sits where a user's does, not in the temporary directory: every directory on the way to
+// the session directory is watched, and the files a build makes in /tmp meanwhile would wake tamb.
+QString homeTemplate()
+{
+    return QDir::home().filePath(QStringLiteral(".tamb-bench-XXXXXX"));
+}
+
 TEST(Idle, HoldingForOneSession)
 {
     auto logind = startLogind();
-    QTemporaryDir home;
-    QTemporaryDir beforeHome;
-    QTemporaryDir peerHome;
+    QTemporaryDir home(homeTemplate());
+    QTemporaryDir beforeHome(homeTemplate());
+    QTemporaryDir peerHome(homeTemplate());
     const QString peer = peerScript(peerGiven);
 
     SessionFile(home.filePath(QStringLiteral(".claude/sessions")), home.path()).write("busy", false);
@@ -161,6 +182,76 @@ TEST(Idle, HoldingForOneSession)
                 windowSeconds, loadBefore.c_str(), loadAverage().c_str());
     for (const Figures &f : figures)
         print(f);
+}
+
+// Voluntary context switches and CPU seconds of the calling thread, or of the whole process.
+Sample usageOf(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {usage.ru_nvcsw, usage.ru_nvcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// The engine's own wake-ups, without a process or a peer beside it: what each window costs its thread,
+// and which timers woke it. The windows run after the first heartbeat, as the executable's do.
+TEST(Idle, EngineWakeUpsWhileHolding)
+{
+    auto logind = startLogind();
+    QTemporaryDir home(homeTemplate());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    const tamb::Paths paths(environment);
+    SessionFile(QString::fromStdString(paths.claudeSessionsDirectory()), home.path()).write("busy", false);
+    // Read by the engine's parts as the executable reads them: before the first connection is made.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", buses().address(Bus::System).toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", buses().address(Bus::Session).toUtf8());
+    qputenv("TAMB_VEK", home.filePath(QStringLiteral("no-vek")).toUtf8());
+
+    tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
+    controller.start();
+    ASSERT_TRUE(waitUntil([&] { return logindInhibitors(*logind).size() == 1; })) << "not holding";
+
+    QEventLoop loop;
+    QTimer window;
+    window.setObjectName(QStringLiteral("bench"));
+    window.setSingleShot(true);
+    QObject::connect(&window, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto run = [&](int seconds) {
+        window.start(seconds * 1000);
+        loop.exec();
+    };
+    run(35);
+
+    int wakeups = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
+    TimerCount timers;
+    QCoreApplication::instance()->installEventFilter(&timers);
+    Figures figures{"engine's thread (all threads: this whole process)", 0, {}, {}, {}, {}};
+    const double perMinute = 60.0 / windowSeconds;
+    for (int w = 0; w < windows; ++w) {
+        const Sample main = usageOf(RUSAGE_THREAD);
+        const Sample all = usageOf(RUSAGE_SELF);
+        run(windowSeconds);
+        figures.mainPerMinute.push_back(static_cast<double>(usageOf(RUSAGE_THREAD).mainSwitches - main.mainSwitches)
+                                        * perMinute);
+        figures.allPerMinute.push_back(static_cast<double>(usageOf(RUSAGE_SELF).allSwitches - all.allSwitches)
+                                       * perMinute);
+        figures.cpuPercent.push_back((usageOf(RUSAGE_THREAD).cpuSeconds - main.cpuSeconds) * 100.0 / windowSeconds);
+    }
+    QCoreApplication::instance()->removeEventFilter(&timers);
+    EXPECT_EQ(logindInhibitors(*logind).size(), 1u) << "the engine let go";
+    controller.stop();
+
+    const double minutes = windows * windowSeconds / 60.0;
+    std::printf("engine in this process, idle, holding for one session, %d windows of %d s:\n", windows, windowSeconds);
+    print(figures);
+    std::printf("    event-loop wake-ups/min (the windows' own end among them): %.1f\n", wakeups / minutes);
+    std::printf("    timers that fired, a minute:\n");
+    for (const auto &[name, count] : timers.fires)
+        std::printf("      %6.1f  %s\n", count / minutes, name.c_str());
 }
 
 } // namespace
