@@ -78,11 +78,7 @@ SystemBus::SystemBus(QDBusConnection connection, QString address)
     });
     probeDeadline_.setSingleShot(true);
     connect(&probeDeadline_, &QTimer::timeout, this, [this] { probed(false); });
-    if (connection_.isConnected())
-        listenForEnd();
-    else
-        // Told once the owner had the chance to listen, as a bus lost later would be.
-        QMetaObject::invokeMethod(this, &SystemBus::gone, Qt::QueuedConnection);
+    listenForEnd();
 }
 
 SystemBus::~SystemBus()
@@ -102,6 +98,10 @@ void SystemBus::listenForEnd()
     connection_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                         QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
                         SLOT(gone()));
+    // An end that came before the hook was in place is told by no signal. Told once the owner had
+    // the chance to listen, as a bus lost later would be.
+    if (!connection_.isConnected())
+        QMetaObject::invokeMethod(this, &SystemBus::gone, Qt::QueuedConnection);
 }
 
 void SystemBus::gone()
