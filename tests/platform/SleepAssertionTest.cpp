@@ -223,6 +223,9 @@ class Candidate : public SleepInhibitor {
 public:
     Candidate(std::string name, std::vector<std::string> &asked) : name_(std::move(name)), asked_(asked) {}
     bool grants = false;
+    bool present = true;
+
+    bool mayAnswer() override { return present; }
 
     void inhibit(const std::string &, Answer answer) override
     {
@@ -280,6 +283,33 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal"));
     EXPECT_EQ(inhibitor.refusal(), "");
+}
+
+// What is learnt of a service while a round goes on counts for those not yet asked: one found not to
+// be on its bus meanwhile (the bus daemon's answer came in while the first was asked) is asked
+// after the others, and costs the round nothing when another grants.
+TEST(FirstAnsweringInhibitor, AServiceFoundAbsentDuringTheRoundIsAskedAfterTheOthers)
+{
+    std::vector<std::string> asked;
+    auto *portal = new FakeSleepInhibitor;
+    auto *gnome = new Candidate("gnome", asked);
+    auto *logind = new Candidate("logind", asked);
+    std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+    candidates.emplace_back(portal);
+    candidates.emplace_back(gnome);
+    candidates.emplace_back(logind);
+    FirstAnsweringInhibitor inhibitor(std::move(candidates));
+    portal->answersLater = true;
+    portal->fails = true;
+    logind->grants = true;
+
+    std::unique_ptr<Inhibition> granted;
+    inhibitor.inhibit("tamb: a", [&](std::unique_ptr<Inhibition> answer) { granted = std::move(answer); });
+    gnome->present = false;
+    portal->answerWaiting();
+    EXPECT_NE(granted, nullptr);
+    EXPECT_THAT(asked, ElementsAre("logind"));
+    EXPECT_EQ(inhibitor.passedOver(), "Access denied");
 }
 
 // The hold is let go (or goes back to the reason held) while the first service is still asked:
