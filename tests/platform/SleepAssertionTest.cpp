@@ -2,6 +2,7 @@
 #include "TestBuses.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "platform/SleepAssertion.h"
+#include "platform/linux/BusName.h"
 #include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSleepInhibitor.h"
 #include "platform/linux/LinuxSystemSleep.h"
@@ -520,6 +521,25 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     EXPECT_TRUE(heldOnceAnswered(assertion));
     EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
     assertion.set(false, "");
+}
+
+// The bus daemon is never waited for: while it answers nothing, a name not known yet counts as one
+// that may answer. Its word, once in, is kept (a name nobody owns and the bus would not start does
+// not answer), and its announcements keep it from then on.
+TEST(BusNameOnTheBus, TheDaemonIsAskedInTheBackgroundAndAnUnknownNameMayAnswer)
+{
+    auto stopped = std::make_unique<StoppedDaemon>(Bus::Session);
+    BusName gnome(sessionBus(), QStringLiteral("org.gnome.SessionManager"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(gnome.mayAnswer());
+    EXPECT_TRUE(gnome.mayAnswer());
+    EXPECT_LT(clock.elapsed(), 500); // each asked the daemon for 4 s when it waited
+
+    stopped.reset();
+    EXPECT_TRUE(waitUntil([&] { return !gnome.mayAnswer(); }));
+    auto service = startGnomeSession();
+    EXPECT_TRUE(waitUntil([&] { return gnome.mayAnswer(); }));
 }
 
 // The portal says through its request whether it holds: only an answer of 0 is a grant. Any other
