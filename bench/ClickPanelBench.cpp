@@ -8,9 +8,14 @@
 //
 // Two figures per click: until the click's handler has returned with the panel shown, and until the
 // event loop is free again (the work the click left queued done too), as min / median / max in ms.
+//
+// Then with a bus daemon stopped (SIGSTOP) after the engine started idle: each click comes 20 ms
+// after a session change (busy and idle in turn), while the engine takes the change in; one figure
+// per click, from when the click came until the panel showed.
 #include "DesktopMocks.h"
 #include "TestBuses.h"
 #include "fakes/FakeDesktopPorts.h"
+#include "support/WaitFor.h"
 
 #include "app/Controller.h"
 #include "app/LinuxEngine.h"
@@ -24,12 +29,14 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using namespace tamb;
@@ -51,16 +58,54 @@ void print(const char *what, const std::vector<double> &ms)
                 percentile(ms, 1));
 }
 
-void measure(const char *hung)
+void writeSession(const QTemporaryDir &home, const char *status)
+{
+    QFile session(home.filePath(QStringLiteral(".claude/sessions/agent.json")));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    session.write(QStringLiteral(R"({"pid": %1, "status": "%2", "cwd": "/src/x", "bridgeSessionId": "b"})")
+                      .arg(::getpid())
+                      .arg(QLatin1String(status))
+                      .toUtf8());
+}
+
+// The panel opened by a click that comes 20 ms after each session change, while `bus`'s daemon is
+// stopped. The first opening, before the daemon stops, builds what later ones reuse.
+void measureAfterChanges(const QTemporaryDir &home, StatusItemController &item, Bus bus)
+{
+    item.togglePanel();
+    tamb::test::processEventsFor(std::chrono::milliseconds(500));
+    item.togglePanel();
+    std::vector<double> shown;
+    {
+        StoppedDaemon daemon(bus);
+        for (int i = 0; i < clicks; ++i) {
+            writeSession(home, i % 2 == 0 ? "busy" : "idle");
+            QElapsedTimer clock;
+            clock.start();
+            double clicked = -1;
+            QTimer::singleShot(20, &item, [&] {
+                item.togglePanel();
+                clicked = static_cast<double>(clock.nsecsElapsed()) / 1e6 - 20;
+            });
+            tamb::test::waitFor([&] { return clicked >= 0; }, std::chrono::seconds(60));
+            EXPECT_TRUE(item.panel().isVisible());
+            shown.push_back(clicked);
+            item.togglePanel();
+            tamb::test::processEventsFor(std::chrono::milliseconds(100));
+        }
+    }
+    print("change, click 20 ms later -> shown", shown);
+}
+
+// With `stopped`, that bus's daemon is stopped once the engine has started, and each click follows a
+// session change.
+void measure(const char *hung, std::optional<Bus> stopped = std::nullopt)
 {
     QTemporaryDir home;
     QDir().mkpath(home.filePath(QStringLiteral(".claude/sessions")));
-    QFile session(home.filePath(QStringLiteral(".claude/sessions/agent.json")));
-    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
-    session.write(QStringLiteral(R"({"pid": %1, "status": "busy", "cwd": "/src/x", "bridgeSessionId": "b"})")
-                      .arg(::getpid())
-                      .toUtf8());
-    session.close();
+    // Idle at the start while a daemon is to stop, as after a start before the agents are busy: the
+    // services of the hold are first asked for while the daemon is stopped.
+    writeSession(home, stopped ? "idle" : "busy");
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -72,6 +117,12 @@ void measure(const char *hung)
     controller.start();
     StatusItemController item(controller, fakeDesktopPorts());
     QCoreApplication::processEvents();
+    if (stopped) {
+        std::printf("  %s:\n", hung);
+        measureAfterChanges(home, item, *stopped);
+        controller.stop();
+        return;
+    }
 
     std::vector<double> shown, free;
     for (int i = 0; i <= clicks; ++i) {
@@ -115,6 +166,14 @@ TEST(ClickToPanel, WithOneServiceHung)
     {
         auto logind = MockService::hung(Bus::System, QStringLiteral("org.freedesktop.login1"));
         measure("org.freedesktop.login1 hung");
+    }
+    {
+        auto logind = startLogind();
+        measure("system bus daemon stopped", Bus::System);
+    }
+    {
+        auto logind = startLogind();
+        measure("session bus daemon stopped", Bus::Session);
     }
 }
 

@@ -10,6 +10,12 @@
 // Two figures a flip, in ms: how long the pass that asks for the hold keeps the event loop (the
 // call that asks, SleepAssertion::set), and how long until logind lists the inhibitor, the
 // loop running meanwhile. A flip without a real hold within 10 s counts as such.
+//
+// Then with a bus daemon stopped (SIGSTOP), the system bus's or the session bus's, as a daemon
+// swapped out or starved is: the inhibitor is made while the daemon answers (as in a running tamb
+// that has held nothing yet), and each flip asks for the hold once it is stopped. The figures: the
+// loop kept by the pass, and how long until the services' answer is in (a hold through logind, or
+// a refusal once each service has had its time), up to 10 s.
 #include "DesktopMocks.h"
 #include "SideBySide.h"
 #include "TestBuses.h"
@@ -77,11 +83,50 @@ void flipAndMeasure(const char *portalState, int hangSeconds, int response)
         std::printf("    %d of %d flips had no real hold after %.0f s\n", neverHeld, flips, kGiveUpMs / 1000);
 }
 
+void flipWithStoppedDaemon(const char *which, Bus bus)
+{
+    auto logind = startLogind();
+    std::vector<double> blocked, answered;
+    int held = 0;
+    for (int i = 0; i < flips; ++i) {
+        std::unique_ptr<SleepInhibitor> inhibitor = makeLinuxSleepInhibitor(sessionBus(), systemBus());
+        SleepAssertion assertion(*inhibitor);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        {
+            StoppedDaemon stopped(bus);
+            QElapsedTimer clock;
+            clock.start();
+            assertion.set(true, "claude-code working " + std::to_string(i));
+            blocked.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            while (assertion.isAsking() && clock.elapsed() < kGiveUpMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            answered.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            held += assertion.isHeld() ? 1 : 0;
+        }
+        assertion.set(false, std::string());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    std::printf("  %s bus daemon stopped:\n", which);
+    printFigures("loop kept by the pass", blocked);
+    printFigures("to the services' answer", answered);
+    std::printf("    held by logind in %d of %d flips\n", held, flips);
+}
+
 TEST(HungService, SessionChangeToInhibitor)
 {
     std::printf("%d flips each, ms (load %s):\n", flips, loadAverage().c_str());
     flipAndMeasure("hung", 600, -1);
     flipAndMeasure("refusing (Response 2)", 0, 2);
+}
+
+TEST(HungService, SessionChangeToInhibitorWithABusDaemonStopped)
+{
+    std::printf("%d flips each, ms (load %s):\n", flips, loadAverage().c_str());
+    flipWithStoppedDaemon("system", Bus::System);
+    flipWithStoppedDaemon("session", Bus::Session);
 }
 
 } // namespace

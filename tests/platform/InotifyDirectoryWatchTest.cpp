@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -32,14 +34,17 @@ struct Counter {
     std::vector<qint64> gaps; // ms between reports
     std::vector<DirectoryChange> reports;
 
-    void attach(DirectoryWatch &watch)
+    // `owner`: what the owner does with each report once it is counted.
+    void attach(DirectoryWatch &watch, std::function<void()> owner = {})
     {
-        watch.onChange = [this](const DirectoryChange &change) {
+        watch.onChange = [this, owner = std::move(owner)](const DirectoryChange &change) {
             if (changes > 0)
                 gaps.push_back(sinceLast.elapsed());
             sinceLast.start();
             ++changes;
             reports.push_back(change);
+            if (owner)
+                owner();
         };
     }
 
@@ -56,6 +61,18 @@ struct Counter {
 };
 
 using Names = std::vector<std::string>;
+
+// Keeps this thread's processor busy for `duration` of its own time.
+void workFor(std::chrono::nanoseconds duration)
+{
+    const auto used = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto until = used() + duration;
+    while (used() < until) {}
+}
 
 // Keeps rewriting five files for a while, processing events in between like a busy main thread
 // would; how many writes that made.
@@ -182,18 +199,37 @@ TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
     InotifyDirectoryWatch watch(10ms);
     ASSERT_TRUE(watch.watch(dir.path().toStdString()));
     Counter counter;
-    counter.attach(watch);
-    const auto count = std::move(watch.onChange);
-    watch.onChange = [&](const DirectoryChange &change) {
-        count(change);
-        std::this_thread::sleep_for(30ms); // an owner busy with each report, as with a large rescan
-    };
+    // An owner busy with each report, as with a large rescan.
+    counter.attach(watch, [] { workFor(30ms); });
 
     storm(dir, 1000ms);
     test::processEventsFor(300ms);
     EXPECT_GE(counter.changes, 2);
     for (qint64 gap : counter.gaps)
         EXPECT_GE(gap, 110) << "the owner would spend more than a quarter of the time on reports";
+}
+
+// An owner that spent a report waiting for another process (a service answering late), not
+// working: the next change is told at once all the same, not three times that wait later.
+TEST(InotifyDirectoryWatch, AReportTheOwnerWaitedThroughHoldsNoLaterChangeBack)
+{
+    QTemporaryDir dir;
+    InotifyDirectoryWatch watch(10ms);
+    ASSERT_TRUE(watch.watch(dir.path().toStdString()));
+    Counter counter;
+    bool waits = true;
+    counter.attach(watch, [&] {
+        if (std::exchange(waits, false))
+            std::this_thread::sleep_for(2s);
+    });
+
+    writeFile(dir.filePath(QStringLiteral("a.json")), "{}");
+    ASSERT_TRUE(test::waitFor([&] { return counter.changes == 1; }));
+    QElapsedTimer latency;
+    latency.start();
+    writeFile(dir.filePath(QStringLiteral("b.json")), "{}");
+    ASSERT_TRUE(test::waitFor([&] { return counter.changes == 2; }));
+    EXPECT_LT(latency.elapsed(), 2000); // held back 6 s when the wait counted as work
 }
 
 TEST(InotifyDirectoryWatch, ChangeAfterAnEarlierOneWaitsNoLongerThanTheGap)

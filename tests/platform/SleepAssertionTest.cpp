@@ -2,6 +2,7 @@
 #include "TestBuses.h"
 #include "fakes/FakeSleepInhibitor.h"
 #include "platform/SleepAssertion.h"
+#include "platform/linux/BusName.h"
 #include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSleepInhibitor.h"
 #include "platform/linux/LinuxSystemSleep.h"
@@ -223,6 +224,9 @@ class Candidate : public SleepInhibitor {
 public:
     Candidate(std::string name, std::vector<std::string> &asked) : name_(std::move(name)), asked_(asked) {}
     bool grants = false;
+    bool present = true;
+
+    bool mayAnswer() override { return present; }
 
     void inhibit(const std::string &, Answer answer) override
     {
@@ -280,6 +284,33 @@ TEST(FirstAnsweringInhibitor, AsksTheServiceThatGrantedLastFirst)
     EXPECT_TRUE(ask());
     EXPECT_THAT(asked, ElementsAre("portal"));
     EXPECT_EQ(inhibitor.refusal(), "");
+}
+
+// What is learnt of a service while a round goes on counts for those not yet asked: one found not to
+// be on its bus meanwhile (the bus daemon's answer came in while the first was asked) is asked
+// after the others, and costs the round nothing when another grants.
+TEST(FirstAnsweringInhibitor, AServiceFoundAbsentDuringTheRoundIsAskedAfterTheOthers)
+{
+    std::vector<std::string> asked;
+    auto *portal = new FakeSleepInhibitor;
+    auto *gnome = new Candidate("gnome", asked);
+    auto *logind = new Candidate("logind", asked);
+    std::vector<std::unique_ptr<SleepInhibitor>> candidates;
+    candidates.emplace_back(portal);
+    candidates.emplace_back(gnome);
+    candidates.emplace_back(logind);
+    FirstAnsweringInhibitor inhibitor(std::move(candidates));
+    portal->answersLater = true;
+    portal->fails = true;
+    logind->grants = true;
+
+    std::unique_ptr<Inhibition> granted;
+    inhibitor.inhibit("tamb: a", [&](std::unique_ptr<Inhibition> answer) { granted = std::move(answer); });
+    gnome->present = false;
+    portal->answerWaiting();
+    EXPECT_NE(granted, nullptr);
+    EXPECT_THAT(asked, ElementsAre("logind"));
+    EXPECT_EQ(inhibitor.passedOver(), "Access denied");
 }
 
 // The hold is let go (or goes back to the reason held) while the first service is still asked:
@@ -490,6 +521,25 @@ TEST(InhibitorOnTheBus, RefusedInhibitFallsThroughToTheNextService)
     EXPECT_TRUE(heldOnceAnswered(assertion));
     EXPECT_EQ(logindInhibitors(*logind).size(), 1u);
     assertion.set(false, "");
+}
+
+// The bus daemon is never waited for: while it answers nothing, a name not known yet counts as one
+// that may answer. Its word, once in, is kept (a name nobody owns and the bus would not start does
+// not answer), and its announcements keep it from then on.
+TEST(BusNameOnTheBus, TheDaemonIsAskedInTheBackgroundAndAnUnknownNameMayAnswer)
+{
+    auto stopped = std::make_unique<StoppedDaemon>(Bus::Session);
+    BusName gnome(sessionBus(), QStringLiteral("org.gnome.SessionManager"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(gnome.mayAnswer());
+    EXPECT_TRUE(gnome.mayAnswer());
+    EXPECT_LT(clock.elapsed(), 500); // each asked the daemon for 4 s when it waited
+
+    stopped.reset();
+    EXPECT_TRUE(waitUntil([&] { return !gnome.mayAnswer(); }));
+    auto service = startGnomeSession();
+    EXPECT_TRUE(waitUntil([&] { return gnome.mayAnswer(); }));
 }
 
 // The portal says through its request whether it holds: only an answer of 0 is a grant. Any other

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <csignal>
+
 namespace tamb::testing {
 
 namespace {
@@ -81,6 +83,21 @@ void TestBuses::TearDown()
 QDBusConnection TestBuses::connection(Bus bus) const
 {
     return QDBusConnection(bus == Bus::System ? QStringLiteral("tamb-test-system") : QStringLiteral("tamb-test-session"));
+}
+
+qint64 TestBuses::daemonPid(Bus bus) const
+{
+    return (bus == Bus::System ? systemDaemon_ : sessionDaemon_).processId();
+}
+
+StoppedDaemon::StoppedDaemon(Bus bus) : pid_(buses().daemonPid(bus))
+{
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid_), SIGSTOP), 0);
+}
+
+StoppedDaemon::~StoppedDaemon()
+{
+    ::kill(static_cast<pid_t>(pid_), SIGCONT);
 }
 
 TestBuses &buses()

@@ -34,6 +34,8 @@ public:
 
     QString address(Bus bus) const { return bus == Bus::System ? systemAddress_ : sessionAddress_; }
     QDBusConnection connection(Bus bus) const;
+    // The bus's daemon process.
+    qint64 daemonPid(Bus bus) const;
 
 private:
     QString startDaemon(QProcess &daemon, const QString &name);
@@ -50,6 +52,20 @@ QDBusConnection systemBus();
 QDBusConnection sessionBus();
 // A connection that never reached a bus.
 QDBusConnection missingBus();
+
+// The bus's daemon stopped (SIGSTOP) for as long as this lives, as a daemon swapped out or held in
+// a debugger is: it keeps every connection and message and answers nothing. Whatever the test asks
+// of the bus itself must wait until this is gone.
+class StoppedDaemon {
+public:
+    explicit StoppedDaemon(Bus bus);
+    ~StoppedDaemon();
+    StoppedDaemon(const StoppedDaemon &) = delete;
+    StoppedDaemon &operator=(const StoppedDaemon &) = delete;
+
+private:
+    qint64 pid_;
+};
 
 // One python-dbusmock process serving a name on a test bus, stopped (and its name gone) when
 // destroyed.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusError>
+#include <QDBusPendingCallWatcher>
 
 #include <utility>
 
@@ -15,44 +16,69 @@ BusName::BusName(QDBusConnection bus, QString name, QObject *parent)
     if (!bus_.isConnected())
         return;
     // Only the bus itself sends this signal; the argument match keeps the other names' changes
-    // from ever reaching this process.
+    // from ever reaching this process. Listened to before the bus is asked, so that no change falls
+    // between its answer and the announcements.
     bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {name_}, QString(), this,
                  SLOT(ownerChanged(QString, QString, QString)));
+    askBus();
 }
 
 bool BusName::mayAnswer()
 {
     if (!bus_.isConnected())
         return false;
-    if (owner_ == Owner::unknown) {
-        // The bus itself answers at once, where a service that is slow to start might not.
-        const QDBusMessage owned = askBus(QStringLiteral("NameHasOwner"), {name_});
-        const QDBusMessage startable = askBus(QStringLiteral("ListActivatableNames"), {});
-        if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().isEmpty())
-            owner_ = owned.arguments().first().toBool() ? Owner::present : Owner::absent;
-        activatable_ = startable.type() == QDBusMessage::ReplyMessage
-                    && startable.arguments().value(0).toStringList().contains(name_);
-    }
+    askBus();
     // A service the bus starts on demand answers the first call, though nobody owns its name yet.
-    return owner_ != Owner::absent || activatable_;
+    return owned_ != Known::no || activatable_ != Known::no;
 }
 
-QDBusMessage BusName::askBus(const QString &method, const QVariantList &arguments) const
+void BusName::askBus()
 {
+    // The bus's answers only fill in what is still unknown: an announcement or a service's reply
+    // taken in meanwhile is at least as new as they are.
+    if (owned_ == Known::unknown)
+        askBus(QStringLiteral("NameHasOwner"), {name_}, askingOwner_, [this](const QDBusMessage &reply) {
+            if (owned_ == Known::unknown && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                owned_ = reply.arguments().first().toBool() ? Known::yes : Known::no;
+        });
+    if (activatable_ == Known::unknown)
+        askBus(QStringLiteral("ListActivatableNames"), {}, askingActivatable_, [this](const QDBusMessage &reply) {
+            if (activatable_ == Known::unknown && reply.type() == QDBusMessage::ReplyMessage)
+                activatable_ = reply.arguments().value(0).toStringList().contains(name_) ? Known::yes : Known::no;
+        });
+}
+
+void BusName::askBus(const QString &method, const QVariantList &arguments, bool &asking,
+                     std::function<void(const QDBusMessage &)> answered)
+{
+    if (asking)
+        return;
+    asking = true;
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"), method);
     ask.setArguments(arguments);
-    return bus_.call(ask, QDBus::Block, kBusTimeoutMs);
+    // A stopped or swamped bus daemon answers late or never: nothing waits for it, and a question
+    // left unanswered is asked again by the next look.
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kBusTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, &asking, answered = std::move(answered)] {
+        watcher->deleteLater();
+        asking = false;
+        answered(watcher->reply());
+    });
 }
 
 void BusName::learn(const QDBusMessage &reply)
 {
-    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown))
-        owner_ = Owner::absent;
-    else if (reply.service().startsWith(QLatin1Char(':')))
-        owner_ = Owner::present;
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown)) {
+        // The bus would have started a service it could.
+        owned_ = Known::no;
+        activatable_ = Known::no;
+    } else if (reply.service().startsWith(QLatin1Char(':'))) {
+        owned_ = Known::yes;
+    }
 }
 
 void BusName::catchUp()
@@ -64,7 +90,7 @@ void BusName::ownerChanged(const QString &name, const QString &oldOwner, const Q
 {
     if (name != name_)
         return;
-    owner_ = newOwner.isEmpty() ? Owner::absent : Owner::present;
+    owned_ = newOwner.isEmpty() ? Known::no : Known::yes;
     if (!oldOwner.isEmpty())
         Q_EMIT vanished(oldOwner);
     if (!newOwner.isEmpty())

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace tamb {
 
 // Whether a well-known name on a bus has an owner, kept from the bus's own announcements
@@ -20,7 +22,10 @@ public:
     const QString &name() const { return name_; }
 
     // False while the name is known to have no owner and the bus would not start its service, and
-    // without a bus. The first question asks the bus; from then on its announcements keep the answer.
+    // without a bus. Never waits: the bus daemon is asked in the background (first when this is
+    // made, again while its answer is missing), and until it has answered the name counts as one
+    // that may answer, since a call to a name that is not there costs no more than the service's own
+    // bounded wait, which nobody waits for either.
     bool mayAnswer();
     // Learns from the reply to a call addressed to the name: the bus's "no such service" means no
     // owner; an answer from the service names its owner.
@@ -42,14 +47,18 @@ private Q_SLOTS:
     void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
-    enum class Owner { unknown, present, absent };
+    enum class Known { unknown, yes, no };
 
-    QDBusMessage askBus(const QString &method, const QVariantList &arguments) const;
+    void askBus();
+    void askBus(const QString &method, const QVariantList &arguments, bool &asking,
+                std::function<void(const QDBusMessage &)> answered);
 
     QDBusConnection bus_;
     QString name_;
-    Owner owner_ = Owner::unknown;
-    bool activatable_ = false;
+    Known owned_ = Known::unknown;
+    Known activatable_ = Known::unknown;
+    bool askingOwner_ = false;
+    bool askingActivatable_ = false;
 };
 
 } // namespace tamb

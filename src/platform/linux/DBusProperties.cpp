@@ -18,14 +18,6 @@ QDBusMessage propertiesCall(const DBusObject &object, const QString &method, con
     return call;
 }
 
-QDBusMessage callProperties(const QDBusConnection &bus, const DBusObject &object, const QString &method,
-                            const QVariantList &arguments)
-{
-    if (!bus.isConnected())
-        return QDBusMessage();
-    return bus.call(propertiesCall(object, method, arguments), QDBus::Block, kBusTimeoutMs);
-}
-
 // The reply comes later on `context`'s thread; a missing bus gives an empty message, later too.
 void callPropertiesLater(const QDBusConnection &bus, const DBusObject &object, const QString &method,
                          const QVariantList &arguments, QObject *context,
@@ -69,21 +61,11 @@ bool PropertyReply::answered() const
         || (reply.type() == QDBusMessage::ErrorMessage && !reply.service().isEmpty());
 }
 
-PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name)
-{
-    return propertyReply(callProperties(bus, object, QStringLiteral("Get"), {object.interface, name}));
-}
-
 void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
                        std::function<void(const PropertyReply &)> done)
 {
     callPropertiesLater(bus, object, QStringLiteral("Get"), {object.interface, name}, context,
                         [done = std::move(done)](const QDBusMessage &reply) { done(propertyReply(reply)); });
-}
-
-std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name)
-{
-    return readProperty(bus, object, name).value;
 }
 
 namespace {
@@ -101,11 +83,6 @@ std::optional<QVariantMap> allProperties(const QDBusMessage &reply)
 }
 
 } // namespace
-
-std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object)
-{
-    return allProperties(callProperties(bus, object, QStringLiteral("GetAll"), {object.interface}));
-}
 
 void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,
                             std::function<void(const std::optional<QVariantMap> &)> done)

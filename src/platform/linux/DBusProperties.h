@@ -23,11 +23,8 @@ struct DBusObject {
     QString interface;
 };
 
-// One property read afresh with Properties.Get; none when the bus, the service or the property is
-// missing.
-std::optional<QVariant> getProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
-
-// The same with the reply it came in, which tells who answered, or why nobody did.
+// One property read afresh with Properties.Get (none when the bus, the service or the property is
+// missing), with the reply it came in, which tells who answered, or why nobody did.
 struct PropertyReply {
     std::optional<QVariant> value;
     QDBusMessage reply;
@@ -35,24 +32,12 @@ struct PropertyReply {
     // until the service changes. Not so for a call that timed out or never left.
     bool answered() const;
 };
-PropertyReply readProperty(const QDBusConnection &bus, const DBusObject &object, const QString &name);
-// The same without waiting: `done` gets the reply later on `context`'s thread, never inside this
-// call, and not at all once `context` is gone.
+// Read without waiting, as every call on a bus is: `done` gets the reply later on `context`'s
+// thread, never inside this call, and not at all once `context` is gone.
 void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
                        std::function<void(const PropertyReply &)> done);
 
-template <typename T>
-std::optional<T> getPropertyAs(const QDBusConnection &bus, const DBusObject &object, const QString &name)
-{
-    std::optional<QVariant> value = getProperty(bus, object, name);
-    if (!value || value->metaType() != QMetaType::fromType<T>())
-        return std::nullopt;
-    return value->value<T>();
-}
-
-// All properties of one interface with Properties.GetAll; none on failure.
-std::optional<QVariantMap> getAllProperties(const QDBusConnection &bus, const DBusObject &object);
-// The same without waiting, like readPropertyLater().
+// All properties of one interface with Properties.GetAll (none on failure), like readPropertyLater().
 void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,
                             std::function<void(const std::optional<QVariantMap> &)> done);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 namespace tamb {
 
@@ -42,6 +43,14 @@ std::vector<Step> wayTo(const std::string &path)
         directory = directory == "/" ? "/" + name : directory == "." ? name : directory + "/" + name;
     }
     return steps;
+}
+
+// The processor time this thread has used.
+std::chrono::nanoseconds threadWork()
+{
+    timespec used{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool isDirectory(const std::string &path)
@@ -236,12 +245,15 @@ void InotifyDirectoryWatch::report()
         change.names.erase(std::unique(change.names.begin(), change.names.end()), change.names.end());
     }
     const auto start = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds workedBefore = threadWork();
     if (onChange)
         onChange(change);
-    // An owner that takes long over each report (a rescan of thousands of files) is told less
-    // often in a storm, so that it never spends more than a quarter of the time on it.
+    // An owner that works long over each report (a rescan of thousands of files) is told less
+    // often in a storm, so that it never spends more than a quarter of the time on it. Only its work
+    // counts: a report that waited for something else (a service, a disk) says nothing of how the
+    // owner copes with the next, and must not hold that back.
     const auto end = std::chrono::steady_clock::now();
-    m_earliestReport = std::max(start + m_gapLength, end + 3 * (end - start));
+    m_earliestReport = std::max(start + m_gapLength, end + 3 * (threadWork() - workedBefore));
 }
 
 } // namespace tamb

@@ -23,7 +23,7 @@ class InotifyDirectoryWatch : public DirectoryWatch
 {
 public:
     // gap: the least time between two reports while changes keep coming; longer after a report the
-    // owner took long over.
+    // owner worked long over (its processor time, not the time it waited for others).
     explicit InotifyDirectoryWatch(std::chrono::milliseconds gap = std::chrono::milliseconds(10));
     ~InotifyDirectoryWatch() override;
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace tamb {
@@ -436,32 +437,40 @@ FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<Sle
 struct FirstAnsweringInhibitor::Round {
     std::string name;
     Answer answer;
-    std::vector<size_t> order;
-    size_t next = 0;
+    std::vector<bool> asked;
     std::vector<std::string> refusals;
     uint64_t number = 0;
 };
 
 void FirstAnsweringInhibitor::inhibit(const std::string &name, Answer answer)
 {
-    // The last to grant first, then the others in their order, those known to be absent last; the
-    // refusals are told in the candidates' own order whatever the order they were asked in.
     auto round = std::make_shared<Round>();
     round->name = name;
     round->answer = std::move(answer);
     round->number = ++rounds_;
+    round->asked.resize(candidates_.size());
     round->refusals.resize(candidates_.size());
-    std::vector<size_t> absentOnes;
-    const bool lastFirst = lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer();
-    if (lastFirst)
-        round->order.push_back(lastGranted_);
-    for (size_t i = 0; i < candidates_.size(); ++i) {
-        if (i == lastGranted_ && lastFirst)
-            continue;
-        (candidates_[i]->mayAnswer() ? round->order : absentOnes).push_back(i);
-    }
-    round->order.insert(round->order.end(), absentOnes.begin(), absentOnes.end());
     askNext(round);
+}
+
+std::optional<size_t> FirstAnsweringInhibitor::nextToAsk(const Round &round)
+{
+    // The last to grant first, then the others in their order, those known to be absent last. Each
+    // is chosen once the one before has refused, with what is known by then: the bus daemon's word
+    // on a name may come in while the round goes on.
+    const bool first = std::none_of(round.asked.begin(), round.asked.end(), [](bool asked) { return asked; });
+    if (first && lastGranted_ < candidates_.size() && candidates_[lastGranted_]->mayAnswer())
+        return lastGranted_;
+    std::optional<size_t> absent;
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        if (round.asked[i])
+            continue;
+        if (candidates_[i]->mayAnswer())
+            return i;
+        if (!absent)
+            absent = i;
+    }
+    return absent;
 }
 
 void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
@@ -472,7 +481,8 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
         round->answer(nullptr);
         return;
     }
-    if (round->next == round->order.size()) {
+    const std::optional<size_t> next = nextToAsk(*round);
+    if (!next) {
         refusal_.clear();
         for (const std::string &refusal : round->refusals) {
             if (!refusal_.empty())
@@ -482,7 +492,8 @@ void FirstAnsweringInhibitor::askNext(const std::shared_ptr<Round> &round)
         round->answer(nullptr);
         return;
     }
-    const size_t i = round->order[round->next++];
+    const size_t i = *next;
+    round->asked[i] = true;
     candidates_[i]->inhibit(round->name, [this, round, i](std::unique_ptr<Inhibition> granted) {
         if (granted) {
             lastGranted_ = i;

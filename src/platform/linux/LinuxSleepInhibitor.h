@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GnomeSessionManagerProxy;
@@ -129,8 +130,8 @@ private:
 // Asks each candidate in turn, the next once the one before has refused; the first that grants an
 // inhibitor holds it. The one that granted last is asked first: every candidate asked in vain
 // before it costs a round trip on every request. When it refuses, the others are asked in their
-// order, those known not to be on their bus last. A candidate's service appearing is told as this
-// one's.
+// order, those known not to be on their bus last (as known when each next one is chosen). A
+// candidate's service appearing is told as this one's.
 class FirstAnsweringInhibitor : public SleepInhibitor {
 public:
     explicit FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates);
@@ -140,6 +141,7 @@ public:
 private:
     struct Round;
     void askNext(const std::shared_ptr<Round> &round);
+    std::optional<size_t> nextToAsk(const Round &round);
 
     std::vector<std::unique_ptr<SleepInhibitor>> candidates_;
     size_t lastGranted_ = 0;

@@ -1,7 +1,8 @@
 #include "LinuxSystemSleep.h"
 
-#include "DBusProperties.h"
 #include "login1_manager_proxy.h"
+
+#include <QDBusMessage>
 
 #include <utility>
 
@@ -16,11 +17,14 @@ LinuxSystemSleep::LinuxSystemSleep(std::shared_ptr<SystemBus> systemBus) : bus_(
 
 void LinuxSystemSleep::sleepNow()
 {
-    Login1ManagerProxy manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                               bus_->connection());
-    manager.setTimeout(kBusTimeoutMs);
-    // Not interactive: no authentication prompt. The pending reply is dropped unread.
-    manager.Suspend(false);
+    // A message of the proxy's interface rather than the proxy itself: a proxy, when made, asks the
+    // bus daemon who owns its name and waits for the answer, up to 25 s from a stopped daemon.
+    QDBusMessage suspend = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QString::fromLatin1(Login1ManagerProxy::staticInterfaceName()), QStringLiteral("Suspend"));
+    // Not interactive: no authentication prompt. Sent without waiting for the reply, which is dropped.
+    suspend << false;
+    bus_->connection().send(suspend);
 }
 
 } // namespace tamb
