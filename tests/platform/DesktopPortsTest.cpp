@@ -3,6 +3,7 @@
 #include "platform/linux/X11AppActivator.h"
 #include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,6 +159,8 @@ TEST(DesktopLauncher, AProgramThatStaysIsHandedOverThenReapedWhenItEnds)
     EXPECT_NE(*processState(pid), 'Z') << "still running";
     ::kill(pid_t(pid), SIGTERM);
     EXPECT_TRUE(test::waitFor([&] { return !processState(pid).has_value(); })) << "left a zombie";
+    // The watcher goes with its child; freed before the test ends, or it would count as a leak.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(DesktopLauncher, RunsTheCommandWithItsArgumentsAndTellsItsStatus)

@@ -11,6 +11,7 @@
 #include "ui/panel/AgentRows.h"
 #include "ui/panel/FooterView.h"
 #include "ui/panel/PanelNavigation.h"
+#include "ui/settings/AppWindow.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/widgets/LinkButton.h"
 #include "ui/widgets/OpenFailureMessage.h"
@@ -255,6 +256,46 @@ TEST(OpenFailure, TheWordsNameTheThingAndEndWithWhereItIs)
         EXPECT_EQ(openFailureText(c.target, c.where), c.text);
 }
 
+// The message at scale 1, 1.5 and 2, into the interface tests' images.
+void saveImages(QWidget &message, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        QImage image((QSizeF(message.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        message.render(&image);
+        const QString file =
+            QStringLiteral(TAMB_UI_IMAGES_DIR "/open-failure-%1@%2x.png").arg(name, QString::number(scale));
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+    }
+}
+
+// In a settings window that stays open the message belongs to it, so it stays above it, and it
+// keeps the desktop's look rather than the window's dark one.
+TEST(OpenFailure, TheSettingsWindowKeepsItsMessageAboveIt)
+{
+    Opens opens;
+    test::FakeExecutables tools;
+    const StandInPath path(tools.dir());
+    AppWindow window(QStringLiteral("tamb Settings"), [&opens] {
+        return new SettingsView(*opens.rig.controller, SettingsPorts{opens.loginItem, opens.opener, opens.launcher, {}},
+                                true);
+    });
+    window.show();
+    auto *view = window.window()->findChild<SettingsView *>();
+    ASSERT_NE(view, nullptr);
+    view->openButton()->click();
+    ASSERT_TRUE(waitFor([] { return shownFailure() != nullptr; }));
+    QMessageBox *message = shownFailure();
+    EXPECT_EQ(message->window()->parentWidget(), window.window());
+    EXPECT_EQ(message->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    saveImages(*message, QStringLiteral("config-over-settings"));
+    window.window()->close();
+    EXPECT_TRUE(waitFor([] { return shownFailure() == nullptr; })); // gone with its window
+}
+
 // The messages as a person sees them, at the scales desktops use.
 TEST(OpenFailure, ImagesOfTheMessagesAtEachScale)
 {
@@ -265,21 +306,11 @@ TEST(OpenFailure, ImagesOfTheMessagesAtEachScale)
         {OpenTarget::vekSettings, "vek://settings/server"},
     };
     const char *names[] = {"event-log", "config", "power-settings", "vek-settings"};
-    QDir().mkpath(QStringLiteral(TAMB_UI_IMAGES_DIR));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         showOpenFailure(shown[i].first, shown[i].second);
         QMessageBox *message = shownFailure();
         ASSERT_NE(message, nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const double scale : {1.0, 1.5, 2.0}) {
-            QImage image((QSizeF(message->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(scale);
-            image.fill(Qt::transparent);
-            message->render(&image);
-            const QString file = QStringLiteral(TAMB_UI_IMAGES_DIR "/open-failure-%1@%2x.png")
-                                     .arg(QLatin1String(names[i]), QString::number(scale));
-            EXPECT_TRUE(image.save(file)) << file.toStdString();
-        }
+        saveImages(*message, QLatin1String(names[i]));
         closeShownFailures();
     }
 }
