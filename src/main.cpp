@@ -7,9 +7,10 @@
 #include "app/TerminationSignals.h"
 #include "platform/Paths.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/DesktopLauncher.h"
 #include "platform/linux/DesktopUrlOpener.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/MallocTuning.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "ui/settings/AppWindow.h"
 #include "ui/settings/InstalledExecutable.h"
 #include "ui/settings/SettingsRules.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -105,18 +105,12 @@ tamb::SettingsPorts &desktopSettingsPorts()
 {
     static tamb::XdgAutostartLoginItem loginItem(tamb::Paths().autostartEntry(), tamb::launchExecutable().toStdString());
     static tamb::DesktopUrlOpener opener;
+    static tamb::DesktopLauncher launcher;
     static tamb::SettingsPorts ports = [] {
-        const std::vector<std::string> command = tamb::powerSettingsCommand(qgetenv("XDG_CURRENT_DESKTOP").toStdString());
-        std::function<void()> power;
-        if (!command.empty()) {
-            power = [command] {
-                QStringList arguments;
-                for (std::size_t i = 1; i < command.size(); ++i)
-                    arguments << QString::fromStdString(command[i]);
-                QProcess::startDetached(QString::fromStdString(command.front()), arguments);
-            };
-        }
-        return tamb::SettingsPorts{loginItem, opener, power};
+        QStringList power;
+        for (const std::string &word : tamb::powerSettingsCommand(qgetenv("XDG_CURRENT_DESKTOP").toStdString()))
+            power << QString::fromStdString(word);
+        return tamb::SettingsPorts{loginItem, opener, launcher, power};
     }();
     return ports;
 }

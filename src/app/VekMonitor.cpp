@@ -275,11 +275,10 @@ void VekMonitor::stop()
     m_watcher->terminate();
 }
 
-void VekMonitor::openRemoteControlSettings(UrlOpener &opener)
+void VekMonitor::openRemoteControlSettings(UrlOpener &opener, QObject *context, OpenDone done)
 {
-    const QUrl url(QStringLiteral("vek://settings/server"));
-    if (url.isValid())
-        opener.open(url);
+    // A URL that does not parse has the opener refuse it, so the failure is told like any other.
+    opener.open(QUrl(remoteControlSettingsUrl()), context, std::move(done));
 }
 
 void VekMonitor::send(Update update)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VekStatus.h"
+#include "platform/UrlOpener.h"
 
 #include <QObject>
 #include <QProcessEnvironment>
@@ -21,7 +22,6 @@ namespace tamb {
 class AppActivator;
 class LineProcess;
 class Scheduler;
-class UrlOpener;
 
 // What the companion-tool monitor reports to its owner.
 struct VekUpdate {
@@ -123,8 +123,11 @@ public:
     void show(const std::string &blockID, std::function<void(ShowOutcome)> done);
     std::optional<std::string> sessionID(const std::string &blockID) const;
 
-    // Opens the companion's remote-control settings ("vek://settings/server").
-    static void openRemoteControlSettings(UrlOpener &opener);
+    // The companion's remote-control settings, as opened for the user.
+    static QString remoteControlSettingsUrl() { return QStringLiteral("vek://settings/server"); }
+    // Opens them; `done` is told how the open went, later on the main thread, unless `context` is
+    // destroyed first.
+    static void openRemoteControlSettings(UrlOpener &opener, QObject *context, OpenDone done);
 
     // The path of the first candidate location that holds an executable file.
     static std::optional<std::string> locateVek(const QProcessEnvironment &environment);

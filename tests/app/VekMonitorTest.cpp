@@ -650,11 +650,18 @@ TEST(QtScheduler, RunsEachActionOnceLaterOnTheEventLoop)
     EXPECT_THAT(ran, ElementsAre(1, 2));
 }
 
-TEST(VekMonitorSettings, OpensTheCompanionsServerSettings)
+TEST(VekMonitorSettings, OpensTheCompanionsServerSettingsAndTellsHowItWent)
 {
-    FakeUrlOpener opener;
-    VekMonitor::openRemoteControlSettings(opener);
-    EXPECT_THAT(opener.opened, ElementsAre(QUrl("vek://settings/server")));
+    for (const OpenOutcome outcome : {OpenOutcome::handedOver, OpenOutcome::failed}) {
+        FakeUrlOpener opener;
+        opener.outcome = outcome;
+        QObject context;
+        std::optional<OpenOutcome> told;
+        VekMonitor::openRemoteControlSettings(opener, &context, [&](OpenOutcome result) { told = result; });
+        EXPECT_THAT(opener.opened, ElementsAre(QUrl("vek://settings/server")));
+        ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
+        EXPECT_EQ(*told, outcome);
+    }
 }
 
 TEST(VekMonitorLocate, FirstExecutableCandidateWins)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes/FakeLoginItem.h"
+#include "fakes/FakeProgramLauncher.h"
 #include "fakes/FakeUrlOpener.h"
 #include "ui/settings/SettingsView.h"
 
@@ -11,7 +12,8 @@ inline SettingsPorts &fakeDesktopPorts()
 {
     static FakeLoginItem loginItem;
     static FakeUrlOpener opener;
-    static SettingsPorts ports{loginItem, opener, {}};
+    static FakeProgramLauncher launcher;
+    static SettingsPorts ports{loginItem, opener, launcher, {}};
     return ports;
 }
 

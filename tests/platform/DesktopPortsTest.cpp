@@ -1,7 +1,11 @@
+#include "platform/linux/DesktopLauncher.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/X11AppActivator.h"
+#include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +16,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,33 +37,156 @@ bool eventually(const std::function<bool()> &condition, int timeoutMs = 10000)
     return true;
 }
 
-TEST(DesktopUrlOpener, WithoutGuiHandsTheUrlToTheOpenerCommandAsOneArgument)
+// The outcome an open reports, waited for on the event loop.
+std::optional<OpenOutcome> outcomeOf(UrlOpener &opener, const QUrl &url)
 {
-    QTemporaryDir dir;
-    const QString opener = dir.filePath("xdg-open");
-    const QString record = dir.filePath("arguments");
-    {
-        QFile script(opener);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
-                         .arg(record)
-                         .toUtf8());
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    DesktopUrlOpener urlOpener(opener);
-    EXPECT_TRUE(urlOpener.open(QUrl("vek://settings/server")));
-    ASSERT_TRUE(eventually([&] { return QFile::exists(record); }));
-    QFile result(record);
-    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    EXPECT_EQ(result.readAll().toStdString(), "1\nvek://settings/server\n");
+    QObject context;
+    std::optional<OpenOutcome> told;
+    opener.open(url, &context, [&](OpenOutcome outcome) { told = outcome; });
+    EXPECT_FALSE(told.has_value()) << "told inside open()";
+    test::waitFor([&] { return told.has_value(); });
+    return told;
 }
 
-TEST(DesktopUrlOpener, RefusesWhatIsNoAbsoluteUrlAndReportsAMissingOpener)
+// A stand-in opener that records its arguments, one a line after their count, and then runs `body`.
+QString standInOpener(const QTemporaryDir &dir, const QString &body)
 {
-    DesktopUrlOpener urlOpener("/nonexistent/xdg-open");
-    EXPECT_FALSE(urlOpener.open(QUrl("-n")));
-    EXPECT_FALSE(urlOpener.open(QUrl()));
-    EXPECT_FALSE(urlOpener.open(QUrl("vek://settings/server")));
+    const QString opener = dir.filePath("xdg-open");
+    QFile script(opener);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n%2\n")
+                     .arg(dir.filePath("arguments"), body)
+                     .toUtf8());
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return opener;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(DesktopUrlOpener, HandsTheUrlToTheOpenerCommandAsOneArgument)
+{
+    QTemporaryDir dir;
+    DesktopUrlOpener urlOpener(standInOpener(dir, "exit 0"));
+    EXPECT_EQ(outcomeOf(urlOpener, QUrl("vek://settings/server")), OpenOutcome::handedOver);
+    EXPECT_EQ(readText(dir.filePath("arguments")), "1\nvek://settings/server\n");
+
+    EXPECT_EQ(outcomeOf(urlOpener, QUrl::fromLocalFile("/tmp/a b; $(x) 'c'.log")), OpenOutcome::handedOver);
+    EXPECT_EQ(readText(dir.filePath("arguments")), "1\nfile:///tmp/a%20b;%20$(x)%20'c'.log\n");
+}
+
+// The opener's own status decides: xdg-open exits 3 when no application is set up for the file, and
+// says so on its standard error, which is not tamb's.
+TEST(DesktopUrlOpener, TheOpenersExitStatusDecides)
+{
+    struct Case {
+        const char *name;
+        QString body; // empty: no opener at all
+        OpenOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"exits 0", "echo opened; exit 0", OpenOutcome::handedOver},
+        {"exits 3", "echo 'xdg-open: no method available for opening' >&2; exit 3", OpenOutcome::failed},
+        {"exits 1", "exit 1", OpenOutcome::failed},
+        {"is killed", "kill -KILL $$", OpenOutcome::failed},
+        {"missing", QString(), OpenOutcome::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString opener = c.body.isNull() ? dir.filePath("xdg-open") : standInOpener(dir, c.body);
+        DesktopUrlOpener urlOpener(opener);
+        EXPECT_EQ(outcomeOf(urlOpener, QUrl::fromLocalFile("/tmp/events.log")), c.outcome);
+    }
+}
+
+TEST(DesktopUrlOpener, FindsTheOpenerOnThePathAndFailsWithoutOne)
+{
+    QTemporaryDir dir;
+    standInOpener(dir, "exit 3");
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8());
+    DesktopUrlOpener byName;
+    const std::optional<OpenOutcome> found = outcomeOf(byName, QUrl("vek://settings/server"));
+    QFile::remove(dir.filePath("xdg-open"));
+    const std::optional<OpenOutcome> missing = outcomeOf(byName, QUrl("vek://settings/server"));
+    qputenv("PATH", saved);
+    EXPECT_EQ(found, OpenOutcome::failed);
+    EXPECT_EQ(readText(dir.filePath("arguments")), "1\nvek://settings/server\n");
+    EXPECT_EQ(missing, OpenOutcome::failed);
+}
+
+TEST(DesktopUrlOpener, RefusesWhatIsNoAbsoluteUrl)
+{
+    QTemporaryDir dir;
+    DesktopUrlOpener urlOpener(standInOpener(dir, "exit 0"));
+    EXPECT_EQ(outcomeOf(urlOpener, QUrl("-n")), OpenOutcome::failed);
+    EXPECT_EQ(outcomeOf(urlOpener, QUrl()), OpenOutcome::failed);
+    EXPECT_FALSE(QFile::exists(dir.filePath("arguments")));
+}
+
+// Whether the process is there and not a zombie left for its parent to reap.
+std::optional<char> processState(qint64 pid)
+{
+    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+    if (close < 0 || close + 2 >= stat.size())
+        return std::nullopt;
+    return stat.at(close + 2).toLatin1();
+}
+
+// An opener that stays (a generic one waiting for the editor it started) counts as handed over once
+// the verdict time has passed; it is neither killed nor left a zombie when it ends later.
+TEST(DesktopLauncher, AProgramThatStaysIsHandedOverThenReapedWhenItEnds)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    DesktopUrlOpener urlOpener(standInOpener(dir, QStringLiteral("echo $$ > '%1'; exec /bin/sleep 60").arg(pidFile)),
+                               std::chrono::milliseconds(300));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(outcomeOf(urlOpener, QUrl("vek://settings/server")), OpenOutcome::handedOver);
+    EXPECT_GE(elapsed.elapsed(), 250); // a coarse timer may fire a little early
+    EXPECT_LT(elapsed.elapsed(), 8000);
+
+    ASSERT_TRUE(test::waitFor([&] { return readText(pidFile).trimmed().toLongLong() > 0; }));
+    const qint64 pid = readText(pidFile).trimmed().toLongLong();
+    test::processEventsFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(processState(pid).has_value());
+    EXPECT_NE(*processState(pid), 'Z') << "still running";
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(test::waitFor([&] { return !processState(pid).has_value(); })) << "left a zombie";
+    // The watcher goes with its child; freed before the test ends, or it would count as a leak.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DesktopLauncher, RunsTheCommandWithItsArgumentsAndTellsItsStatus)
+{
+    QTemporaryDir dir;
+    const QString program = standInOpener(dir, "exit 0");
+    DesktopLauncher launcher;
+    QObject context;
+    std::vector<OpenOutcome> told;
+    launcher.launch({program, "power", "a b"}, &context, [&](OpenOutcome outcome) { told.push_back(outcome); });
+    launcher.launch({dir.filePath("no-such-program"), "power"}, &context,
+                    [&](OpenOutcome outcome) { told.push_back(outcome); });
+    launcher.launch({}, &context, [&](OpenOutcome outcome) { told.push_back(outcome); });
+    ASSERT_TRUE(test::waitFor([&] { return told.size() == 3; }));
+    EXPECT_EQ(readText(dir.filePath("arguments")), "2\npower\na b\n");
+    EXPECT_EQ(std::count(told.begin(), told.end(), OpenOutcome::failed), 2);
+    EXPECT_EQ(std::count(told.begin(), told.end(), OpenOutcome::handedOver), 1);
+
+    // A caller that is gone is told nothing.
+    bool called = false;
+    {
+        QObject gone;
+        launcher.launch({program}, &gone, [&](OpenOutcome) { called = true; });
+    }
+    test::processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(called);
 }
 
 // A private X server for the activation tests; it stands in for a desktop whose window manager

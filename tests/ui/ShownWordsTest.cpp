@@ -52,7 +52,7 @@ TEST(ShownWordsTest, TheSettingsWindowUsesThisPlatformsWords)
 {
     test::SettingsRig s;
     SettingsPorts ports = s.ports();
-    ports.powerSettings = [] {};
+    ports.powerSettings = {QStringLiteral("gnome-control-center"), QStringLiteral("power")};
     SettingsView view(s.controller(), ports, false);
 
     QStringList texts;

@@ -1,34 +1,20 @@
 #include "platform/linux/DesktopUrlOpener.h"
 
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
-
 namespace tamb {
 
-DesktopUrlOpener::DesktopUrlOpener(QString openerCommand) : m_openerCommand(std::move(openerCommand)) {}
-
-bool DesktopUrlOpener::open(const QUrl &url)
+DesktopUrlOpener::DesktopUrlOpener(QString openerCommand, std::chrono::milliseconds verdictTime)
+    : m_openerCommand(std::move(openerCommand)), m_launcher(verdictTime)
 {
+}
+
+void DesktopUrlOpener::open(const QUrl &url, QObject *context, OpenDone done)
+{
+    QStringList command;
     // Only absolute URLs: the text becomes an argument of the opener command, and a relative one
-    // could start with "-" and read as an option.
-    if (!url.isValid() || url.isRelative())
-        return false;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        // Qt's desktop services launch the same command; without it they print a warning of their
-        // own and open nothing, where the caller has a better word for the user.
-        if (QStandardPaths::findExecutable(m_openerCommand).isEmpty())
-            return false;
-        return QDesktopServices::openUrl(url);
-    }
-    QProcess opener;
-    opener.setProgram(m_openerCommand);
-    opener.setArguments({url.toString(QUrl::FullyEncoded)});
-    opener.setStandardInputFile(QProcess::nullDevice());
-    opener.setStandardOutputFile(QProcess::nullDevice());
-    opener.setStandardErrorFile(QProcess::nullDevice());
-    return opener.startDetached();
+    // could start with "-" and read as an option. Anything else is an empty command, which fails.
+    if (url.isValid() && !url.isRelative())
+        command = QStringList{m_openerCommand, url.toString(QUrl::FullyEncoded)};
+    m_launcher.launch(command, context, std::move(done));
 }
 
 } // namespace tamb

@@ -6,6 +6,7 @@
 #include "ui/panel/AgentDetailTexts.h"
 #include "ui/widgets/HoverButton.h"
 #include "ui/widgets/LinkButton.h"
+#include "ui/widgets/OpenFailureMessage.h"
 #include "ui/widgets/RemoteMark.h"
 #include "ui/widgets/StatusMark.h"
 #include "ui/widgets/TextLine.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -336,8 +338,16 @@ void AgentDetailPage::rebuild()
             Theme::secondary(), m_content));
         auto *settings = new LinkButton(QStringLiteral("Open Vek Settings"), QStringLiteral("gearshape"), m_content);
         connect(settings, &QAbstractButton::clicked, this, [this] {
-            if (m_opener)
-                VekMonitor::openRemoteControlSettings(*m_opener);
+            const QString url = VekMonitor::remoteControlSettingsUrl();
+            if (!m_opener) {
+                showOpenFailure(OpenTarget::vekSettings, url);
+                return;
+            }
+            // The panel may be closed by the time the opener has failed; the message needs none of it.
+            VekMonitor::openRemoteControlSettings(*m_opener, QCoreApplication::instance(), [url](OpenOutcome outcome) {
+                if (outcome == OpenOutcome::failed)
+                    showOpenFailure(OpenTarget::vekSettings, url);
+            });
         });
         note->addWidget(settings, 0, Qt::AlignLeft);
         page->addLayout(note);

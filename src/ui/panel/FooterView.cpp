@@ -8,13 +8,13 @@
 #include "ui/panel/PanelNavigation.h"
 #include "ui/widgets/FooterButton.h"
 #include "ui/widgets/HoverButton.h"
+#include "ui/widgets/OpenFailureMessage.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
 
@@ -111,25 +111,21 @@ void FooterView::refresh()
     m_keepAwake->setActive(m_navigation.keepAwakeOpen());
 }
 
-void FooterView::showEventLogPath(const QString &path)
-{
-    // Without an application to open it, the user can still find the log: its path, selectable.
-    auto *message = new QMessageBox(QMessageBox::Information, QStringLiteral("tamb"),
-                                    QStringLiteral("No application could open the event log. It is at:\n") + path,
-                                    QMessageBox::Ok);
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message->setObjectName(QStringLiteral("eventLogPath"));
-    message->show();
-}
-
 void FooterView::perform(FooterMenuItem::Kind kind)
 {
     switch (kind) {
     case FooterMenuItem::Kind::openEventLog: {
+        // Without an application to open it, the user can still find the log: its path, selectable.
         const QString path = QString::fromStdString(eventLogPath(m_controller.debugDirectory()));
-        if (!m_opener || !m_opener->open(QUrl::fromLocalFile(path)))
-            showEventLogPath(path);
+        if (!m_opener) {
+            showOpenFailure(OpenTarget::eventLog, path);
+            break;
+        }
+        // The panel may be closed by the time the opener has failed; the message needs none of it.
+        m_opener->open(QUrl::fromLocalFile(path), QCoreApplication::instance(), [path](OpenOutcome outcome) {
+            if (outcome == OpenOutcome::failed)
+                showOpenFailure(OpenTarget::eventLog, path);
+        });
         break;
     }
     case FooterMenuItem::Kind::copyState: {

@@ -35,7 +35,8 @@ public:
     QAbstractButton *menuButton() const { return m_menuButton; }
     QMenu *menu() const { return m_menu; }
 
-    // Hands the event log to `opener` from now on; without one, the log's path is shown.
+    // Hands the event log to `opener` from now on; without one, or when it fails, the log's path is
+    // shown.
     void setOpener(UrlOpener &opener) { m_opener = &opener; }
 
     // What choosing a menu item does; "Quit tamb" ends the event loop, so the application stops
@@ -46,8 +47,6 @@ public Q_SLOTS:
     void refresh();
 
 private:
-    void showEventLogPath(const QString &path);
-
     Controller &m_controller;
     PanelNavigation &m_navigation;
     FooterButton *m_keepAwake = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Controller.h"
 #include "platform/LoginItem.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/UrlOpener.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/HoverButton.h"
 #include "ui/widgets/InkSwitch.h"
 #include "ui/widgets/LinkButton.h"
+#include "ui/widgets/OpenFailureMessage.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -191,9 +193,13 @@ QWidget *SettingsView::makeHeader()
 QWidget *SettingsView::makeCallout()
 {
     QWidget *accessory = nullptr;
-    if (m_ports.powerSettings) {
+    if (!m_ports.powerSettings.isEmpty()) {
         auto *button = linkButton(QStringLiteral("Open Power Settings"), 12, m_content);
-        connect(button, &QAbstractButton::clicked, this, [this] { m_ports.powerSettings(); });
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            m_ports.launcher.launch(
+                m_ports.powerSettings, QCoreApplication::instance(),
+                failureReport(OpenTarget::powerSettings, m_ports.powerSettings.join(QLatin1Char(' '))));
+        });
         accessory = button;
     }
     m_callout = new Callout(QString(),
@@ -216,8 +222,11 @@ QWidget *SettingsView::makeHoldSection()
     line->addWidget(new Footnote(QStringLiteral("Saved to config.json."), body), 0, Qt::AlignVCenter);
     auto *open = linkButton(QStringLiteral("Open"), 11.5, body);
     m_open = open;
-    connect(open, &QAbstractButton::clicked, this,
-            [this] { m_ports.opener.open(QUrl::fromLocalFile(QString::fromStdString(m_controller.configPath()))); });
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        const QString path = QString::fromStdString(m_controller.configPath());
+        m_ports.opener.open(QUrl::fromLocalFile(path), QCoreApplication::instance(),
+                            failureReport(OpenTarget::config, path));
+    });
     line->addWidget(open, 0, Qt::AlignVCenter);
     line->addStretch(1);
     m_restore = smallButton(QStringLiteral("Restore Defaults"), body);
@@ -297,6 +306,15 @@ QWidget *SettingsView::makeGeneralSection()
     connect(m_launchSwitch, &QAbstractButton::clicked, this, &SettingsView::setLaunchAtLogin);
     row->addWidget(m_launchSwitch, 0, Qt::AlignVCenter);
     return new SettingsSection(QStringLiteral("General"), body, m_content);
+}
+
+OpenDone SettingsView::failureReport(OpenTarget target, const QString &where)
+{
+    // The window may be closed by the time the opener has failed; the message then stands alone.
+    return [target, where, window = QPointer<QWidget>(window())](OpenOutcome outcome) {
+        if (outcome == OpenOutcome::failed)
+            showOpenFailure(target, where, window);
+    };
 }
 
 void SettingsView::setUp()

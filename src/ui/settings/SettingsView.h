@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/UrlOpener.h"
+#include "ui/widgets/OpenFailureMessage.h"
+
 #include <QWidget>
+
+#include <QStringList>
 
 #include <functional>
 
@@ -15,13 +20,15 @@ class Controller;
 class Footnote;
 class TextBlock;
 class LoginItem;
+class ProgramLauncher;
 class UrlOpener;
 
 // What the settings window asks of the desktop beyond the controller.
 struct SettingsPorts {
-    LoginItem &loginItem;               // launch at login
-    UrlOpener &opener;                  // "Open": the timeouts file in the user's default application
-    std::function<void()> powerSettings; // opens the desktop's power settings; empty when none is known
+    LoginItem &loginItem;      // launch at login
+    UrlOpener &opener;         // "Open": the timeouts file in the user's default application
+    ProgramLauncher &launcher; // runs powerSettings
+    QStringList powerSettings; // the command that shows the desktop's power settings; empty when none is known
 };
 
 // The whole content of the settings window: what tamb does, the never-sleep warning, the hold
@@ -71,6 +78,8 @@ private:
     QWidget *makeLidSection();
     QWidget *makeGeneralSection();
 
+    // Shows the failure of opening `target`, found at `where`, above this window.
+    OpenDone failureReport(OpenTarget target, const QString &where);
     void setUp();
     void setLaunchAtLogin(bool enabled);
     void refreshCallout();

@@ -2,9 +2,11 @@
 
 #include "fakes/FakeUrlOpener.h"
 #include "platform/linux/DesktopUrlOpener.h"
+#include "support/WaitFor.h"
 #include "ui/panel/ControllerFixture.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/widgets/FooterButton.h"
+#include "ui/widgets/OpenFailureMessage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tamb {
 namespace {
@@ -99,18 +103,23 @@ TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
     const QString path = QString::fromStdString(rig.debugDirectory() + "/events.log");
     auto message = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QStringLiteral("eventLogPath") && window->isVisible())
+            if (window->objectName() == QLatin1String(openFailureObjectName) && window->isVisible())
                 return qobject_cast<QMessageBox *>(window);
         }
         return static_cast<QMessageBox *>(nullptr);
     };
-    for (const bool handed : {true, false}) {
+    for (const OpenOutcome outcome : {OpenOutcome::handedOver, OpenOutcome::failed}) {
+        const bool handed = outcome == OpenOutcome::handedOver;
         FakeUrlOpener opener;
-        opener.result = handed;
+        opener.outcome = outcome;
         footer.setOpener(opener);
         action(QStringLiteral("Open Event Log"))->trigger();
         ASSERT_EQ(opener.opened.size(), 1u);
         EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(path));
+        if (handed)
+            test::processEventsFor(std::chrono::milliseconds(100));
+        else
+            ASSERT_TRUE(test::waitFor([&] { return message() != nullptr; }));
         QMessageBox *shown = message();
         EXPECT_EQ(shown != nullptr, !handed) << handed;
         if (shown) {
@@ -123,18 +132,21 @@ TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
     }
 }
 
-// Without the opener command on the path Qt would only warn; the opener says it handed nothing
-// over, and says nothing else.
-TEST(DesktopUrlOpenerInGui, AMissingOpenerCommandIsAQuietRefusal)
+// Without the opener command on the path the opener says it failed, and says nothing else.
+TEST(DesktopUrlOpenerInGui, AMissingOpenerCommandIsAQuietFailure)
 {
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings.push_back(text); });
     DesktopUrlOpener opener(QStringLiteral("/nonexistent/xdg-open"));
-    const bool handed = opener.open(QUrl::fromLocalFile(QStringLiteral("/tmp/events.log")));
+    QObject context;
+    std::optional<OpenOutcome> told;
+    opener.open(QUrl::fromLocalFile(QStringLiteral("/tmp/events.log")), &context, [&](OpenOutcome o) { told = o; });
+    const bool answered = test::waitFor([&] { return told.has_value(); });
     qInstallMessageHandler(previous);
-    EXPECT_FALSE(handed);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(*told, OpenOutcome::failed);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 

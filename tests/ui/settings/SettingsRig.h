@@ -1,10 +1,12 @@
 #pragma once
 
-// A started controller on the engine's fakes, the settings window's ports beside it (a fake opener,
+// A started controller on the engine's fakes, the settings window's ports beside it (a fake opener
+// and launcher,
 // a launch-at-login entry in the rig's own directory) and helpers to read the timeouts file.
 
 #include "app/ControllerRig.h"
 #include "core/ConfigFile.h"
+#include "fakes/FakeProgramLauncher.h"
 #include "fakes/FakeUrlOpener.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/WaitFor.h"
@@ -22,6 +24,7 @@ namespace tamb::test {
 struct SettingsRig {
     ControllerRig rig;
     FakeUrlOpener opener;
+    FakeProgramLauncher launcher;
     XdgAutostartLoginItem loginItem{autostartEntry(), "/opt/tamb/bin/tamb"};
 
     explicit SettingsRig(const std::string &settingsText = "enabled",
@@ -33,7 +36,7 @@ struct SettingsRig {
     ~SettingsRig() { rig.controller->stop(); }
 
     Controller &controller() { return *rig.controller; }
-    SettingsPorts ports() { return SettingsPorts{loginItem, opener, {}}; }
+    SettingsPorts ports() { return SettingsPorts{loginItem, opener, launcher, {}}; }
     std::string autostartEntry() const { return rig.path("config/autostart/tamb.desktop"); }
 
     std::unique_ptr<SettingsView> view(bool allowsScrolling = true)

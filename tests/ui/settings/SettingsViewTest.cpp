@@ -366,7 +366,7 @@ TEST(SettingsView, LaunchAtLoginFailuresEitherWayLogTheErrorAndShowTheRegistrati
 {
     SettingsRig s;
     FakeLoginItem item;
-    SettingsView view(s.controller(), SettingsPorts{item, s.opener, {}}, true);
+    SettingsView view(s.controller(), SettingsPorts{item, s.opener, s.launcher, {}}, true);
     QAbstractButton *toggle = view.launchAtLoginSwitch();
 
     item.error = "not allowed";
@@ -469,8 +469,8 @@ TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
     ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
     s.controller().evaluate();
     s.controller().setLidModeEnabled(true);
-    bool opened = false;
-    SettingsView view(s.controller(), SettingsPorts{s.loginItem, s.opener, [&] { opened = true; }}, false);
+    SettingsView view(s.controller(),
+                      SettingsPorts{s.loginItem, s.opener, s.launcher, {"xfce4-power-manager-settings"}}, false);
     view.show();
     const QImage image = test::renderImage(view);
     EXPECT_TRUE(test::saveUiImage(image, QStringLiteral("settings-warning-installed.png")));
@@ -481,7 +481,7 @@ TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
     ASSERT_TRUE(power);
     EXPECT_EQ(power->text(), QStringLiteral("Open Power Settings"));
     power->click();
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(s.launcher.launched, std::vector<QStringList>{{"xfce4-power-manager-settings"}});
 }
 
 TEST(AppWindow, BuildsAFreshWindowAfterEachClose)
@@ -635,9 +635,10 @@ TEST(Preview, TheFullHeightWindowStartsInsideTheScreen)
 {
     test::ControllerRig rig;
     FakeUrlOpener opener;
+    FakeProgramLauncher launcher;
     XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
-    const auto window =
-        runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, QString::fromStdString(rig.path("no/s.png")));
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, launcher, {}},
+                                   QString::fromStdString(rig.path("no/s.png")));
     ASSERT_TRUE(window && window->window());
     const QRect available = window->window()->screen()->availableGeometry();
     const QRect frame = window->window()->frameGeometry();
@@ -651,11 +652,12 @@ TEST(Preview, ShowsTheFullSettingsWindowAndWritesTheImagesStartingNothing)
 {
     test::ControllerRig rig;
     FakeUrlOpener opener;
+    FakeProgramLauncher launcher;
     XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
     const QString path = QString::fromStdString(rig.path("out/s.png"));
     QDir().mkpath(QString::fromStdString(rig.path("out")));
 
-    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, path);
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, launcher, {}}, path);
     ASSERT_TRUE(window && window->window());
     EXPECT_EQ(window->title(), QStringLiteral("tamb Settings"));
     const auto *view = window->window()->findChild<SettingsView *>();
@@ -679,10 +681,11 @@ TEST(Preview, MissingDirectoryGetsNoImages)
 {
     test::ControllerRig rig;
     FakeUrlOpener opener;
+    FakeProgramLauncher launcher;
     XdgAutostartLoginItem loginItem(rig.path("config/autostart/tamb.desktop"), "/opt/tamb/bin/tamb");
     const QString path = QString::fromStdString(rig.path("missing/s.png"));
 
-    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, {}}, path);
+    const auto window = runPreview(*rig.controller, SettingsPorts{loginItem, opener, launcher, {}}, path);
     ASSERT_TRUE(window && window->window());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(rig.path("missing"))));
 }
