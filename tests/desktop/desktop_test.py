@@ -322,6 +322,23 @@ class ChangingScreens(Scenario):
             # its gap may be measured from the area as it stood a moment before.
             self.assertGreaterEqual(found[1], BAR, found)
 
+    def test_3_the_gear_on_the_right_monitor_opens_the_settings_there(self):
+        right = (self.HALF, 0, SCREEN[0] - self.HALF, SCREEN[1])
+        desktop.set_monitors(('left', 0, 0, self.HALF, SCREEN[1]), ('right',) + right)
+        desktop.start_tint2(LIGHT, monitor=2)
+        desktop.start_tamb()
+        self.find_icon(LIGHT, False, 'monitors-settings', bar=(right[0], 0, right[2], BAR))
+        x, y, w, h = self.open_panel()
+        desktop.click(x + w - 53, y + h - 19)  # the gear
+        window = wait_for(lambda: (desktop.visible_windows('^tamb Settings$') or [None])[0],
+                          what='the settings window')
+        self.addCleanup(lambda: desktop.close_windows('^tamb Settings$'))
+        frame = wait_for(lambda: (lambda f: f if inside(f, right) else None)(desktop.geometry(window)),
+                         what='the settings window on the right monitor %s' % (right,))
+        desktop.screenshot('monitors-settings-on-the-right')
+        # Centred across the monitor, give or take the window manager's frame.
+        self.assertLessEqual(abs(frame[0] + frame[2] // 2 - (right[0] + right[2] // 2)), 8, frame)
+
     def test_2_the_screen_shrinks_under_the_open_panel(self):
         small = (0, 0, 800, 600)
         desktop.start_xfce_panel(LIGHT, False)
@@ -409,16 +426,16 @@ class SettingsOnSmallScreens(unittest.TestCase):
     '''The settings window on the common small laptop screens, each a desktop of its own: it fits
     the work area with its title bar, and its last section scrolls into view and works.'''
 
-    def show_settings(self, screen, at_bottom, name):
+    def show_settings(self, screen, at_bottom, name, scale=1):
         small = Desktop(TAMB, SHOTS, screen)
         self.addCleanup(small.close)
         small.start()
         small.start_tint2(LIGHT, at_bottom)
-        small.start_tamb()
+        small.start_tamb({'QT_SCALE_FACTOR': str(scale)} if scale != 1 else None)
         _, box = small.find_icon(LIGHT, at_bottom, name + '-bar')
         small.click(box[0] + box[2] // 2, box[1] + box[3] // 2)
         x, y, w, h = wait_for(small.panel, what='the panel to open')
-        small.click(x + w - 53, y + h - 19)  # the gear
+        small.click(x + w - 53 * scale, y + h - 19 * scale)  # the gear
         window = wait_for(lambda: (small.visible_windows('^tamb Settings$') or [None])[0],
                           what='the settings window')
         area = small.work_area()
@@ -436,7 +453,7 @@ class SettingsOnSmallScreens(unittest.TestCase):
             return frame if inside else None
 
         frame = wait_for(framed_inside, what='the whole settings window inside the work area %s' % (area,))
-        self.assertEqual(small.geometry(window)[2], 600)
+        self.assertEqual(small.geometry(window)[2], 600 * scale)
         small.screenshot(name + '-settings')
 
         # Shift+Tab from the first control wraps to the last, the launch-at-login switch, which the
@@ -452,6 +469,9 @@ class SettingsOnSmallScreens(unittest.TestCase):
 
     def test_1366_by_768_under_a_top_bar(self):
         self.show_settings((1366, 768), False, 'small-1366x768-top')
+
+    def test_1366_by_768_at_scale_2_under_a_top_bar(self):
+        self.show_settings((1366, 768), False, 'small-1366x768-scale-2', scale=2)
 
     def test_1280_by_720_above_a_bottom_bar(self):
         self.show_settings((1280, 720), True, 'small-1280x720-bottom')
