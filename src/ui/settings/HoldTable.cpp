@@ -1,6 +1,7 @@
 #include "ui/settings/HoldTable.h"
 
 #include "app/Controller.h"
+#include "ui/look/EndlessMark.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/TextBlock.h"
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -60,6 +63,25 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const bool endless = EndlessMark::is(option.currentText);
+        if (endless)
+            option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        if (endless) {
+            // The font's "∞" is a faint speck beside the other entries' digits.
+            const QRect field =
+                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            EndlessMark::draw(painter, QRectF(field).adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, font(),
+                              option.palette.color(QPalette::ButtonText));
+        }
+    }
+
     void wheelEvent(QWheelEvent *event) override
     {
         event->ignore(); // on to the window, which scrolls
