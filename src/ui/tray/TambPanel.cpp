@@ -193,15 +193,15 @@ void TambPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_translucent)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The painter's own scale: the window's device pixels, or an image's the panel is rendered to.
+    const QRectF covered = coveredRect(size(), painter.deviceTransform().m22());
     if (!m_translucent && !mask().isEmpty()) {
         // Opaque, the mask alone cuts the corners: a smooth edge drawn here would blend with the
         // window's light background in the corner pixels the mask keeps.
-        painter.fillRect(rect(), Theme::panelWindowFill(false));
+        painter.fillRect(covered, Theme::panelWindowFill(false));
         return;
     }
-    // The painter's own scale: the window's device pixels, or an image's the panel is rendered to.
-    const QRectF outline = coveredRect(size(), painter.deviceTransform().m22());
-    painter.fillPath(roundedOutline(outline), Theme::panelWindowFill(m_translucent));
+    painter.fillPath(roundedOutline(covered), Theme::panelWindowFill(m_translucent));
 }
 
 void TambPanel::mousePressEvent(QMouseEvent *event)

@@ -28,12 +28,19 @@ QImage renderedAt(TambPanel &panel, double ratio)
 TEST(TambPanel, AtFractionalScalesTheLastRowAndColumnAreTheFill)
 {
     const QColor fill = Theme::panelWindowFill(false);
-    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
-        const int inset = int(std::ceil(Theme::panelCornerRadius * ratio)) + 1; // past the corners' curve
+    struct Case {
+        bool opaque; // without a compositor: opaque, shaped by its mask
+        double ratio;
+    };
+    for (const Case c : {Case{false, 1}, Case{false, 1.25}, Case{false, 1.5}, Case{false, 2}, Case{true, 1},
+                         Case{true, 1.25}, Case{true, 1.5}, Case{true, 2}}) {
+        const int inset = int(std::ceil(Theme::panelCornerRadius * c.ratio)) + 1; // past the corners' curve
         for (int height = 300; height <= 480; height += 1) {
             TambPanel panel;
             panel.resize(int(Theme::panelWidth), height);
-            const QImage image = renderedAt(panel, ratio);
+            if (c.opaque)
+                panel.setMask(roundedRegion(panel.size(), Theme::panelCornerRadius));
+            const QImage image = renderedAt(panel, c.ratio);
             const int last = image.height() - 1;
             const int right = image.width() - 1;
             int wrong = 0;
@@ -41,7 +48,8 @@ TEST(TambPanel, AtFractionalScalesTheLastRowAndColumnAreTheFill)
                 wrong += image.pixelColor(x, last).rgba() != fill.rgba() ? 1 : 0;
             for (int y = inset; y < image.height() - inset; ++y)
                 wrong += image.pixelColor(right, y).rgba() != fill.rgba() ? 1 : 0;
-            ASSERT_EQ(wrong, 0) << "scale " << ratio << ", height " << height << ": last row "
+            ASSERT_EQ(wrong, 0) << (c.opaque ? "opaque" : "translucent") << " at scale " << c.ratio << ", height "
+                                << height << ": last row "
                                 << image.pixelColor(image.width() / 2, last).name(QColor::HexArgb).toStdString();
         }
     }
