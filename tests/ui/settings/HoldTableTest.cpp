@@ -133,6 +133,27 @@ TEST(HoldTable, TheEndlessEntryIsAsLegibleAsTheOthers)
         EXPECT_GE(endless.bounds.height(), hours.bounds.height() * 0.8);
         EXPECT_GE(endless.count, hours.count * 0.8);
         EXPECT_GE(endless.peak, hours.peak - 10);
+
+        // And so in the picker's menu, where neither entry is the one under the keyboard.
+        QComboBox *box = table.picker("Working", true);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        ASSERT_TRUE(test::waitFor([&] { return list->isVisible(); }));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        const QImage menu = list->viewport()->grab().toImage();
+        const auto entry = [&](const QString &text) {
+            const QRect row = list->visualRect(list->model()->index(box->findText(text), 0));
+            const double ratio = menu.devicePixelRatio();
+            return test::lightInk(menu, QRect(row.topLeft() * ratio, row.size() * ratio) & menu.rect());
+        };
+        const test::LightInk endlessEntry = entry(QStringLiteral("\u221e"));
+        const test::LightInk hoursEntry = entry(QStringLiteral("4h"));
+        box->hidePopup();
+        ASSERT_GT(hoursEntry.count, 0);
+        EXPECT_GE(endlessEntry.bounds.width(), hoursEntry.bounds.width() * 0.8);
+        EXPECT_GE(endlessEntry.bounds.height(), hoursEntry.bounds.height() * 0.8);
+        EXPECT_GE(endlessEntry.count, hoursEntry.count * 0.8);
+        EXPECT_GE(endlessEntry.peak, hoursEntry.peak - 10);
     }
     QGuiApplication::setFont(pinned);
 }
