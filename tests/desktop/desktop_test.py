@@ -359,6 +359,44 @@ class ChangingScreens(Scenario):
         self.assertTrue(inside(self.open_panel(), small))
 
 
+class PanelEdges(Scenario):
+    '''The opaque panel where no compositor runs, at the scale factors people set: its last pixel row
+    is its fill, and its four corners are cut alike.'''
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop('bar')
+
+    def edges(self, scale):
+        desktop.start_tint2(LIGHT)
+        desktop.start_tamb({'QT_SCALE_FACTOR': str(scale)} if scale != 1 else None)
+        self.find_icon(LIGHT, False, 'edges-bar-%s' % scale)
+        x, y, w, h = self.open_panel()
+        time.sleep(0.3)  # the first paint after mapping
+        image = desktop.screenshot('edges-panel-%s' % scale)
+        fill = image.pixel(x + w // 2, y + h - 2)  # the footer's quiet middle, a row up
+
+        def insets(row):
+            kept = [i for i in range(w) if image.pixel(x + i, row) == fill]
+            return (kept[0], w - 1 - kept[-1]) if kept else None
+        return fill, [image.pixel(x + i, y + h - 1) for i in range(w // 4, 3 * w // 4)], insets(y), insets(y + h - 1)
+
+    def test_the_last_row_is_the_fill_at_1_25(self):
+        fill, last_row, _, _ = self.edges(1.25)
+        self.assertEqual(set(last_row), {fill})
+
+    def test_the_last_row_is_the_fill_at_1_5(self):
+        fill, last_row, _, _ = self.edges(1.5)
+        self.assertEqual(set(last_row), {fill})
+
+    def test_the_four_corners_are_cut_alike(self):
+        _, _, top, bottom = self.edges(1)
+        self.assertIsNotNone(top)
+        self.assertEqual(top[0], top[1])
+        self.assertEqual(top, bottom)
+
+
 class RapidClicks(OnTint2):
     '''Clicks on the eye faster than the window system settles the focus: the last one wins.'''
 
