@@ -303,12 +303,18 @@ class ChangingScreens(Scenario):
         desktop.screenshot(name)
         return found
 
-    def test_1_two_monitors_at_start_and_the_icons_monitor_going_away(self):
+    def start_on_two_monitors(self, name):
+        '''Two monitors side by side, tint2 on the right one and tamb in its tray; returns the
+        right monitor's box.'''
         right = (self.HALF, 0, SCREEN[0] - self.HALF, SCREEN[1])
         desktop.set_monitors(('left', 0, 0, self.HALF, SCREEN[1]), ('right',) + right)
         desktop.start_tint2(LIGHT, monitor=2)
         desktop.start_tamb()
-        self.find_icon(LIGHT, False, 'monitors-two', bar=(right[0], 0, right[2], BAR))
+        self.find_icon(LIGHT, False, name, bar=(right[0], 0, right[2], BAR))
+        return right
+
+    def test_1_two_monitors_at_start_and_the_icons_monitor_going_away(self):
+        right = self.start_on_two_monitors('monitors-two')
         frame = self.open_panel()
         desktop.screenshot('monitors-two-panel-open')
         self.assertTrue(inside(frame, right), frame)
@@ -323,11 +329,7 @@ class ChangingScreens(Scenario):
             self.assertGreaterEqual(found[1], BAR, found)
 
     def test_3_the_gear_on_the_right_monitor_opens_the_settings_there(self):
-        right = (self.HALF, 0, SCREEN[0] - self.HALF, SCREEN[1])
-        desktop.set_monitors(('left', 0, 0, self.HALF, SCREEN[1]), ('right',) + right)
-        desktop.start_tint2(LIGHT, monitor=2)
-        desktop.start_tamb()
-        self.find_icon(LIGHT, False, 'monitors-settings', bar=(right[0], 0, right[2], BAR))
+        right = self.start_on_two_monitors('monitors-settings')
         x, y, w, h = self.open_panel()
         desktop.click(x + w - 53, y + h - 19)  # the gear
         window = wait_for(lambda: (desktop.visible_windows('^tamb Settings$') or [None])[0],
