@@ -38,11 +38,10 @@ struct ScreenAreas {
     std::optional<QRectF> workArea;
 };
 
-// The area a window may take on a screen, in whole logical pixels that cover whole device pixels
-// of the work area. Qt rounds the device pixels of the window system to logical ones, so at a
-// scale factor of 2 a work area 737 pixels high under a 31-pixel bar reads as 369 logical pixels
-// from 16 on, one device pixel past the screen; the exact work area, where the window manager
-// publishes one, narrows it to 368.
+// The area a window may take on a screen, in whole logical pixels inside its work area. Qt rounds
+// the window system's device pixels to logical ones: at a scale factor of 2, a work area of 737
+// device pixels under a 31-pixel bar reads as 369 logical pixels from 16 on, past the screen's
+// 384; the exact work area, where the window manager publishes one, narrows it to 368.
 QRect usableArea(const ScreenAreas &screen);
 
 // The screen a new window opens on, of screens given by their geometries: the one holding `near`
@@ -50,9 +49,9 @@ QRect usableArea(const ScreenAreas &screen);
 int openingScreen(const std::vector<QRect> &screens, QPoint near);
 
 // A small dark window around content built on demand: titled, closable, not resizable by the user,
-// centred in the available area of the screen the user is at. A content that scrolls gives up height where the area is
-// smaller than it wants, so the whole window, title bar included, stays on the screen; it follows
-// the area when a bar comes, goes or the screen changes.
+// centred in the available area of the screen the user is at. A content that scrolls gives up
+// height where the area is smaller than it wants, so the whole window, title bar included, stays on
+// the screen; it follows the area when a bar comes, goes or the screen changes.
 // Closing it drops the window and its content; the next show() builds both afresh, so the content's
 // own state starts over. Closing it never quits tamb.
 //
@@ -90,7 +89,6 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_content;
     QPointer<QScreen> m_screen; // whose work area the window follows
-    std::optional<QPoint> m_near; // where the user was when the window was asked for
     QRect m_placedIn;           // the area and the frame of the last placement
     QMargins m_placedWith;
 };

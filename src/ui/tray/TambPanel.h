@@ -53,8 +53,8 @@ private:
     bool m_translucent = false;
 };
 
-// The panel's outline with corners of `radius` on a window of `size` logical pixels whose device
-// pixels are `ratio` times as many. Qt rounds the window's size times a fractional ratio to whole
+// The rectangle the panel's fill takes on a window of `size` logical pixels whose device pixels
+// are `ratio` times as many. Qt rounds the window's size times a fractional ratio to whole
 // device pixels, up to half a pixel past the logical size: the outline reaches the last row and
 // column the window has, which would otherwise show half covered.
 QRectF coveredRect(QSize size, double ratio);
