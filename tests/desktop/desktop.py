@@ -376,6 +376,7 @@ class Desktop:
     # -- tamb ---------------------------------------------------------------------------------------
 
     def start_tamb(self, extra=None):
+        self.scale = float((extra or {}).get('QT_SCALE_FACTOR', 1))
         env = dict(self.env)
         env['TAMB_VEK'] = self.root + '/no-vek'
         # The lock every tamb of the account takes: this desktop's, not the machine's.
@@ -439,10 +440,10 @@ class Desktop:
 
     def panel(self):
         '''The panel's frame while it is on screen, else None: tamb's only window of width 340
-        titled "tamb".'''
+        (times the scale factor tamb runs at) titled "tamb".'''
         for window in self.visible_windows('^tamb$'):
             frame = self.geometry(window)
-            if frame[2] == 340:
+            if frame[2] == round(340 * getattr(self, 'scale', 1)):
                 return frame
         return None
 

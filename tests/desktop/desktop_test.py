@@ -303,12 +303,18 @@ class ChangingScreens(Scenario):
         desktop.screenshot(name)
         return found
 
-    def test_1_two_monitors_at_start_and_the_icons_monitor_going_away(self):
+    def start_on_two_monitors(self, name):
+        '''Two monitors side by side, tint2 on the right one and tamb in its tray; returns the
+        right monitor's box.'''
         right = (self.HALF, 0, SCREEN[0] - self.HALF, SCREEN[1])
         desktop.set_monitors(('left', 0, 0, self.HALF, SCREEN[1]), ('right',) + right)
         desktop.start_tint2(LIGHT, monitor=2)
         desktop.start_tamb()
-        self.find_icon(LIGHT, False, 'monitors-two', bar=(right[0], 0, right[2], BAR))
+        self.find_icon(LIGHT, False, name, bar=(right[0], 0, right[2], BAR))
+        return right
+
+    def test_1_two_monitors_at_start_and_the_icons_monitor_going_away(self):
+        right = self.start_on_two_monitors('monitors-two')
         frame = self.open_panel()
         desktop.screenshot('monitors-two-panel-open')
         self.assertTrue(inside(frame, right), frame)
@@ -321,6 +327,19 @@ class ChangingScreens(Scenario):
             # manager's work area follows later still: the panel must not cover the bar, but
             # its gap may be measured from the area as it stood a moment before.
             self.assertGreaterEqual(found[1], BAR, found)
+
+    def test_3_the_gear_on_the_right_monitor_opens_the_settings_there(self):
+        right = self.start_on_two_monitors('monitors-settings')
+        x, y, w, h = self.open_panel()
+        desktop.click(x + w - 53, y + h - 19)  # the gear
+        window = wait_for(lambda: (desktop.visible_windows('^tamb Settings$') or [None])[0],
+                          what='the settings window')
+        self.addCleanup(lambda: desktop.close_windows('^tamb Settings$'))
+        frame = wait_for(lambda: (lambda f: f if inside(f, right) else None)(desktop.geometry(window)),
+                         what='the settings window on the right monitor %s' % (right,))
+        desktop.screenshot('monitors-settings-on-the-right')
+        # Centred across the monitor, give or take the window manager's frame.
+        self.assertLessEqual(abs(frame[0] + frame[2] // 2 - (right[0] + right[2] // 2)), 8, frame)
 
     def test_2_the_screen_shrinks_under_the_open_panel(self):
         small = (0, 0, 800, 600)
@@ -340,6 +359,44 @@ class ChangingScreens(Scenario):
         # panel, inside the screen.
         self.find_icon(LIGHT, False, 'shrink-bar')
         self.assertTrue(inside(self.open_panel(), small))
+
+
+class PanelEdges(Scenario):
+    '''The opaque panel where no compositor runs, at the scale factors people set: its last pixel row
+    is its fill, and its four corners are cut alike.'''
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop('bar')
+
+    def edges(self, scale):
+        desktop.start_tint2(LIGHT)
+        desktop.start_tamb({'QT_SCALE_FACTOR': str(scale)} if scale != 1 else None)
+        self.find_icon(LIGHT, False, 'edges-bar-%s' % scale)
+        x, y, w, h = self.open_panel()
+        time.sleep(0.3)  # the first paint after mapping
+        image = desktop.screenshot('edges-panel-%s' % scale)
+        fill = image.pixel(x + w // 2, y + h - 2)  # the footer's quiet middle, a row up
+
+        def insets(row):
+            kept = [i for i in range(w) if image.pixel(x + i, row) == fill]
+            return (kept[0], w - 1 - kept[-1]) if kept else None
+        return fill, [image.pixel(x + i, y + h - 1) for i in range(w // 4, 3 * w // 4)], insets(y), insets(y + h - 1)
+
+    def test_the_last_row_is_the_fill_at_1_25(self):
+        fill, last_row, _, _ = self.edges(1.25)
+        self.assertEqual(set(last_row), {fill})
+
+    def test_the_last_row_is_the_fill_at_1_5(self):
+        fill, last_row, _, _ = self.edges(1.5)
+        self.assertEqual(set(last_row), {fill})
+
+    def test_the_four_corners_are_cut_alike(self):
+        _, _, top, bottom = self.edges(1)
+        self.assertIsNotNone(top)
+        self.assertEqual(top[0], top[1])
+        self.assertEqual(top, bottom)
 
 
 class RapidClicks(OnTint2):
@@ -409,16 +466,16 @@ class SettingsOnSmallScreens(unittest.TestCase):
     '''The settings window on the common small laptop screens, each a desktop of its own: it fits
     the work area with its title bar, and its last section scrolls into view and works.'''
 
-    def show_settings(self, screen, at_bottom, name):
+    def show_settings(self, screen, at_bottom, name, scale=1):
         small = Desktop(TAMB, SHOTS, screen)
         self.addCleanup(small.close)
         small.start()
         small.start_tint2(LIGHT, at_bottom)
-        small.start_tamb()
+        small.start_tamb({'QT_SCALE_FACTOR': str(scale)} if scale != 1 else None)
         _, box = small.find_icon(LIGHT, at_bottom, name + '-bar')
         small.click(box[0] + box[2] // 2, box[1] + box[3] // 2)
         x, y, w, h = wait_for(small.panel, what='the panel to open')
-        small.click(x + w - 53, y + h - 19)  # the gear
+        small.click(x + w - 53 * scale, y + h - 19 * scale)  # the gear
         window = wait_for(lambda: (small.visible_windows('^tamb Settings$') or [None])[0],
                           what='the settings window')
         area = small.work_area()
@@ -436,7 +493,7 @@ class SettingsOnSmallScreens(unittest.TestCase):
             return frame if inside else None
 
         frame = wait_for(framed_inside, what='the whole settings window inside the work area %s' % (area,))
-        self.assertEqual(small.geometry(window)[2], 600)
+        self.assertEqual(small.geometry(window)[2], 600 * scale)
         small.screenshot(name + '-settings')
 
         # Shift+Tab from the first control wraps to the last, the launch-at-login switch, which the
@@ -452,6 +509,9 @@ class SettingsOnSmallScreens(unittest.TestCase):
 
     def test_1366_by_768_under_a_top_bar(self):
         self.show_settings((1366, 768), False, 'small-1366x768-top')
+
+    def test_1366_by_768_at_scale_2_under_a_top_bar(self):
+        self.show_settings((1366, 768), False, 'small-1366x768-scale-2', scale=2)
 
     def test_1280_by_720_above_a_bottom_bar(self):
         self.show_settings((1280, 720), True, 'small-1280x720-bottom')

@@ -74,4 +74,31 @@ inline QColor strongestInk(const QImage &image)
     return best;
 }
 
+// Light strokes on a dark ground within `area`: the pixels lighter than the area's darkest by more
+// than `margin`, their bounds and the lightest grey among them.
+struct LightInk {
+    int count = 0;
+    QRect bounds;
+    int peak = 0;
+};
+
+inline LightInk lightInk(const QImage &image, const QRect &area, int margin = 40)
+{
+    int ground = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ground = std::min(ground, image.pixelColor(x, y).lightness());
+    LightInk ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int grey = image.pixelColor(x, y).lightness();
+            if (grey <= ground + margin)
+                continue;
+            ++ink.count;
+            ink.bounds |= QRect(x, y, 1, 1);
+            ink.peak = std::max(ink.peak, grey);
+        }
+    return ink;
+}
+
 } // namespace tamb::test

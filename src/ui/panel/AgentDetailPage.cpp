@@ -71,10 +71,40 @@ constexpr int pageMarginX = 16;
 constexpr int messagePaddingX = 11;
 constexpr int messagePaddingY = 9;
 
+// The message with every word longer than a line of `width` cut to the line and ended in "…": a
+// word-wrapping label breaks lines only between words, and would cut such a word through a letter
+// at the box's edge (a long name with no spaces, which stands in for a missing message).
+QString fittedWords(const QString &message, const QFont &font, double width)
+{
+    QTextLayout layout(message, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    QString fitted;
+    int done = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.naturalTextWidth() <= width)
+            continue;
+        const QString text = message.mid(line.textStart(), line.textLength());
+        int end = int(text.size());
+        while (end > 0 && text.at(end - 1).isSpace())
+            --end;
+        fitted += message.mid(done, line.textStart() - done) + metrics.elidedText(text.left(end), Qt::ElideRight, width)
+            + text.mid(end);
+        done = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return done == 0 ? message : fitted + message.mid(done);
+}
+
 // The message as it fits in at most `maxLines` lines of `width`: whole when it fits, else cut so
 // that the last line ends in "…".
-QString cappedMessage(const QString &message, const QFont &font, double width, int maxLines)
+QString cappedMessage(const QString &original, const QFont &font, double width, int maxLines)
 {
+    const QString message = fittedWords(original, font, width);
     QTextLayout layout(message, font);
     QTextOption option;
     // As a word-wrapping label breaks its lines.

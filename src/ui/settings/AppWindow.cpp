@@ -1,6 +1,8 @@
 #include "ui/settings/AppWindow.h"
 
 #include "ui/look/SettingsLook.h"
+#include "ui/tray/PanelPlacement.h"
+#include "ui/tray/TambPanel.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -9,8 +11,59 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tamb {
+
+namespace {
+
+// An edge in whole pixels on the inner side of an exact one; a hair of floating-point error off a
+// whole number is no pixel.
+int innerStart(double edge)
+{
+    return int(std::ceil(edge - 1e-6));
+}
+
+int innerEnd(double edge)
+{
+    return int(std::floor(edge + 1e-6));
+}
+
+ScreenAreas areasOf(const QScreen &screen)
+{
+    return {screen.geometry(), screen.availableGeometry(), desktopWorkArea(screen)};
+}
+
+} // namespace
+
+QRect usableArea(const ScreenAreas &screen)
+{
+    const QRectF exact = screenWorkArea(QRectF(screen.available), screen.workArea) & QRectF(screen.geometry);
+    if (exact.isEmpty())
+        return screen.available;
+    const int left = innerStart(exact.left());
+    const int top = innerStart(exact.top());
+    return {left, top, innerEnd(exact.right()) - left, innerEnd(exact.bottom()) - top};
+}
+
+int openingScreen(const std::vector<QRect> &screens, QPoint near)
+{
+    int nearest = -1;
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < int(screens.size()); ++i) {
+        const QRect &screen = screens[std::size_t(i)];
+        if (screen.contains(near))
+            return i;
+        const qint64 dx = near.x() - std::clamp(near.x(), screen.left(), screen.right());
+        const qint64 dy = near.y() - std::clamp(near.y(), screen.top(), screen.bottom());
+        if (dx * dx + dy * dy < shortest) {
+            shortest = dx * dx + dy * dy;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
 
 QPoint windowPosition(QSize frame, QRect available)
 {
@@ -40,7 +93,7 @@ AppWindow::~AppWindow()
     delete m_window.data();
 }
 
-void AppWindow::show()
+void AppWindow::show(std::optional<QPoint> near)
 {
     // tamb lives in the tray: its last window closing is no reason to quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -60,6 +113,16 @@ void AppWindow::show()
         connect(window, &QObject::destroyed, this, &AppWindow::release);
         m_window = window;
         m_placedIn = QRect();
+        // Qt puts a new window on the primary screen, which may be another monitor than the one
+        // the user clicked on.
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        std::vector<QRect> geometries;
+        for (const QScreen *screen : screens)
+            geometries.push_back(screen->geometry());
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const int at = openingScreen(geometries, near.value_or(primary ? primary->geometry().center() : QPoint()));
+        if (at >= 0)
+            window->setScreen(screens[at]);
         fit();
         window->installEventFilter(this);
     }
@@ -109,7 +172,7 @@ void AppWindow::fit()
     const QScreen *screen = m_window->screen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
+    const QRect available = usableArea(areasOf(*screen));
     // Known once the window manager has framed the window; none before the first showing.
     const QRect outer = m_window->frameGeometry();
     const QRect inner = m_window->geometry();

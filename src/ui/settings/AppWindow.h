@@ -5,11 +5,14 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QScreen;
 
@@ -26,10 +29,29 @@ QPoint windowPosition(QSize frame, QRect available);
 // leaves room for the window with its frame.
 QSize windowSize(QSize wanted, int least, QRect available, QMargins frame);
 
+// A screen as a new window's placement sees it: its whole geometry and the available area as Qt
+// reports them, in whole logical pixels, and the window manager's work area in exact logical
+// pixels where it publishes one.
+struct ScreenAreas {
+    QRect geometry;
+    QRect available;
+    std::optional<QRectF> workArea;
+};
+
+// The area a window may take on a screen, in whole logical pixels inside its work area. Qt rounds
+// the window system's device pixels to logical ones: at a scale factor of 2, a work area of 737
+// device pixels under a 31-pixel bar reads as 369 logical pixels from 16 on, past the screen's
+// 384; the exact work area, where the window manager publishes one, narrows it to 368.
+QRect usableArea(const ScreenAreas &screen);
+
+// The screen a new window opens on, of screens given by their geometries: the one holding `near`
+// (the open panel, the pointer), else the nearest to it; -1 where there is none.
+int openingScreen(const std::vector<QRect> &screens, QPoint near);
+
 // A small dark window around content built on demand: titled, closable, not resizable by the user,
-// centred in the screen's available area. A content that scrolls gives up height where the area is
-// smaller than it wants, so the whole window, title bar included, stays on the screen; it follows
-// the area when a bar comes, goes or the screen changes.
+// centred in the available area of the screen the user is at. A content that scrolls gives up
+// height where the area is smaller than it wants, so the whole window, title bar included, stays on
+// the screen; it follows the area when a bar comes, goes or the screen changes.
 // Closing it drops the window and its content; the next show() builds both afresh, so the content's
 // own state starts over. Closing it never quits tamb.
 //
@@ -44,9 +66,10 @@ public:
     AppWindow(QString title, std::function<QWidget *()> makeContent, QObject *parent = nullptr);
     ~AppWindow() override;
 
-    // Builds the window on first use (or after a close), then brings it to the front: a minimised
-    // one is restored, raised and activated.
-    void show();
+    // Builds the window on first use (or after a close), on the screen holding `near` (the primary
+    // screen without one), then brings it to the front: a minimised one is restored, raised and
+    // activated. A window already open stays on its screen.
+    void show(std::optional<QPoint> near = std::nullopt);
     // The open window, none before the first show() and after a close.
     QWidget *window() const { return m_window; }
     QString title() const { return m_title; }

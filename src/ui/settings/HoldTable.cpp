@@ -1,18 +1,24 @@
 #include "ui/settings/HoldTable.h"
 
 #include "app/Controller.h"
+#include "ui/look/EndlessMark.h"
 #include "ui/look/SettingsLook.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/TextBlock.h"
 #include "ui/widgets/StatusMark.h"
 #include "ui/widgets/SymbolView.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -38,6 +44,88 @@ protected:
     }
 };
 
+// The menu's entries as the combo box's own delegate draws them, except that the "∞" of a hold
+// until stopped is the figure of two loops the closed picker shows: the font's is a faint speck.
+class EntryDelegate : public QAbstractItemDelegate {
+public:
+    EntryDelegate(QComboBox *box, QAbstractItemDelegate *original)
+        : QAbstractItemDelegate(box), m_box(box), m_original(original)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!EndlessMark::is(index.data().toString()))
+            return m_original->paint(painter, option, index);
+        QStyleOptionMenuItem item = menuItem(option, index);
+        // Where the style sets an entry's text: where its "∞" and a blank entry differ.
+        const QRect text = textBounds(item);
+        item.text.clear();
+        painter->fillRect(option.rect, item.palette.window());
+        m_box->style()->drawControl(QStyle::CE_MenuItem, &item, painter, m_box);
+        const QColor colour =
+            item.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+        EndlessMark::draw(*painter, QRectF(text.left(), option.rect.top(), option.rect.width(), option.rect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, item.font, colour);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_original->sizeHint(option, index);
+    }
+
+private:
+    // As Qt's combo box menu delegate sets up an entry without icon, check state or font of its own.
+    QStyleOptionMenuItem menuItem(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionMenuItem item;
+        item.palette = option.palette;
+        item.state = m_box->window()->isActiveWindow() ? QStyle::State_Active : QStyle::State_None;
+        if (option.state & QStyle::State_Enabled)
+            item.state |= QStyle::State_Enabled;
+        else
+            item.palette.setCurrentColorGroup(QPalette::Disabled);
+        if (option.state & QStyle::State_Selected)
+            item.state |= QStyle::State_Selected;
+        item.checkType = QStyleOptionMenuItem::NonExclusive;
+        item.checked = m_box->currentIndex() == index.row();
+        item.menuItemType = QStyleOptionMenuItem::Normal;
+        item.text = index.data().toString();
+        item.maxIconWidth = option.decorationSize.width() + 4;
+        item.menuRect = option.rect;
+        item.rect = option.rect;
+        item.font = m_box->font();
+        item.fontMetrics = QFontMetrics(item.font);
+        return item;
+    }
+
+    QRect textBounds(const QStyleOptionMenuItem &item) const
+    {
+        const auto drawn = [&](const QString &text) {
+            QStyleOptionMenuItem probe = item;
+            probe.text = text;
+            probe.rect.moveTo(0, 0);
+            probe.menuRect = probe.rect;
+            QImage image(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            m_box->style()->drawControl(QStyle::CE_MenuItem, &probe, &painter, m_box);
+            return image;
+        };
+        const QImage with = drawn(item.text);
+        const QImage without = drawn(QString());
+        QRect bounds;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds.isNull() ? item.rect : bounds.translated(item.rect.topLeft());
+    }
+
+    QComboBox *m_box;
+    QAbstractItemDelegate *m_original;
+};
+
 // A pop-up picker whose value changes only by a choice from its menu. Qt's combo box also steps
 // through its entries on the wheel and on the arrow, page, Home, End and letter keys, and reports
 // each step as a choice: here every step would rewrite the timeouts file, and an ordinary scroll
@@ -56,10 +144,31 @@ public:
             useSettingsLook(part);
             part->setPalette(settingsMenuPalette());
         }
+        if (!dynamic_cast<EntryDelegate *>(list->itemDelegate()))
+            list->setItemDelegate(new EntryDelegate(this, list->itemDelegate()));
         QComboBox::showPopup();
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const bool endless = EndlessMark::is(option.currentText);
+        if (endless)
+            option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        if (endless) {
+            // The font's "∞" is a faint speck beside the other entries' digits.
+            const QRect field =
+                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            EndlessMark::draw(painter, QRectF(field).adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, font(),
+                              option.palette.color(QPalette::ButtonText));
+        }
+    }
+
     void wheelEvent(QWheelEvent *event) override
     {
         event->ignore(); // on to the window, which scrolls

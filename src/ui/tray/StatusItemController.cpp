@@ -107,11 +107,16 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
 
     const QPointer<StatusItemController> self(this);
     m_navigation.setOpenSettings([self, &controller] {
+        // The window opens on the monitor the user is at: the open panel's, else the pointer's
+        // (the tray's menu).
+        QPoint near = QCursor::pos();
+        if (self && self->m_open)
+            near = self->m_panel->frameGeometry().center();
         if (self)
             self->closePanel();
         controller.reloadConfig();
         if (self)
-            self->m_settings->show();
+            self->m_settings->show(near);
     });
     m_host->setOnFittingSizeChange([this] { fitPanel(); });
     connect(m_panel.get(), &TambPanel::pressedOutside, this, &StatusItemController::outsideClick);

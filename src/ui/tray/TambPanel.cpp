@@ -11,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -73,6 +75,40 @@ std::vector<quint32> rootCardinals(xcb_connection_t *connection, xcb_window_t ro
 }
 
 } // namespace
+
+QRectF coveredRect(QSize size, double ratio)
+{
+    if (ratio <= 0)
+        return QRectF(QPointF(), QSizeF(size));
+    return {0, 0, std::round(size.width() * ratio) / ratio, std::round(size.height() * ratio) / ratio};
+}
+
+QRegion roundedRegion(QSize size, double radius)
+{
+    const int w = size.width();
+    const int h = size.height();
+    radius = std::min({radius, w / 2.0, h / 2.0});
+    QRegion region;
+    int spanStart = -1;
+    int spanInset = 0;
+    // Rows with the same inset make one rectangle; a row's inset is measured at its pixels'
+    // centres, the same from the top and from the bottom edge.
+    for (int y = 0; y <= h; ++y) {
+        int inset = -1;
+        if (y < h) {
+            const double centre = y + 0.5;
+            const double dy = std::max({0.0, radius - centre, centre - (h - radius)});
+            inset = int(std::ceil(radius - std::sqrt(radius * radius - dy * dy) - 0.5));
+        }
+        if (spanStart >= 0 && inset == spanInset)
+            continue;
+        if (spanStart >= 0 && spanInset * 2 < w)
+            region += QRect(spanInset, spanStart, w - 2 * spanInset, y - spanStart);
+        spanStart = y;
+        spanInset = inset;
+    }
+    return region;
+}
 
 bool compositorRuns()
 {
@@ -157,13 +193,15 @@ void TambPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_translucent)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The painter's own scale: the window's device pixels, or an image's the panel is rendered to.
+    const QRectF covered = coveredRect(size(), painter.deviceTransform().m22());
     if (!m_translucent && !mask().isEmpty()) {
         // Opaque, the mask alone cuts the corners: a smooth edge drawn here would blend with the
         // window's light background in the corner pixels the mask keeps.
-        painter.fillRect(rect(), Theme::panelWindowFill(false));
+        painter.fillRect(covered, Theme::panelWindowFill(false));
         return;
     }
-    painter.fillPath(roundedOutline(rect()), Theme::panelWindowFill(m_translucent));
+    painter.fillPath(roundedOutline(covered), Theme::panelWindowFill(m_translucent));
 }
 
 void TambPanel::mousePressEvent(QMouseEvent *event)
@@ -183,7 +221,7 @@ void TambPanel::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The content paints square; the mask keeps its corners inside the rounded outline.
     if (!headless())
-        setMask(QRegion(roundedOutline(QRectF(rect()).adjusted(0, 0, 0.5, 0.5)).toFillPolygon().toPolygon()));
+        setMask(roundedRegion(size(), Theme::panelCornerRadius));
 }
 
 void TambPanel::hideEvent(QHideEvent *event)

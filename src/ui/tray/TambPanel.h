@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRectF>
+#include <QRegion>
+#include <QSize>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +52,17 @@ private:
     bool m_popup = true;
     bool m_translucent = false;
 };
+
+// The rectangle the panel's fill takes on a window of `size` logical pixels whose device pixels
+// are `ratio` times as many. Qt rounds the window's size times a fractional ratio to whole
+// device pixels, up to half a pixel past the logical size: the outline reaches the last row and
+// column the window has, which would otherwise show half covered.
+QRectF coveredRect(QSize size, double ratio);
+
+// The panel's shape where no compositor blends its corners: whole pixels inside a rounded
+// rectangle of `size` with corners of `radius`, each pixel taken when its centre lies inside, so
+// that the four corners are cut alike.
+QRegion roundedRegion(QSize size, double radius);
 
 // True when a compositing manager runs on the display (Wayland always composites).
 bool compositorRuns();

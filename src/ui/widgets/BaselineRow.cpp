@@ -1,5 +1,6 @@
 #include "ui/widgets/BaselineRow.h"
 
+#include "ui/look/EndlessMark.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/TabularDigits.h"
 
@@ -99,8 +100,10 @@ BaselineRow::Extent BaselineRow::extent(const Item &item) const
     switch (item.kind) {
     case Kind::text: {
         const QFontMetricsF metrics(item.font);
-        const double width = item.tabularDigits ? TabularDigits::width(item.font, item.text)
-                                                : metrics.horizontalAdvance(item.text);
+        double width =
+            item.tabularDigits ? TabularDigits::width(item.font, item.text) : metrics.horizontalAdvance(item.text);
+        if (item.tabularDigits && EndlessMark::is(item.text))
+            width = EndlessMark::size(item.font).width();
         return {width, metrics.ascent(), metrics.descent()};
     }
     case Kind::symbol: {
@@ -254,7 +257,10 @@ void BaselineRow::paintEvent(QPaintEvent *)
             if (item.tabularDigits) {
                 const QFontMetricsF metrics(item.font);
                 const QRectF line(left[i], base - metrics.ascent(), extent(item).width, metrics.height());
-                TabularDigits::draw(painter, line, Qt::AlignLeft | Qt::AlignTop, item.text, item.font);
+                if (EndlessMark::is(item.text))
+                    EndlessMark::draw(painter, line, Qt::AlignLeft | Qt::AlignTop, item.font, item.colour);
+                else
+                    TabularDigits::draw(painter, line, Qt::AlignLeft | Qt::AlignTop, item.text, item.font);
             } else if (shown[i] < extent(item).width) {
                 const QString elided = QFontMetricsF(item.font).elidedText(item.text, Qt::ElideRight, shown[i]);
                 painter.drawText(QPointF(left[i], base), elided);

@@ -14,6 +14,7 @@ namespace tamb {
 // are painted by the row; buttons stay widgets, placed so that their centred titles sit on the same
 // baseline. Symbols stand on the baseline like a capital letter. When the row is narrower than its
 // content, its plain texts give way (the widest first) and end in "…": no text pushes a button out.
+// A text of digits that is "∞" alone is drawn as the time tag's figure of two loops.
 //
 // Usage:
 //     auto *row = new BaselineRow(7, parent);

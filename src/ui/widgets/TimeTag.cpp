@@ -1,5 +1,6 @@
 #include "ui/widgets/TimeTag.h"
 
+#include "ui/look/EndlessMark.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/TabularDigits.h"
 #include "ui/look/Theme.h"
@@ -9,7 +10,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -20,39 +20,6 @@ using namespace Theme::Metrics;
 namespace {
 
 const QString zzz = QStringLiteral("zzz");
-const QString endless = QStringLiteral("∞");
-
-// "∞" drawn as a figure of two loops rather than from the font: at 11 px most families make it a
-// faint, small glyph beside the digits. It is as tall as most of a capital and stroked like them.
-constexpr double endlessLine = 1.3;
-
-QSizeF endlessSize(const QFont &font)
-{
-    const double height = QFontMetricsF(font).capHeight() * 0.75;
-    return {height * 2 + endlessLine, height + endlessLine};
-}
-
-void drawEndless(QPainter &painter, const QRectF &rect, const QFont &font, const QColor &colour)
-{
-    const QFontMetricsF metrics(font);
-    const QSizeF size = endlessSize(font);
-    // Centred on the digits' middle, as the text it stands for would be.
-    const double baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
-    const QPointF centre(rect.left() + size.width() / 2, baseline - metrics.capHeight() / 2);
-    const double a = (size.width() - endlessLine) / 2;  // half the width
-    const double b = (size.height() - endlessLine) / 2 * 4 / 3; // reaches half the height at the loops' middle
-    QPainterPath path(centre);
-    for (const double side : {1.0, -1.0}) {
-        path.cubicTo(centre + QPointF(side * a * 0.5, -b), centre + QPointF(side * a, -b), centre + QPointF(side * a, 0));
-        path.cubicTo(centre + QPointF(side * a, b), centre + QPointF(side * a * 0.5, b), centre);
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, endlessLine, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.restore();
-}
 
 } // namespace
 
@@ -91,8 +58,8 @@ QSize TimeTag::sizeHint() const
 {
     if (m_content.text.isEmpty())
         return {0, 0};
-    if (m_content.text == endless)
-        return {int(std::ceil(endlessSize(font()).width())), int(std::ceil(QFontMetricsF(font()).height()))};
+    if (EndlessMark::is(m_content.text))
+        return {int(std::ceil(EndlessMark::size(font()).width())), int(std::ceil(QFontMetricsF(font()).height()))};
     double width = TabularDigits::width(font(), m_content.text);
     if (m_content.sleeps)
         width += Symbols::size(zzz, timeTagSymbol, QFont::DemiBold).width() + timeTagSpacing;
@@ -105,8 +72,8 @@ void TimeTag::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     const QColor colour = Theme::tertiary();
-    if (m_content.text == endless)
-        return drawEndless(painter, QRectF(rect()), font(), colour);
+    if (EndlessMark::is(m_content.text))
+        return EndlessMark::draw(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, font(), colour);
     double x = 0;
     if (m_content.sleeps) {
         const QSizeF symbol = Symbols::size(zzz, timeTagSymbol, QFont::DemiBold);

@@ -1,11 +1,14 @@
 #include "ui/panel/KeepAwakeDrawer.h"
 
 #include "app/TimeText.h"
+#include "ui/Pixels.h"
 #include "ui/panel/ControllerFixture.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/panel/StepSlider.h"
+#include "ui/widgets/BaselineRow.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QTest>
 
@@ -47,6 +50,35 @@ TEST_F(KeepAwakeDrawerTest, FreshInstallationOffersOneHour)
     EXPECT_EQ(view->slider()->count(), 11);
     EXPECT_EQ(view->heading(), (KeepAwake::DrawerHeading{"1h", "until " + TimeText::shortTime(now() + 3600)}));
     EXPECT_EQ(stored(), -1000) << "reading never writes the default";
+}
+
+// "Keep awake for ∞" reads like "Keep awake for 1h", in the packaged family and in the desktop's
+// usual one: the mark about as wide, as tall, as inked and as strong as the hour.
+TEST_F(KeepAwakeDrawerTest, TheEndlessDurationIsAsLegibleAsAnHour)
+{
+    const auto durationAlone = [&](int index) {
+        store(index);
+        const auto view = drawer();
+        auto *heading = view->findChild<BaselineRow *>();
+        EXPECT_NE(heading, nullptr);
+        // The heading's title and end, out of the picture.
+        heading->setColour(0, Qt::transparent);
+        heading->setColour(3, Qt::transparent);
+        return test::render(*heading);
+    };
+    const QFont pinned = QGuiApplication::font();
+    for (const char *family : {"Inter", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QGuiApplication::setFont(QFont(QString::fromLatin1(family)));
+        const QImage endless = durationAlone(10);
+        const QImage hour = durationAlone(3);
+        ASSERT_GT(test::inkedPixels(hour), 0);
+        EXPECT_GE(test::inkBounds(endless).width(), test::inkBounds(hour).width() * 0.8);
+        EXPECT_GE(test::inkBounds(endless).height(), test::inkBounds(hour).height() * 0.8);
+        EXPECT_GE(test::inkedPixels(endless), test::inkedPixels(hour) * 0.8);
+        EXPECT_GE(test::strongestInk(endless).alpha(), test::strongestInk(hour).alpha() - 3);
+    }
+    QGuiApplication::setFont(pinned);
 }
 
 TEST_F(KeepAwakeDrawerTest, PowerSourceChangesOnlyTheClampedReading)

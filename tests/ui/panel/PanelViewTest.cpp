@@ -421,3 +421,48 @@ TEST(AgentDetailPage, TicksRebuildOnlyWhenATextChanges)
 
 } // namespace
 } // namespace tamb
+
+namespace tamb {
+namespace {
+
+TEST(AgentDetailPage, ALongNameWithoutSpacesEndsInAnEllipsisInsideThePage)
+{
+    // A row without a message shows its name in the message box too.
+    const std::string name(90, 'W');
+    const QString wordy = QStringLiteral("See ") + QString(70, QLatin1Char('x')) + QStringLiteral(" and reply");
+    for (const auto &[title, message] : {std::pair{name, std::optional<std::string>()},
+                                         std::pair{std::string("api"), std::optional(wordy.toStdString())}}) {
+        PanelRig rig(true);
+        ASSERT_TRUE(rig.connected());
+        rig.report("B1", "", ProgramState::working, title, message);
+        rig.navigation.setSelected(rig.row(title)->id);
+        auto panel = test::openPanel(rig, true);
+        AgentDetailPage *page = panel->detailPage();
+        ASSERT_NE(page, nullptr);
+        QCoreApplication::processEvents();
+
+        for (TextLine *line : page->findChildren<TextLine *>()) {
+            if (line->text() != QString::fromStdString(title))
+                continue;
+            const QRect onPage(line->mapTo(page, QPoint()), line->size());
+            EXPECT_TRUE(page->rect().contains(onPage));
+        }
+        auto *shown = page->findChild<QLabel *>(QStringLiteral("message"));
+        ASSERT_NE(shown, nullptr);
+        const QFontMetricsF metrics(shown->font());
+        const QStringList lines = shown->text().split(QLatin1Char(' '));
+        for (const QString &word : lines)
+            EXPECT_LE(metrics.horizontalAdvance(word), shown->contentsRect().width()) << word.toStdString();
+        EXPECT_TRUE(QRect(shown->mapTo(page, QPoint()), shown->size()).right() <= page->width());
+        if (!message) {
+            EXPECT_TRUE(shown->text().endsWith(QStringLiteral("…"))) << shown->text().toStdString();
+            EXPECT_TRUE(shown->text().startsWith(QStringLiteral("WWWW")));
+        } else {
+            EXPECT_TRUE(shown->text().startsWith(QStringLiteral("See xxx")));
+            EXPECT_TRUE(shown->text().endsWith(QStringLiteral("… and reply"))) << shown->text().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace tamb

@@ -1,5 +1,6 @@
-#include "ui/look/Theme.h"
 #include "ui/settings/HoldTable.h"
+#include "ui/Pixels.h"
+#include "ui/look/Theme.h"
 #include "ui/settings/SettingsRig.h"
 #include "ui/settings/TextBlock.h"
 
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -96,6 +98,64 @@ TEST(HoldTable, ShowsTheTimeoutsInForce)
     EXPECT_EQ(entries(table.picker("Working", false)), workingPresets);
     EXPECT_EQ(table.picker("Done or error", false)->currentText(), QStringLiteral("2m"));
     EXPECT_EQ(table.picker("Done or error", false)->count(), 6);
+}
+
+// A picker set to "∞" reads like one set to "4h", in the packaged family and in the desktop's
+// usual one: the mark about as wide, as tall, as inked and as light.
+TEST(HoldTable, TheEndlessEntryIsAsLegibleAsTheOthers)
+{
+    SettingsRig s;
+    PolicyConfig config = PolicyConfig::defaults();
+    config.ac.workingCap = 1e300;
+    config.battery.workingCap = 4 * 3600;
+    s.writeTimeouts(config);
+    const QFont pinned = QGuiApplication::font();
+    for (const char *family : {"Inter", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QGuiApplication::setFont(QFont(QString::fromLatin1(family)));
+        HoldTable table(s.controller());
+        table.resize(table.sizeHint());
+        settle();
+        const auto label = [&](bool mains) {
+            QComboBox *box = table.picker("Working", mains);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            return test::lightInk(test::render(*box), field);
+        };
+        ASSERT_EQ(table.picker("Working", true)->currentText(), QStringLiteral("\u221e"));
+        ASSERT_EQ(table.picker("Working", false)->currentText(), QStringLiteral("4h"));
+        const test::LightInk endless = label(true);
+        const test::LightInk hours = label(false);
+        ASSERT_GT(hours.count, 0);
+        EXPECT_GE(endless.bounds.width(), hours.bounds.width() * 0.8);
+        EXPECT_GE(endless.bounds.height(), hours.bounds.height() * 0.8);
+        EXPECT_GE(endless.count, hours.count * 0.8);
+        EXPECT_GE(endless.peak, hours.peak - 10);
+
+        // And so in the picker's menu, where neither entry is the one under the keyboard.
+        QComboBox *box = table.picker("Working", true);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        ASSERT_TRUE(test::waitFor([&] { return list->isVisible(); }));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        const QImage menu = list->viewport()->grab().toImage();
+        const auto entry = [&](const QString &text) {
+            const QRect row = list->visualRect(list->model()->index(box->findText(text), 0));
+            const double ratio = menu.devicePixelRatio();
+            return test::lightInk(menu, QRect(row.topLeft() * ratio, row.size() * ratio) & menu.rect());
+        };
+        const test::LightInk endlessEntry = entry(QStringLiteral("\u221e"));
+        const test::LightInk hoursEntry = entry(QStringLiteral("4h"));
+        box->hidePopup();
+        ASSERT_GT(hoursEntry.count, 0);
+        EXPECT_GE(endlessEntry.bounds.width(), hoursEntry.bounds.width() * 0.8);
+        EXPECT_GE(endlessEntry.bounds.height(), hoursEntry.bounds.height() * 0.8);
+        EXPECT_GE(endlessEntry.count, hoursEntry.count * 0.8);
+        EXPECT_GE(endlessEntry.peak, hoursEntry.peak - 10);
+    }
+    QGuiApplication::setFont(pinned);
 }
 
 TEST(HoldTable, TheCurrentPowerSourceHeadsBrighter)

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace tamb {
 namespace {
@@ -589,6 +590,66 @@ TEST(AppWindow, AScrollingContentGivesUpHeightToTheWorkArea)
          }) {
         EXPECT_EQ(windowSize(c.wanted, c.least, c.available, c.frame), QSize(c.wanted.width(), c.height)) << c.name;
     }
+}
+
+TEST(AppWindow, ANewWindowOpensCentredOnTheScreenTheUserIsAtAndFitsItsWorkArea)
+{
+    struct Case {
+        const char *name;
+        std::vector<ScreenAreas> screens;
+        QPoint near; // the open panel's centre, or the pointer
+        int screen;  // the one expected
+        int height;  // the content's
+    };
+    const QSize wanted(600, 740);
+    const int least = 240;
+    const QMargins titleBar(1, 24, 1, 1);
+    const QRect left(0, 0, 1280, 800);
+    const QRect right(1280, 0, 1280, 800);
+    const QRect underBar(1280, 31, 1280, 769);
+    const std::vector<ScreenAreas> one{{left, QRect(0, 31, 1280, 769), QRectF(0, 31, 1280, 769)}};
+    // The desktop's one work area spans both monitors, less the bar on the right one.
+    const std::vector<ScreenAreas> sideBySide{{left, left, QRectF(0, 31, 2560, 769)},
+                                              {right, underBar, QRectF(0, 31, 2560, 769)}};
+    const std::vector<ScreenAreas> stacked{{left, left, {}},
+                                           {QRect(0, 800, 1920, 1080), QRect(0, 831, 1920, 1049), {}}};
+    const std::vector<ScreenAreas> unequal{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), {}},
+                                           {QRect(1920, 0, 1280, 800), QRect(1920, 0, 1280, 800), {}}};
+    const std::vector<ScreenAreas> small{{QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 689), QRectF(0, 0, 1280, 689)}};
+    // Scale factor 2 on 1366 x 768 under a 31-pixel bar: Qt rounds the work area's 15.5 and 368.5
+    // logical pixels to 16 and 369, which end past the screen's 384.
+    const std::vector<ScreenAreas> halfUnderBar{
+        {QRect(0, 0, 683, 384), QRect(0, 16, 683, 369), QRectF(0, 15.5, 683, 368.5)}};
+    const std::vector<ScreenAreas> halfAboveBar{
+        {QRect(0, 0, 683, 384), QRect(0, 0, 683, 369), QRectF(0, 0, 683, 368.5)}};
+    for (const Case &c : {
+             Case{"one monitor", one, QPoint(1200, 200), 0, 740},
+             Case{"two side by side, the panel on the right one", sideBySide, QPoint(2300, 260), 1, 740},
+             Case{"two side by side, the pointer on the left one", sideBySide, QPoint(300, 400), 0, 740},
+             Case{"two stacked, the panel on the lower one", stacked, QPoint(1700, 1100), 1, 740},
+             Case{"the pointer beside the smaller monitor", unequal, QPoint(2000, 900), 0, 740},
+             Case{"a small work area above a bottom bar", small, QPoint(1200, 700), 0, 664},
+             Case{"scale 2 on 1366 x 768 under a top bar", halfUnderBar, QPoint(670, 8), 0, 343},
+             Case{"scale 2 on 1366 x 768 above a bottom bar", halfAboveBar, QPoint(670, 376), 0, 343},
+         }) {
+        std::vector<QRect> geometries;
+        for (const ScreenAreas &screen : c.screens)
+            geometries.push_back(screen.geometry);
+        const int at = openingScreen(geometries, c.near);
+        ASSERT_EQ(at, c.screen) << c.name;
+        // As the window fits itself once the window manager has framed it.
+        const QRect area = usableArea(c.screens[std::size_t(at)]);
+        const QSize size = windowSize(wanted, least, area, titleBar);
+        const QRect frame(windowPosition(size.grownBy(titleBar), area), size.grownBy(titleBar));
+        EXPECT_EQ(size.height(), c.height) << c.name;
+        EXPECT_TRUE(c.screens[std::size_t(at)].geometry.contains(frame)) << c.name;
+        if (const auto exact = c.screens[std::size_t(at)].workArea) {
+            EXPECT_TRUE(exact->contains(QRectF(frame))) << c.name;
+        }
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1) << c.name;
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1) << c.name;
+    }
+    EXPECT_EQ(openingScreen({}, QPoint()), -1);
 }
 
 // A content that scrolls and wants more height than any screen has, like the settings on a small
