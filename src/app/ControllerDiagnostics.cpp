@@ -120,7 +120,7 @@ std::string Controller::inhibitorText() const
     if (!wanted && !standing && !assertion.isAsking())
         return {};
     if (wanted && standing && !standing->keptOpen && !assertion.isAsking() && assertion.refusal().empty()
-        && standing->reason == summary(m_decision))
+        && standing->reason == assertion.wantedReason())
         return {};
     const auto named = [](const std::string &reason) { return "\"tamb: " + shown(reason) + "\""; };
     std::string text;

@@ -47,8 +47,8 @@ public:
     std::function<void(std::string)> onLog;
     // Set by the owner: called on the main thread each time a switch has ended and the guard's state
     // is settled, and when a settings text shows a stale marker's override off, never inside a call
-    // to the guard. `released` is true when a disarm that set()
-    // asked for switched the override off: the owner's closed-lid sleep check follows exactly those.
+    // to the guard. `released` is true when a disarm that set() asked for switched the override
+    // off: the owner's closed-lid sleep check follows exactly those.
     std::function<void(bool released)> onSwitched;
 
     // Whether the sudoers rule exists now; read afresh every time, never cached.

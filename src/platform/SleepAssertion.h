@@ -53,7 +53,8 @@ public:
 
     // Called on the main thread, never inside set(), with the name of the service that granted the
     // held inhibitor when that service went away and took the inhibitor with it: the assertion is
-    // released, and the next set() takes it again.
+    // released, and the next set() takes it again. An inhibitor that still stands all the same
+    // (standing() tells) keeps the machine awake until the new one is granted.
     std::function<void(const std::string &service)> onLost;
     // Called on the main thread, never inside set(), when a service appears while the hold last
     // asked for is not held as asked: the next set() tries again.
