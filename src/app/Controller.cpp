@@ -402,7 +402,7 @@ void Controller::evaluate()
         // to fall asleep in.
         SleepAssertion &assertion = *m_parts.assertion;
         const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
-        const bool stoodBefore = assertion.standing().has_value();
+        const bool stoodBefore = assertion.stands();
         assertion.set(m_decision.isHolding || keptForVek,
                       keptForVek ? std::string(assertion.reason()) : summary(m_decision));
         // The log tells a release only when an inhibitor goes.
@@ -458,7 +458,7 @@ void Controller::followHoldStanding()
     HoldStanding standing = HoldStanding::refused;
     if (!m_decision.isHolding)
         standing = HoldStanding::notWanted;
-    else if (assertion.standing())
+    else if (assertion.stands())
         standing = HoldStanding::held;
     else if (assertion.isAsking())
         standing = HoldStanding::asking;

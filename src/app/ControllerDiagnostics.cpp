@@ -114,14 +114,15 @@ Controller::StateFacts Controller::stateFacts() const
 
 std::string Controller::inhibitorText() const
 {
+    // Read on every pass: the usual cases copy nothing.
     const SleepAssertion &assertion = *m_parts.assertion;
-    const std::optional<SleepAssertion::Standing> standing = assertion.standing();
     const bool wanted = m_decision.isHolding;
-    if (!wanted && !standing && !assertion.isAsking())
+    if (!wanted && !assertion.isAsking() && !assertion.stands())
         return {};
-    if (wanted && standing && !standing->keptOpen && !assertion.isAsking() && assertion.refusal().empty()
-        && standing->reason == assertion.wantedReason())
+    if (wanted && assertion.isHeld() && !assertion.isAsking() && assertion.refusal().empty()
+        && assertion.reason() == assertion.wantedReason())
         return {};
+    const std::optional<SleepAssertion::Standing> standing = assertion.standing();
     const auto named = [](const std::string &reason) { return "\"tamb: " + shown(reason) + "\""; };
     std::string text;
     if (standing) {

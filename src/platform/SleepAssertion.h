@@ -50,6 +50,8 @@ public:
         bool keptOpen = false;
     };
     std::optional<Standing> standing() const;
+    // standing() has one, without copying what it names.
+    bool stands() const { return inhibition_ || (lost_ && lost_->stillHolds()); }
 
     // Called on the main thread, never inside set(), with the name of the service that granted the
     // held inhibitor when that service went away and took the inhibitor with it: the assertion is
