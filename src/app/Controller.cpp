@@ -191,8 +191,12 @@ void Controller::onThermalChange(ThermalLevel level)
 void Controller::onInhibitorLost(const std::string &service)
 {
     // The service took the inhibitor with it: the pass takes it again from the first service that
-    // answers, and says so.
-    note("inhibitor lost: " + service + " went away");
+    // answers, and says so. One that still stands (logind's descriptor, open across a restart of
+    // the bus) is kept until the new one is granted.
+    if (const auto standing = m_parts.assertion->standing(); standing && standing->keptOpen)
+        note("inhibitor kept: " + service + " is out of sight, but its descriptor is still open");
+    else
+        note("inhibitor lost: " + service + " went away");
     m_inhibitorLost = true;
     evaluate();
 }
@@ -201,6 +205,7 @@ void Controller::onInhibitorAnswered()
 {
     const std::string lastLine = m_log.empty() ? std::string() : m_log.back();
     noteInhibitorRefusal();
+    followHoldStanding();
     writeDebugState();
     // What the answer noted reaches the file now, though the state it shows may be unchanged.
     if (!m_log.empty() && m_log.back() != lastLine)
@@ -382,8 +387,9 @@ void Controller::evaluate()
         input.now = now;
         Decision candidate = policy.evaluate(std::move(input));
 
-        if (candidate.isHolding != m_decision.isHolding)
-            note(candidate.isHolding ? "holding: " + summary(candidate) : std::string("released"));
+        const bool holdEnds = m_decision.isHolding && !candidate.isHolding;
+        if (candidate.isHolding && !m_decision.isHolding)
+            note("holding: " + summary(candidate));
         if (assign(m_decision, std::move(candidate), &Controller::decisionChanged))
             m_stateTextStale = m_rowsStale = true;
         if (m_rowsStale) {
@@ -394,10 +400,23 @@ void Controller::evaluate()
         // A companion watcher that ended took its records with it; the inhibitor they held stays
         // until its first retry has answered, so that one that comes straight back leaves no moment
         // to fall asleep in.
-        const bool keptForVek = !m_decision.isHolding && m_parts.assertion->isHeld() && m_parts.vek->isReturning();
-        m_parts.assertion->set(m_decision.isHolding || keptForVek,
-                               keptForVek ? std::string(m_parts.assertion->reason()) : summary(m_decision));
+        SleepAssertion &assertion = *m_parts.assertion;
+        const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
+        const bool stoodBefore = assertion.stands();
+        assertion.set(m_decision.isHolding || keptForVek,
+                      keptForVek ? std::string(assertion.reason()) : summary(m_decision));
+        // The log tells a release only when an inhibitor goes.
+        if (keptForVek) {
+            if (holdEnds)
+                note("inhibitor kept while the companion's watcher restarts: " + assertion.service()
+                     + " \"tamb: " + assertion.reason() + "\"");
+        } else if (!m_decision.isHolding && stoodBefore) {
+            note("released");
+        } else if (holdEnds) {
+            note("hold ended; no inhibitor was held");
+        }
         noteInhibitorRefusal();
+        followHoldStanding();
 
         LidContext context;
         context.enabled = m_lidModeEnabled && m_lidInstalled;
@@ -417,15 +436,33 @@ void Controller::evaluate()
 void Controller::noteInhibitorRefusal()
 {
     // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
-    const std::string &refusal = m_parts.assertion->refusal();
-    // A refused new reason keeps the inhibitor held under the old one: refused, though held.
-    if (!refusal.empty() && !m_inhibitorRefused)
-        note("inhibitor refused: " + refusal);
-    else if ((m_inhibitorRefused || m_inhibitorLost) && refusal.empty() && m_parts.assertion->isHeld())
+    const SleepAssertion &assertion = *m_parts.assertion;
+    const std::string &refusal = assertion.refusal();
+    if (!refusal.empty() && !m_inhibitorRefused) {
+        // A refused new reason keeps the inhibitor held under the old one: refused, though held.
+        if (const auto standing = assertion.standing())
+            note("inhibitor refused for \"tamb: " + assertion.wantedReason() + "\": " + refusal + "; still held by "
+                 + standing->service + " as \"tamb: " + standing->reason + "\"");
+        else
+            note("inhibitor refused: " + refusal);
+    } else if ((m_inhibitorRefused || m_inhibitorLost) && refusal.empty() && m_parts.assertion->isHeld())
         note("inhibitor granted");
     m_inhibitorRefused = !refusal.empty();
     m_inhibitorLost = false;
     notePassedOver();
+}
+
+void Controller::followHoldStanding()
+{
+    const SleepAssertion &assertion = *m_parts.assertion;
+    HoldStanding standing = HoldStanding::refused;
+    if (!m_decision.isHolding)
+        standing = HoldStanding::notWanted;
+    else if (assertion.stands())
+        standing = HoldStanding::held;
+    else if (assertion.isAsking())
+        standing = HoldStanding::asking;
+    assign(m_holdStanding, standing, &Controller::holdStandingChanged);
 }
 
 void Controller::refreshPmset()

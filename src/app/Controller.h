@@ -81,6 +81,10 @@ class Controller : public QObject
     Q_OBJECT
 
 public:
+    // Whether the hold the decision wants stands: an inhibitor keeps the machine awake, the
+    // services are still being asked, or every one of them refused.
+    enum class HoldStanding { notWanted, held, asking, refused };
+
     struct ManualHoldSpan {
         Date since;
         Date until;
@@ -101,6 +105,7 @@ public:
     const RecordStore &store() const { return m_store; }
     const std::vector<ClaudeSession> &claudeSessions() const { return m_claudeSessions; }
     const Decision &decision() const { return m_decision; }
+    HoldStanding holdStanding() const { return m_holdStanding; }
     const std::vector<AgentRow> &rows() const { return m_rows; }
     const LidVerdict &lidVerdict() const { return m_lidVerdict; }
     bool lidClosed() const { return m_lidClosed; }
@@ -174,6 +179,7 @@ Q_SIGNALS:
     void storeChanged();
     void claudeSessionsChanged();
     void decisionChanged();
+    void holdStandingChanged();
     void rowsChanged();
     void lidVerdictChanged();
     void lidClosedChanged();
@@ -200,6 +206,11 @@ private:
     void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void notePassedOver();
+    // After the assertion was set or answered: the hold's standing, told when it changed.
+    void followHoldStanding();
+    // The state text's inhibitor line: what keeps the machine awake and what is asked for, or
+    // nothing when the decision's line says it all (held as decided, or nothing wanted and held).
+    std::string inhibitorText() const;
     void scheduleDeadline(std::optional<Date> deadline);
     // Everything the state text shows besides the decision and the Claude sessions. The text is
     // built from these three alone, so a pass that finds all three as they were when the text was
@@ -217,7 +228,7 @@ private:
         bool vekConnected = false;
         std::optional<std::string> vekURL;
         std::optional<std::string> vekVersion;
-        std::string inhibitorRefusal;
+        std::string inhibitor;
 
         friend bool operator==(const StateFacts &, const StateFacts &) = default;
     };
@@ -255,6 +266,7 @@ private:
     RecordStore m_store;
     std::vector<ClaudeSession> m_claudeSessions;
     Decision m_decision = Decision::empty();
+    HoldStanding m_holdStanding = HoldStanding::notWanted;
     std::vector<AgentRow> m_rows;
     LidVerdict m_lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
     bool m_lidClosed = false;

@@ -108,8 +108,39 @@ Controller::StateFacts Controller::stateFacts() const
     facts.vekConnected = m_vekConnected;
     facts.vekURL = m_parts.vek->vekURL();
     facts.vekVersion = m_parts.vek->versionSummary();
-    facts.inhibitorRefusal = m_parts.assertion->refusal();
+    facts.inhibitor = inhibitorText();
     return facts;
+}
+
+std::string Controller::inhibitorText() const
+{
+    // Read on every pass: the usual cases copy nothing.
+    const SleepAssertion &assertion = *m_parts.assertion;
+    const bool wanted = m_decision.isHolding;
+    if (!wanted && !assertion.isAsking() && !assertion.stands())
+        return {};
+    if (wanted && assertion.isHeld() && !assertion.isAsking() && assertion.refusal().empty()
+        && assertion.reason() == assertion.wantedReason())
+        return {};
+    const std::optional<SleepAssertion::Standing> standing = assertion.standing();
+    const auto named = [](const std::string &reason) { return "\"tamb: " + shown(reason) + "\""; };
+    std::string text;
+    if (standing) {
+        text = (standing->service.empty() ? std::string("unknown service") : shown(standing->service)) + " "
+            + named(standing->reason);
+        if (!wanted)
+            text += "  kept while the companion's watcher restarts";
+        if (standing->keptOpen)
+            text += "  kept open while its service is out of sight";
+    } else {
+        text = "none";
+    }
+    if (assertion.isAsking())
+        text += "  asking for " + named(assertion.wantedReason());
+    else if (!assertion.refusal().empty())
+        text += (standing ? "  refused for " + named(assertion.wantedReason()) + ": " : std::string("  refused: "))
+            + shown(assertion.refusal());
+    return text;
 }
 
 std::string Controller::stateDescription() const
@@ -129,10 +160,10 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     out += word(decision.isHolding);
     out += "  assertion: ";
     out += summary(decision);
-    // Only while the system refuses the hold, so the usual text stays as it always was.
-    if (!facts.inhibitorRefusal.empty()) {
-        out += "\ninhibitor: refused: ";
-        out += shown(facts.inhibitorRefusal);
+    // Only while what holds is not what the line above says, so the usual text stays as it always was.
+    if (!facts.inhibitor.empty()) {
+        out += "\ninhibitor: ";
+        out += facts.inhibitor;
     }
     out += "\nonAC: ";
     out += word(facts.onAC);

@@ -304,8 +304,13 @@ void LidGuard::settingsRead(std::optional<std::string> settings)
             reader(settings);
     }
     // A switch that ran while the text was read may have changed what it shows: the next read tells.
-    if (settings && m_switchEpoch == m_settingsEpoch)
+    if (settings && m_switchEpoch == m_settingsEpoch) {
+        const bool wasArmed = m_isArmed;
         reassertIfCleared(*settings);
+        // A stale marker's arm, over without a switch: the owner shows it now, not at its next pass.
+        if (wasArmed != m_isArmed && onSwitched)
+            onSwitched(false);
+    }
     for (auto &reader : std::exchange(m_nextSettingsReaders, {}))
         readPmsetSettings(std::move(reader));
 }

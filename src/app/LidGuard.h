@@ -46,8 +46,9 @@ public:
     // Set by the owner to its event log.
     std::function<void(std::string)> onLog;
     // Set by the owner: called on the main thread each time a switch has ended and the guard's state
-    // is settled, never inside a call to the guard. `released` is true when a disarm that set()
-    // asked for switched the override off: the owner's closed-lid sleep check follows exactly those.
+    // is settled, and when a settings text shows a stale marker's override off, never inside a call
+    // to the guard. `released` is true when a disarm that set() asked for switched the override
+    // off: the owner's closed-lid sleep check follows exactly those.
     std::function<void(bool released)> onSwitched;
 
     // Whether the sudoers rule exists now; read afresh every time, never cached.

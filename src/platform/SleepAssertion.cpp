@@ -23,6 +23,7 @@ void SleepAssertion::set(bool held, const std::string &reason)
         asking_ = false;
         inhibition_.reset();
         lost_.reset();
+        lostReason_.clear();
         reason_.clear();
         refusal_.clear();
         passedOver_.clear();
@@ -72,6 +73,7 @@ void SleepAssertion::answered(std::unique_ptr<Inhibition> granted, const std::st
         watch(*granted);
         inhibition_ = std::move(granted);
         lost_.reset();
+        lostReason_.clear();
         reason_ = reason;
         refusal_.clear();
         passedOver_ = inhibitor_.passedOver();
@@ -96,10 +98,19 @@ void SleepAssertion::lost()
 {
     // Runs inside the lost inhibition's own call: it is kept, not destroyed here.
     lost_ = std::move(inhibition_);
-    reason_.clear();
+    lostReason_ = std::exchange(reason_, std::string());
     const std::string service = lost_->service();
     if (onLost)
         onLost(service);
+}
+
+std::optional<SleepAssertion::Standing> SleepAssertion::standing() const
+{
+    if (inhibition_)
+        return Standing{inhibition_->service(), reason_, false};
+    if (lost_ && lost_->stillHolds())
+        return Standing{lost_->service(), lostReason_, true};
+    return std::nullopt;
 }
 
 void SleepAssertion::serviceAppeared()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tamb {
@@ -38,10 +39,24 @@ public:
     std::string service() const { return inhibition_ ? inhibition_->service() : std::string(); }
     // The services are being asked; their answer is still to come.
     bool isAsking() const { return asking_; }
+    // The reason of the hold last asked for; empty while released.
+    const std::string &wantedReason() const { return wantedReason_; }
+
+    // The inhibitor that keeps the machine from sleeping at this moment: the one held, or else one
+    // whose service went out of view but which still stands (keptOpen).
+    struct Standing {
+        std::string service;
+        std::string reason;
+        bool keptOpen = false;
+    };
+    std::optional<Standing> standing() const;
+    // standing() has one, without copying what it names.
+    bool stands() const { return inhibition_ || (lost_ && lost_->stillHolds()); }
 
     // Called on the main thread, never inside set(), with the name of the service that granted the
     // held inhibitor when that service went away and took the inhibitor with it: the assertion is
-    // released, and the next set() takes it again.
+    // released, and the next set() takes it again. An inhibitor that still stands all the same
+    // (standing() tells) keeps the machine awake until the new one is granted.
     std::function<void(const std::string &service)> onLost;
     // Called on the main thread, never inside set(), when a service appears while the hold last
     // asked for is not held as asked: the next set() tries again.
@@ -64,6 +79,7 @@ private:
     // An inhibitor whose service went away, kept until a new one is granted or the hold ends: a
     // service that kept it across its restart still keeps the machine awake meanwhile.
     std::unique_ptr<Inhibition> lost_;
+    std::string lostReason_;
     std::string reason_;
     std::string refusal_;
     std::string passedOver_;

@@ -18,6 +18,9 @@ public:
     // The service that granted it, as the log names it; empty when unknown.
     const std::string &service() const { return service_; }
     bool isLost() const { return lost_; }
+    // Once lost: whether the inhibitor still stands all the same. Lost sight of is not always gone:
+    // logind keeps an inhibitor while the descriptor it gave is open, whatever became of the bus.
+    virtual bool stillHolds() const { return false; }
 
     // Called once, on the main thread, when the service went away and took the inhibitor with it.
     std::function<void()> onLost;

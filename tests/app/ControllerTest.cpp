@@ -130,7 +130,7 @@ TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
     EXPECT_TRUE(rig.logged("inhibitor refused: Permission denied\\nby policy"));
     const std::string refused = readFile(rig.debugDirectory() + "/state.txt");
     EXPECT_NE(refused.find("\nholding: true  assertion: claude-code working\n"
-                           "inhibitor: refused: Permission denied\\nby policy\nonAC: true"),
+                           "inhibitor: none  refused: Permission denied\\nby policy\nonAC: true"),
               std::string::npos)
         << refused;
 
@@ -164,10 +164,17 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     EXPECT_EQ(rig.inhibitor->waiting(), 1u);
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 0u);
     const std::string state = rig.debugDirectory() + "/state.txt";
+    EXPECT_NE(readFile(state).find("inhibitor: none  asking for \"tamb: claude-code working\"\n"), std::string::npos)
+        << readFile(state);
+    QSignalSpy standing(rig.controller.get(), &Controller::holdStandingChanged);
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::asking);
 
     rig.inhibitor->answerWaiting();
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 1u);
-    EXPECT_NE(readFile(state).find("inhibitor: refused: Access denied"), std::string::npos);
+    EXPECT_NE(readFile(state).find("inhibitor: none  refused: Access denied\n"), std::string::npos);
+    // Every service refused: the interface is told that the hold it shows does not stand.
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
+    EXPECT_EQ(standing.count(), 1);
 
     rig.inhibitor->fails = false;
     rig.inhibitor->passedOverText = "portal refused";
@@ -177,6 +184,8 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
     EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
     EXPECT_EQ(readFile(state).find("inhibitor:"), std::string::npos);
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::held);
+    EXPECT_EQ(standing.count(), 3); // asking again, then held
     // Told in the log file at once, though the state it shows is as before.
     EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("refused before: portal refused"), std::string::npos);
 }
@@ -534,6 +543,23 @@ TEST(Controller, RemovalDisarmsWithoutASleepCheck)
     EXPECT_TRUE(rig.logged("lid: disablesleep 0 ok"));
     EXPECT_FALSE(c.lid().isArmed());
     EXPECT_FALSE(c.sleepCheckTimer().isActive());
+}
+
+// A closed-lid marker left by an earlier run whose rule is gone, with the override off: the read of
+// the settings that follows the start-up recovery ends the marker's arm, and the state file says so
+// then, not at the heartbeat's pass half a minute later.
+TEST(Controller, AStaleMarkerWithoutItsRuleIsShownDisarmedOnceTheSettingsAreRead)
+{
+    ControllerRig rig; // the settings text shows the override off
+    QDir().mkpath(QString::fromStdString(rig.debugDirectory()));
+    writeFile(rig.controller->lid().markerPath().toStdString(), "");
+    rig.controller->start();
+    const std::string state = rig.debugDirectory() + "/state.txt";
+    EXPECT_TRUE(
+        waitFor([&] { return readFile(state).find("  armed: false\n") != std::string::npos; }, std::chrono::seconds(5)))
+        << readFile(state);
+    EXPECT_FALSE(rig.controller->lid().isArmed());
+    EXPECT_FALSE(fileExists(rig.controller->lid().markerPath().toStdString()));
 }
 
 TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)

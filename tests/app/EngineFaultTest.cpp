@@ -86,6 +86,27 @@ size_t exits(const ControllerRig &rig)
     }));
 }
 
+std::string stateFile(const ControllerRig &rig)
+{
+    return tamb::test::readFile(rig.debugDirectory() + "/state.txt");
+}
+
+size_t count(const ControllerRig &rig, const std::string &prefix)
+{
+    const auto messages = rig.messages();
+    return static_cast<size_t>(
+        std::count_if(messages.begin(), messages.end(), [&](const std::string &m) { return m.rfind(prefix, 0) == 0; }));
+}
+
+// One busy Claude session, held: the inhibitor's service granted it.
+void startHoldingOneSession(ControllerRig &rig)
+{
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.controller->start();
+    ASSERT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+}
+
 } // namespace
 
 // The watcher dies fifty times in a row, each time after it reported a working record and its ready
@@ -167,6 +188,17 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
         EXPECT_FALSE(holdsVekRecord(c));
         EXPECT_FALSE(c.decision().isHolding);
         EXPECT_EQ(rig.inhibitor->held.size(), 1u);
+        // The files tell the inhibitor kept, not released.
+        EXPECT_EQ(count(rig, "released"), 0u);
+        EXPECT_EQ(count(rig,
+                        "inhibitor kept while the companion's watcher restarts: org.example.Inhibitor "
+                        "\"tamb: program working\""),
+                  1u);
+        EXPECT_NE(stateFile(rig).find("holding: false  assertion: idle\ninhibitor: org.example.Inhibitor \"tamb: "
+                                      "program working\"  kept while the companion's watcher restarts\n"),
+                  std::string::npos)
+            << stateFile(rig);
+        EXPECT_EQ(c.holdStanding(), Controller::HoldStanding::notWanted);
 
         test.secondRun(rig);
         rig.vekScheduler->runNext();
@@ -176,10 +208,16 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
             EXPECT_EQ(std::count_if(rig.inhibitor->events.begin(), rig.inhibitor->events.end(),
                                     [](const std::string &e) { return e.rfind("release ", 0) == 0; }),
                       0);
+            EXPECT_EQ(count(rig, "released"), 0u);
         } else {
             EXPECT_TRUE(waitFor([&] { return rig.inhibitor->held.empty(); }, 30s));
             EXPECT_FALSE(c.decision().isHolding);
+            EXPECT_EQ(count(rig, "released"), 1u);
+            EXPECT_EQ(rig.messages().back(), "released");
         }
+        // The file follows once the burst of lines is taken in.
+        EXPECT_TRUE(waitFor([&] { return stateFile(rig).find("inhibitor:") == std::string::npos; }, 10s))
+            << stateFile(rig);
         c.stop();
     }
 }
@@ -252,41 +290,23 @@ TEST(EngineFaults, ListsAreShortenedOnlyAboveTwentyEntries)
     }
 }
 
-namespace {
-
-std::string stateFile(const ControllerRig &rig)
-{
-    return tamb::test::readFile(rig.debugDirectory() + "/state.txt");
-}
-
-size_t count(const ControllerRig &rig, const std::string &prefix)
-{
-    const auto messages = rig.messages();
-    return static_cast<size_t>(std::count_if(messages.begin(), messages.end(),
-                                             [&](const std::string &m) { return m.rfind(prefix, 0) == 0; }));
-}
-
-} // namespace
-
 // The inhibitor's service restarts: the hold goes with it. The loss is logged, the hold is asked for
 // again at once and, while nothing answers, the state file says it is refused; the service's return
 // takes it again without waiting for the heartbeat.
 TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack)
 {
     ControllerRig rig;
-    rig.liveness->alive = {4242};
-    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
     Controller &c = *rig.controller;
-    c.start();
-    ASSERT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    ASSERT_NO_FATAL_FAILURE(startHoldingOneSession(rig));
 
     rig.inhibitor->goAway();
     EXPECT_TRUE(rig.logged("inhibitor lost: org.example.Inhibitor went away"));
     EXPECT_TRUE(rig.logged("inhibitor refused: Access denied"));
     EXPECT_TRUE(rig.inhibitor->held.empty());
     EXPECT_FALSE(c.assertion().isHeld());
-    EXPECT_NE(stateFile(rig).find("holding: true  assertion: claude-code working\ninhibitor: refused: Access denied\n"),
-              std::string::npos)
+    EXPECT_NE(
+        stateFile(rig).find("holding: true  assertion: claude-code working\ninhibitor: none  refused: Access denied\n"),
+        std::string::npos)
         << stateFile(rig);
 
     rig.inhibitor->comeBack();
@@ -339,10 +359,19 @@ TEST(EngineFaults, ARefusedNewReasonKeepsTheOldInhibitor)
     c.evaluate();
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
     EXPECT_TRUE(c.assertion().isHeld());
-    EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
+    EXPECT_EQ(c.holdStanding(), Controller::HoldStanding::held);
+    // Refused, though held: both files say what holds.
+    EXPECT_EQ(count(rig, "inhibitor refused: "), 0u);
+    EXPECT_EQ(count(rig,
+                    "inhibitor refused for \"tamb: claude-code working (+1)\": Access denied; still held by "
+                    "org.example.Inhibitor as \"tamb: claude-code working\""),
+              1u);
     EXPECT_EQ(count(rig, "inhibitor granted"), 0u);
-    EXPECT_NE(stateFile(rig).find("holding: true  assertion: claude-code working (+1)\ninhibitor: refused: Access denied\n"),
-              std::string::npos)
+    EXPECT_NE(
+        stateFile(rig).find("holding: true  assertion: claude-code working (+1)\ninhibitor: org.example.Inhibitor "
+                            "\"tamb: claude-code working\"  refused for \"tamb: claude-code working (+1)\": "
+                            "Access denied\n"),
+        std::string::npos)
         << stateFile(rig);
 
     rig.inhibitor->fails = false;
@@ -350,4 +379,33 @@ TEST(EngineFaults, ARefusedNewReasonKeepsTheOldInhibitor)
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working (+1)"});
     EXPECT_EQ(rig.messages().back(), "inhibitor granted");
     EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos);
+}
+
+// The bus to the inhibitor's service goes while the inhibitor still stands (logind's descriptor is
+// open across a restart of the system bus): the files say it is kept, not lost, until a new one is
+// granted on the bus that came back.
+TEST(EngineFaults, AnInhibitorStillStandingWhenItsBusGoesIsToldKept)
+{
+    ControllerRig rig;
+    Controller &c = *rig.controller;
+    ASSERT_NO_FATAL_FAILURE(startHoldingOneSession(rig));
+
+    rig.inhibitor->goAway(false, true);
+    EXPECT_EQ(count(rig, "inhibitor lost: "), 0u);
+    EXPECT_EQ(count(rig, "inhibitor kept: org.example.Inhibitor is out of sight, but its descriptor is still open"),
+              1u);
+    EXPECT_EQ(count(rig, "inhibitor refused: "), 0u);
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_EQ(c.holdStanding(), Controller::HoldStanding::held);
+    EXPECT_NE(stateFile(rig).find("holding: true  assertion: claude-code working\ninhibitor: org.example.Inhibitor "
+                                  "\"tamb: claude-code working\"  kept open while its service is out of sight  "
+                                  "refused for \"tamb: claude-code working\": Access denied\n"),
+              std::string::npos)
+        << stateFile(rig);
+
+    rig.inhibitor->comeBack();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
+    EXPECT_EQ(rig.messages().back(), "inhibitor granted");
+    EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos) << stateFile(rig);
+    EXPECT_EQ(count(rig, "released"), 0u);
 }

@@ -319,8 +319,9 @@ class Desktop:
                 found.append(row)
         return found
 
-    def item_icon_name(self):
-        '''The IconName of the first item registered with the panel's watcher, or None.'''
+    def item_strings(self, name):
+        '''The texts of the property `name` of the first item registered with the panel's watcher;
+        None without an item.'''
         def get(destination, path, interface, name):
             return self.x('dbus-send', '--session', '--print-reply', '--dest=' + destination, path,
                           'org.freedesktop.DBus.Properties.Get', 'string:' + interface, 'string:' + name)
@@ -329,9 +330,17 @@ class Desktop:
         if not items:
             return None
         service, _, path = items[0].partition('/')
-        found = re.search(r'string "([^"]*)"', get(service, '/' + (path or 'StatusNotifierItem'),
-                                                  'org.kde.StatusNotifierItem', 'IconName'))
-        return found.group(1) if found else None
+        return re.findall(r'string "([^"]*)"', get(service, '/' + (path or 'StatusNotifierItem'),
+                                                   'org.kde.StatusNotifierItem', name))
+
+    def item_icon_name(self):
+        '''The IconName of the first item registered with the panel's watcher, or None.'''
+        found = self.item_strings('IconName')
+        return found[0] if found else None
+
+    def item_tooltip(self):
+        '''The texts of the first registered item's ToolTip, joined by a line feed; '' without one.'''
+        return '\n'.join(self.item_strings('ToolTip') or [])
 
     def name_owned(self, name):
         return 'true' in self.x('dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
@@ -405,6 +414,10 @@ class Desktop:
 
     def state_file(self):
         return self.env['XDG_CACHE_HOME'] + '/tamb/state.txt'
+
+    def state(self):
+        with open(self.state_file()) as f:
+            return f.read()
 
     def config_file(self):
         return self.env['XDG_CONFIG_HOME'] + '/tamb/config.json'

@@ -633,17 +633,39 @@ class PanelByPointerAndKeyboard(OnTint2):
         wait_for(lambda: 'manual hold cancelled' in desktop.log(), what='Return on "Stop"')
 
 
-class PortalWithoutGnomeSession(unittest.TestCase):
+class BusySessionWithThePortal:
+    '''A busy Claude session of the test's own, and the desktop portal with its GTK backend, which
+    the test needs installed.'''
+
+    PORTAL = '/usr/libexec/xdg-desktop-portal'
+    SESSION = 'busy.json'
+
+    def need_the_portal(self):
+        if not os.path.exists(self.PORTAL) or not os.path.exists(self.PORTAL + '-gtk'):
+            self.skipTest('xdg-desktop-portal and xdg-desktop-portal-gtk are not installed')
+
+    def session_file(self):
+        return desktop.root + '/.claude/sessions/' + self.SESSION
+
+    def write_busy_session(self):
+        os.makedirs(os.path.dirname(self.session_file()), exist_ok=True)
+        with open(self.session_file(), 'w') as f:
+            json.dump({'pid': os.getpid(), 'status': 'busy'}, f)
+
+    def remove_busy_session(self):
+        # The other scenarios' tambs read the same session directory.
+        if os.path.exists(self.session_file()):
+            os.remove(self.session_file())
+
+
+class PortalWithoutGnomeSession(BusySessionWithThePortal, unittest.TestCase):
     '''The desktop portal and its GTK backend installed with no GNOME session manager, as XFCE and
     MATE have it: the portal refuses to inhibit suspend through its request (Response 2), and a busy
     session must still end with an inhibitor that holds: logind's, on a system bus of the test's
     own with python-dbusmock's logind.'''
 
-    PORTAL = '/usr/libexec/xdg-desktop-portal'
-
     def setUp(self):
-        if not os.path.exists(self.PORTAL) or not os.path.exists(self.PORTAL + '-gtk'):
-            self.skipTest('xdg-desktop-portal and xdg-desktop-portal-gtk are not installed')
+        self.need_the_portal()
         self.system_address = desktop.start_system_bus_with_logind()
 
     def tearDown(self):
@@ -651,17 +673,10 @@ class PortalWithoutGnomeSession(unittest.TestCase):
         desktop.stop_tamb()
         desktop.stop('logind')
         desktop.stop('system-bus')
-        # The other scenarios' tambs read the same session directory.
-        if os.path.exists(self.session_file()):
-            os.remove(self.session_file())
-
-    def session_file(self):
-        return desktop.root + '/.claude/sessions/busy.json'
+        self.remove_busy_session()
 
     def test_a_busy_session_is_held_by_logind_after_the_portal_refuses(self):
-        os.makedirs(os.path.dirname(self.session_file()), exist_ok=True)
-        with open(self.session_file(), 'w') as f:
-            json.dump({'pid': os.getpid(), 'status': 'busy'}, f)
+        self.write_busy_session()
         desktop.start_tamb({'DBUS_SYSTEM_BUS_ADDRESS': self.system_address})
         wait_for(lambda: 'tamb: claude-code working' in desktop.logind_inhibitors(self.system_address),
                  what="logind's inhibitor")
@@ -673,6 +688,39 @@ class PortalWithoutGnomeSession(unittest.TestCase):
                  what="the portal's refusal in the log")
         self.assertIn('holding: claude-code working', desktop.log())
         self.assertNotIn('inhibitor refused', desktop.log())
+
+
+class PortalRefusingAlone(BusySessionWithThePortal, Scenario):
+    '''The desktop portal refuses to inhibit suspend (Response 2) and nothing else grants: no
+    session manager and no logind. A busy session's hold does not stand, and the icon, its tooltip
+    and the panel's header must not say it does.'''
+
+    SESSION = 'refused.json'
+
+    def setUp(self):
+        self.need_the_portal()
+        desktop.start_xfce_panel(LIGHT, False)
+
+    def tearDown(self):
+        super().tearDown()
+        desktop.stop_tamb()
+        desktop.stop('bar')
+        self.remove_busy_session()
+
+    def test_a_hold_nobody_grants_is_not_shown_as_kept_awake(self):
+        self.write_busy_session()
+        # The desktop's own system bus address leads nowhere: no logind.
+        desktop.start_tamb()
+        wait_for(lambda: 'inhibitor: none  refused: ' in desktop.state(), what='every service to refuse')
+        self.assertIn('holding: true', desktop.state())
+        # The eye stays closed: an open one would say the computer is kept awake.
+        wait_for(lambda: desktop.item_icon_name() == 'tamb-resting-symbolic', what='the closed eye')
+        wait_for(lambda: 'the system refused; see the event log' in desktop.item_tooltip(),
+                 what='the tooltip to say the system refused')
+        self.assertNotIn('keeping awake', desktop.item_tooltip().replace('not keeping awake', ''))
+        self.find_icon(LIGHT, False, 'xfce-refused')
+        self.open_panel()
+        desktop.screenshot('xfce-refused-panel-open')
 
 
 def main():

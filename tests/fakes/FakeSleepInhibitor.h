@@ -48,10 +48,13 @@ public:
     }
 
     // The service went away: what it granted is gone, and it refuses until it is back, unless
-    // `anotherAnswers` (another service grants from then on).
-    void goAway(bool anotherAnswers = false)
+    // `anotherAnswers` (another service grants from then on). With `stillHeld`, what it granted
+    // stands all the same, as logind's inhibitor does while its descriptor is open: it ends when
+    // tamb gives it up.
+    void goAway(bool anotherAnswers = false, bool stillHeld = false)
     {
         fails = !anotherAnswers;
+        stillHeld_ = stillHeld;
         const std::set<Held *> gone = live_;
         for (Held *inhibition : gone) {
             // Whoever is told may drop the others meanwhile.
@@ -87,7 +90,7 @@ private:
         ~Held() override
         {
             owner_.live_.erase(this);
-            if (isLost())
+            if (isLost() && !stillHolds_)
                 return;
             owner_.events.push_back("release " + name_);
             owner_.held.erase(owner_.held.find(name_));
@@ -95,16 +98,21 @@ private:
         void lost()
         {
             owner_.events.push_back("lost " + name_);
-            owner_.held.erase(owner_.held.find(name_));
+            stillHolds_ = owner_.stillHeld_;
+            if (!stillHolds_)
+                owner_.held.erase(owner_.held.find(name_));
             lose();
         }
+        bool stillHolds() const override { return stillHolds_; }
 
     private:
         FakeSleepInhibitor &owner_;
         std::string name_;
+        bool stillHolds_ = false;
     };
 
     std::set<Held *> live_;
+    bool stillHeld_ = false;
     std::vector<std::pair<std::string, Answer>> waiting_;
 };
 

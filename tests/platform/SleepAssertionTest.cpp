@@ -650,6 +650,20 @@ TEST(InhibitorOnTheBus, ARefusedNewReasonKeepsTheOldInhibitor)
     assertion.set(false, "");
 }
 
+// logind keeps an inhibitor while the descriptor it gave is open, so one whose bus went out of sight
+// may still stand: it does while logind keeps its end, and not once logind is gone.
+TEST(InhibitorOnTheBus, ALogindInhibitorStillHoldsWhileLogindKeepsItsEnd)
+{
+    auto logind = startLogind();
+    LogindInhibitor inhibitor(systemBus());
+    const std::unique_ptr<Inhibition> granted = answerTo(inhibitor, "tamb: a");
+    ASSERT_NE(granted, nullptr);
+    EXPECT_TRUE(granted->stillHolds());
+
+    logind.reset();
+    EXPECT_TRUE(waitUntil([&] { return !granted->stillHolds(); }));
+}
+
 // Each service restarting, as package upgrades do: the inhibitor it granted is gone with it. tamb is
 // told, finds no other service, and takes the inhibitor again as soon as the service is back, with
 // nothing else (no heartbeat) asking it to.

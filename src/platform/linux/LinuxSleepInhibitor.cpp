@@ -10,9 +10,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,14 @@ public:
     {
     }
     ~DescriptorInhibition() override { ::close(fd_); }
+
+    // logind keeps the other end of the descriptor while the inhibitor stands: once that end is
+    // closed, the descriptor reports an error for writing.
+    bool stillHolds() const override
+    {
+        pollfd descriptor{fd_, POLLOUT, 0};
+        return ::poll(&descriptor, 1, 0) >= 0 && !(descriptor.revents & (POLLERR | POLLHUP | POLLNVAL));
+    }
 
 private:
     int fd_;

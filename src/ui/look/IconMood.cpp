@@ -6,9 +6,9 @@
 
 namespace tamb {
 
-EyeGlyph::Mood mood(const Decision &decision, const std::vector<AgentRow> &rows)
+EyeGlyph::Mood mood(const Decision &decision, const std::vector<AgentRow> &rows, bool holdRefused)
 {
-    if (!decision.isHolding)
+    if (!decision.isHolding || holdRefused)
         return EyeGlyph::Mood::resting;
     for (const AgentRow &row : rows)
         if (row.state == ProgramState::blocked && row.holdUntil)
@@ -18,7 +18,12 @@ EyeGlyph::Mood mood(const Decision &decision, const std::vector<AgentRow> &rows)
 
 EyeGlyph::Mood mood(const Controller &controller)
 {
-    return mood(controller.decision(), controller.rows());
+    return mood(controller.decision(), controller.rows(), holdRefused(controller));
+}
+
+bool holdRefused(const Controller &controller)
+{
+    return controller.holdStanding() == Controller::HoldStanding::refused;
 }
 
 } // namespace tamb

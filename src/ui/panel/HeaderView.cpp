@@ -35,6 +35,11 @@ QString moodTitle(EyeGlyph::Mood mood)
     return QStringLiteral("Resting");
 }
 
+QString headerTitle(EyeGlyph::Mood mood, bool holdRefused)
+{
+    return holdRefused ? QStringLiteral("Not holding") : moodTitle(mood);
+}
+
 HeaderView::HeaderView(const Controller &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -60,7 +65,8 @@ HeaderView::HeaderView(const Controller &controller, QWidget *parent)
     row->addSpacing(8);
     row->addWidget(m_glyphs, 0, Qt::AlignVCenter);
 
-    for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::systemNeverSleepsChanged})
+    for (auto changed : {&Controller::decisionChanged, &Controller::rowsChanged, &Controller::holdStandingChanged,
+                         &Controller::systemNeverSleepsChanged})
         connect(&controller, changed, this, &HeaderView::refresh);
     // The store tells every record it takes, thousands of times for a long session list; of the
     // store the header shows only whether a manual hold runs.
@@ -86,11 +92,12 @@ void HeaderView::refresh()
     m_mood = tamb::mood(m_controller);
     m_eye->setMood(m_mood);
     m_eye->setForeground(m_mood == EyeGlyph::Mood::resting ? Theme::secondary() : Theme::primary());
-    m_title->setText(moodTitle(m_mood));
-    const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps()};
+    const bool refused = holdRefused(m_controller);
+    m_title->setText(headerTitle(m_mood, refused));
+    const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps(), refused};
     m_showsManualHold = facts.manualHold;
     m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts, m_controller.now())));
-    m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention ? Theme::amber() : Theme::secondary());
+    m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention || refused ? Theme::amber() : Theme::secondary());
 }
 
 } // namespace tamb

@@ -41,5 +41,8 @@ private:
 
 // The header's title for a mood: "Awake", "Needs you" or "Resting".
 QString moodTitle(EyeGlyph::Mood mood);
+// The header's title: "Not holding" while every service refuses the hold that is wanted, else the
+// mood's.
+QString headerTitle(EyeGlyph::Mood mood, bool holdRefused);
 
 } // namespace tamb

@@ -34,6 +34,8 @@ std::string headerSubtitle(const std::vector<const AgentRow *> &agents, Subtitle
             latest = row->holdUntil;
     }
 
+    if (facts.holdRefused)
+        return "The system refused to stay awake";
     if (firstBlocked) {
         std::string text = firstBlocked->name + ": " + stateLabel(firstBlocked->state, firstBlocked->kind).toLower().toStdString();
         if (blocked >= 2)

@@ -17,9 +17,12 @@ std::vector<const AgentRow *> listedAgents(const std::vector<AgentRow> &rows);
 struct SubtitleFacts {
     bool manualHold = false;
     bool systemNeverSleeps = false;
+    // Every service refused the hold that is wanted (holdRefused() in IconMood.h).
+    bool holdRefused = false;
 };
 
-// The header's second line: why the computer is or is not being kept awake. A running manual hold
+// The header's second line: why the computer is or is not being kept awake. A refused hold comes
+// first: whatever the agents want, nothing keeps the computer awake then. A running manual hold
 // is named before the latest agent deadline, because "Sleep allowed after …" would be false while
 // the user's own hold runs longer than every agent.
 // Given `now`, a deadline past the horizon from it falls through like the distant future: it has

@@ -174,6 +174,7 @@ StatusItemController::StatusItemController(Controller &controller, PanelContent 
         scheduleTrack();
     });
     connect(&controller, &Controller::rowsChanged, this, &StatusItemController::scheduleTrack);
+    connect(&controller, &Controller::holdStandingChanged, this, &StatusItemController::scheduleTrack);
     trackIcon();
 
     // A screen that changes or goes away takes the open panel's place with it.
@@ -232,8 +233,10 @@ QWidget *StatusItemController::panelContent() const
     return m_host->content();
 }
 
-QString StatusItemController::accessibilityLabel(EyeGlyph::Mood mood)
+QString StatusItemController::accessibilityLabel(EyeGlyph::Mood mood, bool holdRefused)
 {
+    if (holdRefused)
+        return QStringLiteral("tamb: not keeping awake, the system refused; see the event log");
     return mood == EyeGlyph::Mood::resting ? QStringLiteral("tamb: sleep allowed")
                                            : QStringLiteral("tamb: keeping awake");
 }
@@ -251,11 +254,13 @@ void StatusItemController::trackIcon()
 {
     m_trackPending = false;
     const EyeGlyph::Mood current = mood(m_controller);
-    if (m_shownMood == current)
+    const bool refused = holdRefused(m_controller);
+    if (m_shownMood == current && m_shownRefused == refused)
         return;
     m_shownMood = current;
+    m_shownRefused = refused;
     m_tray->setIcon(EyeGlyph::menuBarIcon(current, m_hostProbe.tints()));
-    m_tray->setToolTip(accessibilityLabel(current));
+    m_tray->setToolTip(accessibilityLabel(current, refused));
     Q_EMIT iconShown(current);
 }
 

@@ -73,8 +73,9 @@ public:
     std::optional<QRectF> iconFrame() const;
     bool iconFrameContains(QPointF point) const;
 
-    // The icon's label for a mood, also its tooltip.
-    static QString accessibilityLabel(EyeGlyph::Mood mood);
+    // The icon's label for a mood, also its tooltip; with `holdRefused` (see IconMood.h), says that
+    // the system refused to stay awake and where to look.
+    static QString accessibilityLabel(EyeGlyph::Mood mood, bool holdRefused = false);
 
 Q_SIGNALS:
     // The icon was redrawn for a new mood.
@@ -114,6 +115,7 @@ private:
     SizeReportingHost *m_host = nullptr;
     std::unique_ptr<AppWindow> m_settings;
     std::optional<EyeGlyph::Mood> m_shownMood;
+    bool m_shownRefused = false;
     bool m_trackPending = false;
     bool m_screenRefitPending = false;
     bool m_panelHeldFocus = false;  // since it last opened

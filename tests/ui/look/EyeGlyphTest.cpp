@@ -44,6 +44,7 @@ TEST(IconMoodTest, FollowsTheDecisionAndTheFirstBlockedRowWithADeadline)
         bool isHolding;
         std::vector<AgentRow> rows;
         Mood mood;
+        bool holdRefused = false;
     };
     const Case cases[] = {
         {"nothingHolds", false, {}, Mood::resting},
@@ -54,9 +55,13 @@ TEST(IconMoodTest, FollowsTheDecisionAndTheFirstBlockedRowWithADeadline)
          {row(ProgramState::blocked, std::nullopt), row(ProgramState::working, later)}, Mood::awake},
         {"onlyTheManualHold", true, {manual}, Mood::awake},
         {"noRows", true, {}, Mood::awake},
+        // Every service refused the hold: nothing keeps the computer awake, whatever the rows.
+        {"workingButRefused", true, {row(ProgramState::working, later)}, Mood::resting, true},
+        {"blockedButRefused", true, {row(ProgramState::blocked, later)}, Mood::resting, true},
+        {"refusedButNothingWanted", false, {row(ProgramState::working, std::nullopt)}, Mood::resting, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(mood(holding(c.isHolding), c.rows), c.mood) << c.name;
+        EXPECT_EQ(mood(holding(c.isHolding), c.rows, c.holdRefused), c.mood) << c.name;
 }
 
 QImage render(Mood mood, QSize size, const QColor &foreground = Theme::primary())

@@ -63,6 +63,33 @@ TEST(PanelImages, TheMessageOfABlockedAgentHasAnAmberBar)
     EXPECT_FALSE(amberInColumn(renderPanelImage(rig.controller(), rig.navigation), bar));
 }
 
+// Every service refused the hold a busy session wants: the panel as the tray opens it, at the scales
+// of common screens. The eye is closed, and the header's subtitle says why in amber.
+TEST(PanelImages, AHoldEveryServiceRefused)
+{
+    PanelRig rig;
+    rig.rig.inhibitor->fails = true;
+    rig.claudeSession(4242, "busy", "fix the parser");
+    ASSERT_EQ(rig.controller().holdStanding(), Controller::HoldStanding::refused);
+    auto panel = test::openPanel(rig);
+    QCoreApplication::processEvents();
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        QImage image((QSizeF(panel->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Theme::panelBackground());
+        panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(test::uiImagePath(QStringLiteral("09-hold-refused-at-%1x").arg(scale))));
+        QImage header = image.copy(0, 0, image.width(), static_cast<int>(64 * scale));
+        header.setDevicePixelRatio(scale);
+        // The eye's pupil (16 px of margin and half the 26 px eye) is not drawn; the subtitle is amber.
+        EXPECT_FALSE(amberInColumn(header, 29)) << scale;
+        bool amberText = false;
+        for (double x = 53; x < 200 && !amberText; x += 0.5)
+            amberText = amberInColumn(header, x);
+        EXPECT_TRUE(amberText) << scale;
+    }
+}
+
 TEST(PanelImages, StatesAUserMeets)
 {
     {

@@ -84,6 +84,21 @@ TEST(HeaderSubtitle, FirstRuleThatAppliesGivesTheText)
         EXPECT_EQ(headerSubtitle(listedAgents(c.rows), c.facts), c.expected) << c.name;
 }
 
+// A hold every service refused is told before any other reason: nothing keeps the computer awake.
+TEST(HeaderSubtitle, ARefusedHoldComesFirst)
+{
+    const SubtitleFacts refused{false, false, true};
+    const std::vector<SubtitleCase> cases = {
+        {"one working", {agentRow("a", ProgramState::working, 600)}, refused, "The system refused to stay awake"},
+        {"a blocked agent and a manual hold",
+         {manualRow(testNow + 7200), agentRow("a", ProgramState::blocked, 300)},
+         {true, true, true},
+         "The system refused to stay awake"},
+    };
+    for (const SubtitleCase &c : cases)
+        EXPECT_EQ(headerSubtitle(listedAgents(c.rows), c.facts), c.expected) << c.name;
+}
+
 // A deadline past a year has no time of day worth reading: it falls through like the distant future.
 TEST(HeaderSubtitle, DeadlinePastTheHorizonFallsThrough)
 {

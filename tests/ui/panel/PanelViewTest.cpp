@@ -79,6 +79,34 @@ TEST(PanelView, HeaderFollowsTheController)
     EXPECT_EQ(panel->header()->glyphs()->glyphs().front().tooltip, "Running hot");
 }
 
+// The services are still asked: "Awake" stands. Every one refused: the header says nothing holds,
+// and why, until a service grants.
+TEST(PanelView, HeaderSaysWhenEveryServiceRefusedTheHold)
+{
+    PanelRig rig;
+    rig.rig.inhibitor->answersLater = true;
+    rig.rig.inhibitor->fails = true;
+    auto panel = test::openPanel(rig);
+    rig.claudeSession(4101, "busy", "first");
+    ASSERT_TRUE(test::waitFor([&] { return rig.controller().decision().isHolding; }, std::chrono::seconds(10)));
+    EXPECT_EQ(rig.controller().holdStanding(), Controller::HoldStanding::asking);
+    EXPECT_EQ(panel->header()->title(), "Awake");
+    EXPECT_EQ(panel->header()->subtitle(), "1 agent working");
+
+    rig.rig.inhibitor->answerWaiting();
+    EXPECT_EQ(rig.controller().holdStanding(), Controller::HoldStanding::refused);
+    EXPECT_EQ(panel->header()->title(), "Not holding");
+    EXPECT_EQ(panel->header()->subtitle(), "The system refused to stay awake");
+    EXPECT_EQ(panel->header()->mood(), EyeGlyph::Mood::resting);
+
+    rig.rig.inhibitor->fails = false;
+    rig.controller().evaluate();
+    rig.rig.inhibitor->answerWaiting();
+    EXPECT_EQ(rig.controller().holdStanding(), Controller::HoldStanding::held);
+    EXPECT_EQ(panel->header()->title(), "Awake");
+    EXPECT_EQ(panel->header()->subtitle(), "1 agent working");
+}
+
 // The header's items stand 11 px apart, and the flexible space between the texts and the system
 // glyphs keeps at least 8 px of its own, as the rows' and the detail page's do: a long subtitle
 // stops 11 + 8 px before the glyphs.

@@ -83,6 +83,28 @@ TEST(StatusItemMood, LabelsPerMood)
     EXPECT_EQ(StatusItemController::accessibilityLabel(Mood::resting), "tamb: sleep allowed");
     EXPECT_EQ(StatusItemController::accessibilityLabel(Mood::awake), "tamb: keeping awake");
     EXPECT_EQ(StatusItemController::accessibilityLabel(Mood::attention), "tamb: keeping awake");
+    for (const Mood mood : {Mood::resting, Mood::awake, Mood::attention})
+        EXPECT_EQ(StatusItemController::accessibilityLabel(mood, true),
+                  "tamb: not keeping awake, the system refused; see the event log");
+}
+
+// Every service refuses the hold: the eye stays closed and its tooltip says why; a later grant opens
+// it.
+TEST(StatusItemMood, ARefusedHoldIsShownAsOne)
+{
+    PanelRig rig;
+    rig.rig.inhibitor->fails = true;
+    StatusItemController item(rig.controller(), fakeDesktopPorts());
+    rig.claudeSession(4101, "busy", "first");
+    const QString refused = "tamb: not keeping awake, the system refused; see the event log";
+    ASSERT_TRUE(waitFor([&] { return item.trayIcon().toolTip() == refused; }, patience));
+    EXPECT_TRUE(rig.controller().decision().isHolding);
+    EXPECT_EQ(item.shownMood(), Mood::resting);
+
+    rig.rig.inhibitor->fails = false;
+    rig.controller().evaluate();
+    ASSERT_TRUE(waitFor([&] { return item.shownMood() == Mood::awake; }, patience));
+    EXPECT_EQ(item.trayIcon().toolTip(), "tamb: keeping awake");
 }
 
 TEST(StatusItemPanel, WithoutATrayTheEngineSaysSoOnceAndThePanelStillOpens)
