@@ -86,8 +86,8 @@ std::string sessionFile(const Case &c, int pid, bool busy)
 {
     const std::string n = std::to_string(pid);
     return R"({"pid": )" + n + R"(, "sessionId": "s-)" + n + huge(c, "sessionId", 'i') + R"(", "cwd": "/home/u/src/p)"
-           + n + huge(c, "cwd", 'd') + R"(", "name": "job )" + n + huge(c, "name", 'n') + R"(", "status": ")"
-           + (busy ? "busy" : "idle") + huge(c, "status", 'z') + "\"}";
+        + n + huge(c, "cwd", 'd') + R"(", "name": "job )" + n + huge(c, "name", 'n') + R"(", "status": ")"
+        + (busy ? "busy" : "idle") + huge(c, "status", 'z') + "\"}";
 }
 
 std::string recordLine(const Case &c, int index, bool working)
@@ -95,12 +95,12 @@ std::string recordLine(const Case &c, int index, bool working)
     const std::string n = std::to_string(index);
     return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
            R"({"block_id":"block-)"
-           + n + huge(c, "block_id", 'b')
-           + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed","payload":{"id":")"
-           + huge(c, "id", 'r') + R"(","record":{"state":")" + (working ? "working" : "idle") + R"(","app":"builder)"
-           + huge(c, "app", 'a') + R"(","title":"build )" + n + huge(c, "title", 't') + R"(","kind":"k)"
-           + huge(c, "kind", 'k') + R"(","msg":"compiling)" + huge(c, "msg", 'm') + R"(","owner":{"pid":)"
-           + std::to_string(20'000 + index) + "}}}}}}}";
+        + n + huge(c, "block_id", 'b')
+        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed","payload":{"id":")"
+        + huge(c, "id", 'r') + R"(","record":{"state":")" + (working ? "working" : "idle") + R"(","app":"builder)"
+        + huge(c, "app", 'a') + R"(","title":"build )" + n + huge(c, "title", 't') + R"(","kind":"k)"
+        + huge(c, "kind", 'k') + R"(","msg":"compiling)" + huge(c, "msg", 'm') + R"(","owner":{"pid":)"
+        + std::to_string(20'000 + index) + "}}}}}}}";
 }
 
 void append(const std::string &path, const std::string &text)
@@ -111,12 +111,16 @@ void append(const std::string &path, const std::string &text)
     file.write(text.data(), qint64(text.size()));
 }
 
-size_t working(const Controller &controller)
+// A record of normal fields written after each changed one: once its state shows, the line before it
+// has been taken in too, or turned down.
+constexpr Case probe = {"probe", Source::companion, 1, nullptr, 0};
+constexpr int probeIndex = 1000;
+
+bool probeShows(const Controller &controller, bool working)
 {
     const auto &records = controller.store().records();
-    return static_cast<size_t>(std::count_if(records.begin(), records.end(), [](const auto &entry) {
-        return entry.second.state == ProgramState::working;
-    }));
+    const auto found = records.find(RecordSource::vek("block-" + std::to_string(probeIndex), ""));
+    return found != records.end() && (found->second.state == ProgramState::working) == working;
 }
 
 int run(const Case &c, bool panelOpen)
@@ -130,15 +134,20 @@ int run(const Case &c, bool panelOpen)
             rig.writeSession(std::to_string(i) + ".json", sessionFile(c, 10'000 + i, i % 2 == 0));
         }
     } else {
-        writeFile(rig.path("no-such-vek"), "#!/bin/sh\ncase \"$1\" in\n  do) exec tail -c +1 -f '" + lines
-                                               + "' ;;\n  version) printf 'vek 1.0\\napi: 7\\n' ;;\nesac\n");
+        writeFile(rig.path("no-such-vek"),
+                  "#!/bin/sh\ncase \"$1\" in\n  do) exec tail -c +1 -f '" + lines
+                      + "' ;;\n  version) printf 'vek 1.0\\napi: 7\\n' ;;\nesac\n");
         QFile::setPermissions(QString::fromStdString(rig.path("no-such-vek")), QFile::ReadOwner | QFile::ExeOwner);
-        std::string all;
+        // Line by line: the bench's own memory is no part of the figure.
+        writeFile(lines, "");
         for (int i = 0; i < c.count; ++i) {
             rig.liveness->alive.insert(20'000 + i);
-            all += recordLine(c, i, true) + "\n";
+            append(lines, recordLine(c, i, true) + "\n");
         }
-        writeFile(lines, all + R"({"type":"tamb_ready"})" + "\n");
+        rig.liveness->alive.insert(20'000 + probeIndex);
+        append(lines,
+               R"({"type":"tamb_ready"})"
+               "\n");
     }
 
     PanelNavigation navigation;
@@ -153,9 +162,8 @@ int run(const Case &c, bool panelOpen)
     QElapsedTimer clock;
     clock.start();
     controller.start();
-    const size_t expected = c.source == Source::sessions ? 0 : static_cast<size_t>(c.count);
-    const bool takenIn = c.source == Source::sessions
-                         || waitFor([&] { return controller.store().records().size() >= expected; }, 120s);
+    // The ready line follows the records.
+    const bool takenIn = c.source == Source::sessions || waitFor([&] { return controller.vekConnected(); }, 120s);
     const double fillSeconds = clock.nsecsElapsed() / 1e9;
     tamb::test::processEventsFor(500ms);
 
@@ -179,11 +187,11 @@ int run(const Case &c, bool panelOpen)
             rig.sessionWatch->changed({name});
             window();
         } else {
-            const size_t was = working(controller);
-            const std::string line = recordLine(c, i, !flipped) + "\n";
+            const std::string line =
+                recordLine(c, i, !flipped) + "\n" + recordLine(probe, probeIndex, k % 2 == 1) + "\n";
             before = threadCpuSeconds();
             append(lines, line);
-            allSeen = waitFor([&] { return working(controller) != was; }, 10s) && allSeen;
+            allSeen = waitFor([&] { return probeShows(controller, k % 2 == 1); }, 10s) && allSeen;
             window();
         }
         costs.push_back(threadCpuSeconds() - before - idle);

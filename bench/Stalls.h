@@ -8,8 +8,7 @@
 
 // The longest gap between two ticks of a 10 ms timer beyond its interval: how long a click would
 // have waited for the event loop.
-class Stalls : public QObject
-{
+class Stalls : public QObject {
 public:
     Stalls()
     {

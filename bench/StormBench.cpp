@@ -123,8 +123,9 @@ int subagents(int count, bool panelOpen)
     std::printf("%6d subagents, %-8s %s in %7.2f s, CPU %7.2f s, written %9.0f kB, peak memory %6.1f MB, "
                 "longest stall %5lld ms, state.txt %lld B, events.log %lld B, rows %zu\n",
                 count, panelOpen ? "panel" : "headless", all ? "taken in" : "NOT ALL", seconds, cpu, bytes / 1e3,
-                peakResidentKilobytes() / 1024.0, static_cast<long long>(stalls.longest), static_cast<long long>(size("state.txt")),
-                static_cast<long long>(size("events.log")), controller.rows().size());
+                peakResidentKilobytes() / 1024.0, static_cast<long long>(stalls.longest),
+                static_cast<long long>(size("state.txt")), static_cast<long long>(size("events.log")),
+                controller.rows().size());
     return all ? 0 : 1;
 }
 
