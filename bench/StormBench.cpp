@@ -17,6 +17,7 @@
 // of the engine's tests, files in a temporary home.
 #include "ControllerRig.h"
 #include "Resident.h"
+#include "Stalls.h"
 
 #include "support/WaitFor.h"
 #include "ui/panel/PanelNavigation.h"
@@ -59,17 +60,6 @@ long long bytesWritten()
     return -1;
 }
 
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
-}
-
 double cpuSeconds()
 {
     rusage usage{};
@@ -89,28 +79,6 @@ std::string subagentLine(int block, int index)
         + std::to_string(index) + R"(","record":{"state":"working","app":"claude-code","title":"subagent )"
         + std::to_string(index) + R"("}}}}}})";
 }
-
-// The longest gap between two ticks of a 10 ms timer beyond its interval: how long a click would
-// have waited for the event loop.
-class Stalls : public QObject
-{
-public:
-    Stalls()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gap = m_clock.restart();
-            longest = std::max(longest, gap - 10);
-        });
-        m_clock.start();
-        m_timer.start(10);
-    }
-    qint64 longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
 
 int subagents(int count, bool panelOpen)
 {
@@ -155,8 +123,9 @@ int subagents(int count, bool panelOpen)
     std::printf("%6d subagents, %-8s %s in %7.2f s, CPU %7.2f s, written %9.0f kB, peak memory %6.1f MB, "
                 "longest stall %5lld ms, state.txt %lld B, events.log %lld B, rows %zu\n",
                 count, panelOpen ? "panel" : "headless", all ? "taken in" : "NOT ALL", seconds, cpu, bytes / 1e3,
-                peakKilobytes() / 1024.0, static_cast<long long>(stalls.longest), static_cast<long long>(size("state.txt")),
-                static_cast<long long>(size("events.log")), controller.rows().size());
+                peakResidentKilobytes() / 1024.0, static_cast<long long>(stalls.longest),
+                static_cast<long long>(size("state.txt")), static_cast<long long>(size("events.log")),
+                controller.rows().size());
     return all ? 0 : 1;
 }
 

@@ -211,9 +211,11 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
     for (const RecordVerdict &verdict : firstOf(decision.verdicts)) {
         const StatusRecord &r = verdict.record;
         out += "  ";
-        // Two ids from outside; the record's id is shown cleaned, as titles are.
+        // Two ids from outside, shown cleaned as titles are.
         const RecordSource::Vek *vek = r.source.asVek();
-        const RecordSource source = vek ? RecordSource::vek(vek->blockID, DisplayText::sanitize(vek->recordID)) : r.source;
+        const RecordSource source = vek
+            ? RecordSource::vek(DisplayText::sanitize(vek->blockID), DisplayText::sanitize(vek->recordID))
+            : r.source;
         out += DisplayText::shortened(source.text(), 2 * DisplayText::shownBytes);
         out += " state=";
         out += rawValue(r.state);

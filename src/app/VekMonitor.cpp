@@ -23,10 +23,11 @@ namespace {
 
 QString qt(const std::string &text) { return QString::fromStdString(text); }
 
-// The last six characters (not bytes) of a block id.
+// The last six characters (not bytes) of a block id, cleaned as titles are: the id stays the key as
+// it came, but a direction override in it must not turn the log line around.
 std::string shortID(const std::string &blockID)
 {
-    const std::u32string scalars = Unicode::decodeUtf8(blockID);
+    const std::u32string scalars = Unicode::decodeUtf8(DisplayText::sanitize(blockID));
     return Unicode::encodeUtf8(std::u32string_view(scalars).substr(scalars.size() > 6 ? scalars.size() - 6 : 0));
 }
 

@@ -18,12 +18,15 @@ struct File {
     StrictJson::Field<std::string> bridgeSessionId;
     StrictJson::Field<std::string> parkedJobId;
 
+    // The texts are only shown (the status only compared with two short words), so a megabyte in one
+    // is kept to its first few kilobytes; an id past them turns the file down.
     void readMember(StrictJson::Reader &r, std::string_view key)
     {
+        using StrictJson::Keep;
         using StrictJson::Keyed;
-        r.readMember(key, Keyed{"pid", pid}, Keyed{"sessionId", sessionId}, Keyed{"cwd", cwd}, Keyed{"name", name},
-                     Keyed{"status", status}, Keyed{"bridgeSessionId", bridgeSessionId},
-                     Keyed{"parkedJobId", parkedJobId});
+        r.readMember(key, Keyed{"pid", pid}, Keyed{"sessionId", sessionId, Keep::id}, Keyed{"cwd", cwd, Keep::shown},
+                     Keyed{"name", name, Keep::shown}, Keyed{"status", status, Keep::shown},
+                     Keyed{"bridgeSessionId", bridgeSessionId, Keep::id}, Keyed{"parkedJobId", parkedJobId, Keep::id});
     }
     bool complete() const
     {

@@ -1,5 +1,6 @@
 #include "StrictJsonReader.h"
 
+#include "DisplayText.h"
 #include "Unicode.h"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace tamb::StrictJson {
@@ -37,15 +39,23 @@ double parseDouble(std::string_view token)
 
 } // namespace
 
-void Reader::read(Field<std::string> &field)
+void Reader::read(Field<std::string> &field, Keep keep)
 {
     field = {};
     if (readNull())
         return;
-    if (peek() == '"')
-        field.value.emplace(readString());
-    else
+    if (peek() != '"') {
         skipWrong(field);
+        return;
+    }
+    // One byte past the bound tells a string that is longer from one that just fits.
+    const std::string_view text = readString(keep == Keep::all ? std::string_view::npos : DisplayText::keptBytes + 1);
+    if (keep == Keep::all || text.size() <= DisplayText::keptBytes)
+        field.value.emplace(text);
+    else if (keep == Keep::shown)
+        field.value.emplace(DisplayText::shortened(text, DisplayText::keptBytes));
+    else
+        field.wrong = true;
 }
 
 void Reader::enter()
@@ -83,9 +93,7 @@ void Reader::skip()
                 readKey();
             continue;
         }
-        case '"':
-            readString();
-            break;
+        case '"': readString(0); break;
         case 't':
             expectLiteral("true");
             break;
@@ -159,11 +167,24 @@ void Reader::expectLiteral(std::string_view literal)
 
 void Reader::skipPlainStringBytes()
 {
+    // Eight bytes at a time while none of them needs a look of its own: a path or a title of a
+    // megabyte is checked at the speed of a copy.
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto hasZeroByte = [](uint64_t word) { return (word - ones) & ~word & highs; };
+    while (pos_ + 8 <= text_.size()) {
+        uint64_t word;
+        std::memcpy(&word, text_.data() + pos_, 8);
+        // Past the ASCII, a quote, a backslash, or a control below 0x20.
+        if ((word & highs) | hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\'))
+            | ((word - ones * 0x20) & ~word & highs))
+            break;
+        pos_ += 8;
+    }
     while (pos_ < text_.size() && plainStringBytes[static_cast<unsigned char>(text_[pos_])])
         ++pos_;
 }
 
-std::string_view Reader::readString()
+std::string_view Reader::readString(size_t most)
 {
     const size_t start = ++pos_;
     for (;;) {
@@ -174,20 +195,25 @@ std::string_view Reader::readString()
         if (byte == '"')
             return text_.substr(start, pos_++ - start);
         if (byte == '\\')
-            return readEscapedString(start);
+            return readEscapedString(start, most);
         if (byte < 0x20)
             fail("control character in a string");
         checkUtf8Sequence();
     }
 }
 
-std::string_view Reader::readEscapedString(size_t start)
+std::string_view Reader::readEscapedString(size_t start, size_t most)
 {
-    unescaped_.assign(text_.substr(start, pos_ - start));
+    const auto keep = [&](std::string_view bytes) {
+        if (unescaped_.size() < most)
+            unescaped_.append(bytes.substr(0, most - unescaped_.size()));
+    };
+    unescaped_.clear();
+    keep(text_.substr(start, pos_ - start));
     for (;;) {
         const size_t run = pos_;
         skipPlainStringBytes();
-        unescaped_.append(text_.substr(run, pos_ - run));
+        keep(text_.substr(run, pos_ - run));
         if (pos_ == text_.size())
             fail("unterminated string");
         const auto byte = static_cast<unsigned char>(text_[pos_]);
@@ -196,47 +222,33 @@ std::string_view Reader::readEscapedString(size_t start)
             return unescaped_;
         }
         if (byte == '\\') {
-            readEscape();
+            const char32_t scalar = readEscape();
+            if (unescaped_.size() < most)
+                Unicode::appendUtf8(unescaped_, scalar);
         } else if (byte < 0x20) {
             fail("control character in a string");
         } else {
             const size_t sequence = pos_;
             checkUtf8Sequence();
-            unescaped_.append(text_.substr(sequence, pos_ - sequence));
+            keep(text_.substr(sequence, pos_ - sequence));
         }
     }
 }
 
-void Reader::readEscape()
+char32_t Reader::readEscape()
 {
     ++pos_;
     if (pos_ == text_.size())
         fail("unterminated string");
     switch (text_[pos_++]) {
-    case '"':
-        unescaped_ += '"';
-        return;
-    case '\\':
-        unescaped_ += '\\';
-        return;
-    case '/':
-        unescaped_ += '/';
-        return;
-    case 'b':
-        unescaped_ += '\b';
-        return;
-    case 'f':
-        unescaped_ += '\f';
-        return;
-    case 'n':
-        unescaped_ += '\n';
-        return;
-    case 'r':
-        unescaped_ += '\r';
-        return;
-    case 't':
-        unescaped_ += '\t';
-        return;
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
     case 'u':
         break;
     default:
@@ -256,7 +268,7 @@ void Reader::readEscape()
     // keeps a replacement character there, as browsers read it, rather than losing the document.
     if (Unicode::isHighSurrogate(scalar) || Unicode::isLowSurrogate(scalar))
         scalar = Unicode::replacementCharacter;
-    Unicode::appendUtf8(unescaped_, scalar);
+    return scalar;
 }
 
 uint32_t Reader::readHex4()
@@ -290,7 +302,8 @@ std::string_view Reader::readKey()
 {
     if (peek() != '"')
         fail("expected a key");
-    const std::string_view key = readString();
+    // Every key looked for is short: a longer one, cut, still matches none.
+    const std::string_view key = readString(DisplayText::keptBytes + 1);
     if (peek() != ':')
         fail("expected a colon");
     ++pos_;

@@ -32,14 +32,29 @@ struct Field {
 
 class Reader;
 
-// A field with the key that it is read from.
+// What is kept of a string value. Every string is checked to its end, but of one of megabytes only so
+// much is kept that nothing after the reading costs more for it (DisplayText::keptBytes).
+enum class Keep {
+    // All of it: a word compared with known ones and dropped.
+    all,
+    // An id, which is a key: kept whole, or, when longer, read as a value of the wrong type rather than
+    // cut into another id.
+    id,
+    // A text that is only shown: its first whole characters within the bound and an ellipsis.
+    shown,
+};
+
+// A field with the key that it is read from, and what is kept of a string in it.
 template<class T>
 struct Keyed {
     std::string_view key;
     Field<T> &field;
+    Keep keep = Keep::all;
 };
 template<class T>
 Keyed(const char *, Field<T> &) -> Keyed<T>;
+template<class T>
+Keyed(const char *, Field<T> &, Keep) -> Keyed<T>;
 
 // A structure read from a JSON object: readMember consumes the value of each member (mostly through
 // Reader::readMember with its keyed fields), complete tells whether its fields read well.
@@ -66,7 +81,7 @@ public:
     }
 
     // One value into a field: null leaves it absent, a value of another type marks it wrong.
-    void read(Field<std::string> &field);
+    void read(Field<std::string> &field, Keep keep = Keep::all);
     void read(Field<int64_t> &field) { readInteger(field); }
     void read(Field<int32_t> &field) { readInteger(field); }
     // Any number, as the nearest double.
@@ -90,9 +105,16 @@ public:
         }
     }
 
-    // An array whose every element must read as a present, well-read T.
+    // A value that holds no string of its own: nothing to keep.
     template<class T>
-    void read(Field<std::vector<T>> &field)
+    void read(Field<T> &field, Keep)
+    {
+        read(field);
+    }
+
+    // An array whose every element must read as a present, well-read T; `keep` applies to each.
+    template<class T>
+    void read(Field<std::vector<T>> &field, Keep keep = Keep::all)
     {
         field = {};
         if (readNull())
@@ -104,7 +126,7 @@ public:
         std::vector<T> &items = field.value.emplace();
         readArray([&] {
             Field<T> item;
-            read(item);
+            read(item, keep);
             if (item.requiredOK())
                 items.push_back(std::move(*item.value));
             else
@@ -121,7 +143,7 @@ public:
     template<class... T>
     void readMember(std::string_view key, Keyed<T>... fields)
     {
-        if (!((key == fields.key && (read(fields.field), true)) || ...))
+        if (!((key == fields.key && (read(fields.field, fields.keep), true)) || ...))
             skip();
     }
 
@@ -134,11 +156,13 @@ private:
     bool readNull();
     void expectLiteral(std::string_view literal);
     // At a quote: the string's text, a view of the input or, when it holds escapes, of a buffer that
-    // the next string replaces.
-    std::string_view readString();
+    // the next string replaces. Of an escaped string, that buffer keeps the first `most` bytes (a few
+    // more when a character ends past them), so a megabyte of escapes costs no memory to check.
+    std::string_view readString(size_t most = std::string_view::npos);
     void skipPlainStringBytes();
-    std::string_view readEscapedString(size_t start);
-    void readEscape();
+    std::string_view readEscapedString(size_t start, size_t most);
+    // At a backslash: the character the escape stands for.
+    char32_t readEscape();
     uint32_t readHex4();
     void checkUtf8Sequence();
     std::string_view readKey();

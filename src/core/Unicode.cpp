@@ -110,9 +110,11 @@ Decoded decodeFirst(std::string_view bytes)
 
 std::u32string decodeUtf8(std::string_view bytes)
 {
-    std::u32string out;
-    out.reserve(bytes.size());
-    decode(bytes, [&](char32_t c) { out += c; });
+    // Never more scalars than bytes: filled in place and cut to length, with no check per scalar.
+    std::u32string out(bytes.size(), U'\0');
+    size_t length = 0;
+    decode(bytes, [&](char32_t c) { out[length++] = c; });
+    out.resize(length);
     return out;
 }
 

@@ -5,16 +5,24 @@
 #include "StrictJsonReader.h"
 #include "Unicode.h"
 
+#include <algorithm>
+
 namespace tamb::VekParser {
 
 namespace {
 
 using StrictJson::Field;
+using StrictJson::Keep;
 using StrictJson::Keyed;
 using StrictJson::Reader;
 
 // Each wire object is read in full before any of it is used, so a bad value anywhere fails the whole
 // document, also in a part that the document's kind does not use.
+//
+// Of the texts that are only shown, no more than a few kilobytes are kept, so a record of megabytes
+// costs the model and every pass what a short one does. Ids are keys and are never cut: one past
+// that bound is no id the companion makes, and fails its document (its one record, its one event)
+// like an id of the wrong type, rather than standing for another id that shares its start.
 
 struct WireRecord {
     struct Owner {
@@ -37,10 +45,10 @@ struct WireRecord {
 
     void readMember(Reader &r, std::string_view key)
     {
-        r.readMember(key, Keyed{"id", id}, Keyed{"state", state}, Keyed{"app", app},
-                     Keyed{"effective_app", effectiveApp}, Keyed{"title", title}, Keyed{"kind", kind},
-                     Keyed{"msg", msg}, Keyed{"progress", progress}, Keyed{"owner", owner},
-                     Keyed{"updated_at", updatedAt});
+        r.readMember(key, Keyed{"id", id, Keep::id}, Keyed{"state", state}, Keyed{"app", app, Keep::shown},
+                     Keyed{"effective_app", effectiveApp, Keep::shown}, Keyed{"title", title, Keep::shown},
+                     Keyed{"kind", kind, Keep::shown}, Keyed{"msg", msg, Keep::shown}, Keyed{"progress", progress},
+                     Keyed{"owner", owner}, Keyed{"updated_at", updatedAt});
     }
 
     bool complete() const
@@ -90,7 +98,7 @@ struct StatusPayload {
 
     void readMember(Reader &r, std::string_view key)
     {
-        r.readMember(key, Keyed{"id", id}, Keyed{"record", record}, Keyed{"ids", ids});
+        r.readMember(key, Keyed{"id", id, Keep::id}, Keyed{"record", record}, Keyed{"ids", ids, Keep::id});
     }
     bool complete() const { return id.optionalOK() && record.optionalOK() && ids.optionalOK(); }
 };
@@ -103,7 +111,7 @@ struct BlockEventPayload {
 
     void readMember(Reader &r, std::string_view key)
     {
-        r.readMember(key, Keyed{"block_id", blockID}, Keyed{"creator_name", creatorName}, Keyed{"name", name},
+        r.readMember(key, Keyed{"block_id", blockID, Keep::id}, Keyed{"creator_name", creatorName}, Keyed{"name", name},
                      Keyed{"payload", payload});
     }
     bool complete() const
@@ -126,7 +134,7 @@ struct SessionEvent {
 struct SessionRef {
     Field<std::string> sessionID;
 
-    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"session_id", sessionID}); }
+    void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"session_id", sessionID, Keep::id}); }
     bool complete() const { return sessionID.requiredOK(); }
 };
 
@@ -137,7 +145,7 @@ struct Payload {
 
     void readMember(Reader &r, std::string_view key)
     {
-        r.readMember(key, Keyed{"session_id", sessionID}, Keyed{"session", session}, Keyed{"event", event});
+        r.readMember(key, Keyed{"session_id", sessionID, Keep::id}, Keyed{"session", session}, Keyed{"event", event});
     }
     bool complete() const { return sessionID.optionalOK() && session.optionalOK() && event.optionalOK(); }
 };
@@ -173,7 +181,8 @@ struct ClientList {
 
         void readMember(Reader &r, std::string_view key)
         {
-            r.readMember(key, Keyed{"client_id", clientID}, Keyed{"info", info}, Keyed{"principal", principal});
+            r.readMember(key, Keyed{"client_id", clientID, Keep::id}, Keyed{"info", info},
+                         Keyed{"principal", principal});
         }
         bool complete() const { return clientID.requiredOK() && info.optionalOK() && principal.optionalOK(); }
     };
@@ -204,7 +213,7 @@ struct BlockList {
 
         void readMember(Reader &r, std::string_view key)
         {
-            r.readMember(key, Keyed{"block_id", blockID}, Keyed{"creator_name", creatorName});
+            r.readMember(key, Keyed{"block_id", blockID, Keep::id}, Keyed{"creator_name", creatorName});
         }
         bool complete() const { return blockID.requiredOK() && creatorName.requiredOK(); }
     };
@@ -213,6 +222,39 @@ struct BlockList {
     void readMember(Reader &r, std::string_view key) { r.readMember(key, Keyed{"blocks", blocks}); }
     bool complete() const { return blocks.requiredOK(); }
 };
+
+bool isBlank(char32_t c)
+{
+    return c == U'\t' || Unicode::isSpaceSeparator(c);
+}
+
+// The piece without the tabs and space separators around it; the bytes of a character that is not
+// well-formed are no blank.
+std::string_view withoutBlanksAround(std::string_view piece)
+{
+    while (!piece.empty()) {
+        const Unicode::Decoded d = Unicode::decodeFirst(piece);
+        if (!isBlank(d.scalar))
+            break;
+        piece.remove_prefix(d.length);
+    }
+    while (!piece.empty()) {
+        size_t last = piece.size() - 1;
+        while (last > 0 && piece.size() - last < 4 && (static_cast<unsigned char>(piece[last]) & 0xC0) == 0x80)
+            --last;
+        const Unicode::Decoded d = Unicode::decodeFirst(piece.substr(last));
+        if (!d.wellFormed || d.length != piece.size() - last || !isBlank(d.scalar))
+            break;
+        piece.remove_suffix(d.length);
+    }
+    return piece;
+}
+
+// A piece of the version output as the summary holds it: well-formed and of a few kilobytes at most.
+std::string shownPiece(std::string_view piece)
+{
+    return Unicode::repairUtf8(piece.substr(0, DisplayText::keptBytes));
+}
 
 std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
 {
@@ -297,43 +339,24 @@ std::optional<AppClient> appClient(std::string_view json)
 
 std::optional<std::string> versionSummary(std::string_view output)
 {
-    // Pieces between line feeds, trimmed of tabs and space separators but not of line breaks.
-    std::vector<std::u32string> pieces;
-    std::u32string current;
-    auto endPiece = [&] {
-        if (current.empty())
-            return;
-        auto isBlank = [](char32_t c) { return c == U'\t' || Unicode::isSpaceSeparator(c); };
-        size_t first = 0, last = current.size();
-        while (first < last && isBlank(current[first]))
-            ++first;
-        while (last > first && isBlank(current[last - 1]))
-            --last;
-        pieces.push_back(current.substr(first, last - first));
-        current.clear();
-    };
-    for (char32_t c : Unicode::decodeUtf8(output)) {
-        if (c == U'\n')
-            endPiece();
-        else
-            current += c;
+    // The first piece between line feeds that starts with each prefix once tabs and space separators
+    // around it are trimmed (line breaks are not): looked for in place, as the output may be a
+    // megabyte of lines.
+    std::optional<std::string_view> version, api;
+    for (size_t start = 0; start <= output.size() && !(version && api);) {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string_view piece = withoutBlanksAround(output.substr(start, end - start));
+        if (!version && piece.starts_with("vek "))
+            version = piece;
+        else if (!api && piece.starts_with("api: "))
+            api = piece;
+        start = end + 1;
     }
-    endPiece();
-
-    auto firstStartingWith = [&](std::u32string_view prefix) -> const std::u32string * {
-        for (const auto &piece : pieces) {
-            if (piece.starts_with(prefix))
-                return &piece;
-        }
-        return nullptr;
-    };
-    const std::u32string *version = firstStartingWith(U"vek ");
     if (!version)
         return std::nullopt;
-    const std::u32string *api = firstStartingWith(U"api: ");
-    std::string summary = Unicode::encodeUtf8(*version);
+    std::string summary = shownPiece(*version);
     if (api)
-        summary += ", api " + Unicode::encodeUtf8(std::u32string_view(*api).substr(5));
+        summary += ", api " + shownPiece(api->substr(5));
     // Only ever shown, in the log and the state file.
     return DisplayText::shortened(DisplayText::sanitize(summary));
 }

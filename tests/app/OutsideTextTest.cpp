@@ -3,6 +3,8 @@
 
 #include "ControllerRig.h"
 
+#include "core/DisplayText.h"
+#include "core/Unicode.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -74,7 +76,7 @@ DebugFiles debugFiles(ControllerRig &rig, size_t records)
 
 // 60 records with a megabyte app name each, 21 session files with a 900 kB status and a version
 // text of a megabyte: every outside field is cut to a few hundred bytes with an ellipsis, so the log
-// stays under a megabyte and the state file under 100 kB.
+// stays under a megabyte and the state file under 100 kB, and the model keeps a few kilobytes of each.
 TEST(OutsideText, HugeFieldsLeaveTheDebugFilesSmall)
 {
     ControllerRig rig;
@@ -104,6 +106,16 @@ TEST(OutsideText, HugeFieldsLeaveTheDebugFilesSmall)
     for (const std::string &reason : rig.inhibitor->held)
         EXPECT_LT(reason.size(), 400u);
     EXPECT_FALSE(rig.inhibitor->held.empty());
+
+    // The model holds a few kilobytes of each, not the megabyte: what every pass copies and compares.
+    const size_t bound = DisplayText::keptBytes + ellipsis.size();
+    for (const auto &[source, record] : rig.controller->store().records())
+        EXPECT_LE(record.app.value_or("").size(), bound);
+    ASSERT_EQ(rig.controller->claudeSessions().size(), 21u);
+    for (const ClaudeSession &session : rig.controller->claudeSessions()) {
+        EXPECT_LE(session.rawStatus.value_or("").size(), bound);
+        EXPECT_LE(session.cwd.value_or("").size(), bound);
+    }
 }
 
 // Direction overrides and controls in every field of a record, a session's status and the version:
@@ -214,4 +226,61 @@ TEST(OutsideText, RecordIdsOfInvisibleCharactersStayApartFromTheBlocksOwnRecord)
     EXPECT_NE(files.log.find(R"(removed [""])"), std::string::npos) << files.log;
     EXPECT_EQ(files.state.find("\u202E"), std::string::npos);
     EXPECT_EQ(files.log.find("\u202E"), std::string::npos);
+}
+
+// Block ids with direction overrides, isolates and marks: the store keeps each as it came, so that a
+// removal or a closing under the same id reaches its records, while the state file's record list and
+// the log's "vek:" lines show it cleaned, as titles are, and hold no bidi control at all.
+TEST(OutsideText, BlockIdsWithBidiControlsAreCleanedWhereShownAndKeptRawAsKeys)
+{
+    const struct {
+        std::string json;
+        std::string raw;
+        std::string shown;
+    } blocks[] = {
+        {R"(blk-1\u202Eevil)", "blk-1\u202Eevil", "blk-1evil"},
+        {R"(blk-2\u2066x\u2069y)", "blk-2\u2066x\u2069y", "blk-2xy"},
+        {R"(\u202Dblk-3\u200F\u061Cz\u202C)", "\u202Dblk-3\u200F\u061Cz\u202C", "blk-3z"},
+        {"blk-4\u202Bq\u2067", "blk-4\u202Bq\u2067", "blk-4q"}, // written without escapes
+        {R"(blk-5\u202Aw\u2068)", "blk-5\u202Aw\u2068", "blk-5w"},
+    };
+    ControllerRig rig;
+    std::string lines;
+    for (size_t i = 0; i < std::size(blocks); ++i)
+        lines += recordLine(blocks[i].json, "", R"(,"app":"app)" + std::to_string(i) + "\"") + "\n";
+    lines += removalLine(blocks[3].json, R"([""])") + "\n";
+    lines +=
+        R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":")"
+        + blocks[4].json + "\"}}}}\n";
+    companionPrints(rig, lines, "vek 1.0\napi: 7\n");
+
+    rig.controller->start();
+    const DebugFiles files = debugFiles(rig, 3);
+    const auto &store = rig.controller->store().records();
+    for (size_t i = 0; i < std::size(blocks); ++i)
+        EXPECT_EQ(store.count(RecordSource::vek(blocks[i].raw, "")), i < 3 ? 1u : 0u) << blocks[i].shown;
+
+    for (const char32_t control : {U'\u061C', U'\u200E', U'\u200F', U'\u202A', U'\u202B', U'\u202C', U'\u202D',
+                                   U'\u202E', U'\u2066', U'\u2067', U'\u2068', U'\u2069'}) {
+        std::string encoded;
+        Unicode::appendUtf8(encoded, control);
+        EXPECT_EQ(files.state.find(encoded), std::string::npos) << std::hex << uint32_t(control) << " in:\n"
+                                                                << files.state;
+        EXPECT_EQ(files.log.find(encoded), std::string::npos) << std::hex << uint32_t(control) << " in:\n" << files.log;
+    }
+    // Each shown cleaned; the log shows an id's last six characters.
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+        const std::string &shown = blocks[i].shown;
+        const std::string lastSix = shown.substr(shown.size() - 6);
+        EXPECT_NE(files.log.find("vek: " + lastSix + " app" + std::to_string(i) + " working\n"), std::string::npos)
+            << files.log;
+        if (i >= 3)
+            continue;
+        EXPECT_NE(files.state.find("vek(blockID: \"" + shown + "\", recordID: \"\") state=working app=app"
+                                   + std::to_string(i) + " "),
+                  std::string::npos)
+            << files.state;
+    }
+    EXPECT_NE(files.log.find("vek: " + blocks[3].shown.substr(blocks[3].shown.size() - 6) + R"( removed [""])"),
+              std::string::npos);
 }
