@@ -460,7 +460,9 @@ void Controller::followHoldStanding()
         standing = HoldStanding::notWanted;
     else if (assertion.stands())
         standing = HoldStanding::held;
-    else if (assertion.isAsking())
+    else if (assertion.isAsking() && assertion.refusal().empty())
+        // Asking again after every service refused stays refused until one grants: each pass asks
+        // anew, and the icon must not flash awake for the length of every round.
         standing = HoldStanding::asking;
     assign(m_holdStanding, standing, &Controller::holdStandingChanged);
 }

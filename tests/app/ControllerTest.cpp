@@ -176,16 +176,28 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
     EXPECT_EQ(standing.count(), 1);
 
+    // Every later pass asks again; until a service grants, the refusal is what stands, so the icon
+    // and the state file do not flash back to asking for the length of each round.
+    rig.controller->evaluate();
+    EXPECT_EQ(rig.inhibitor->waiting(), 1u);
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
+    EXPECT_EQ(standing.count(), 1);
+    EXPECT_NE(readFile(state).find("inhibitor: none  refused: Access denied\n"), std::string::npos);
+    rig.inhibitor->answerWaiting();
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
+    EXPECT_EQ(standing.count(), 1);
+
     rig.inhibitor->fails = false;
     rig.inhibitor->passedOverText = "portal refused";
     rig.controller->evaluate();
     EXPECT_FALSE(rig.controller->assertion().isHeld());
+    EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
     rig.inhibitor->answerWaiting();
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
     EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
     EXPECT_EQ(readFile(state).find("inhibitor:"), std::string::npos);
     EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::held);
-    EXPECT_EQ(standing.count(), 3); // asking again, then held
+    EXPECT_EQ(standing.count(), 2); // held once a service grants
     // Told in the log file at once, though the state it shows is as before.
     EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("refused before: portal refused"), std::string::npos);
 }

@@ -375,8 +375,20 @@ class PanelEdges(Scenario):
         desktop.start_tamb({'QT_SCALE_FACTOR': str(scale)} if scale != 1 else None)
         self.find_icon(LIGHT, False, 'edges-bar-%s' % scale)
         x, y, w, h = self.open_panel()
-        time.sleep(0.3)  # the first paint after mapping
-        image = desktop.screenshot('edges-panel-%s' % scale)
+
+        def rows(image):
+            return [[image.pixel(x + i, row) for i in range(w)] for row in (y, y + h - 2, y + h - 1)]
+
+        # The first paint after mapping may come late on a loaded machine: the rows looked at must
+        # read the same in two screenshots in a row.
+        last = [None]
+
+        def settled():
+            image = desktop.screenshot('edges-panel-%s' % scale)
+            now = rows(image)
+            same, last[0] = now == last[0], now
+            return image if same else None
+        image = wait_for(settled, what='the panel to be painted')
         fill = image.pixel(x + w // 2, y + h - 2)  # the footer's quiet middle, a row up
 
         def insets(row):
