@@ -3,6 +3,7 @@
 #include "fakes/FakeSleepInhibitor.h"
 #include "platform/SleepAssertion.h"
 #include "platform/linux/BusName.h"
+#include "platform/linux/LinuxPowerSource.h"
 #include "platform/linux/LinuxRootDomain.h"
 #include "platform/linux/LinuxSleepInhibitor.h"
 #include "platform/linux/LinuxSystemSleep.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace tamb {
 namespace {
@@ -891,16 +893,68 @@ TEST(SystemBusRestart, ALostBusIsToldAtOnceAndRetaken)
     QObject::connect(bus.get(), &SystemBus::lost, [&] { lostAfter = clock.elapsed(); });
     QObject::connect(bus.get(), &SystemBus::replaced, [&] { ++replaced; });
 
-    for (int round = 1; round <= 2; ++round) {
+    for (int round = 1; round <= 3; ++round) {
         lostAfter = -1;
         system.stop();
         clock.start();
         ASSERT_TRUE(waitUntil([&] { return lostAfter >= 0; }));
-        // A look once a second, begun as the bus was made, would not have come for most of a second.
-        EXPECT_LT(lostAfter, 400) << "round " << round;
+        // The end is told within a few milliseconds; a look once a second, begun as the bus was made,
+        // would come this soon in about one round of seven, in all three once in some 300 runs.
+        EXPECT_LT(lostAfter, 150) << "round " << round;
         system.start();
         EXPECT_TRUE(tamb::test::waitFor([&] { return replaced == round; }, std::chrono::seconds(10)));
     }
+}
+
+// Listening to UPower and logind, as is done anew on each connection after a bus restart, asks the bus
+// daemon nothing to wait for: a hook on a service's name once waited up to 25 s for its owner.
+TEST(SystemBusRestart, ListeningOnANewConnectionWaitsForNoStoppedDaemon)
+{
+    QDBusConnection bus = freshConnection(Bus::System);
+    ASSERT_TRUE(bus.isConnected());
+    StoppedDaemon stopped(Bus::System);
+    QElapsedTimer clock;
+    clock.start();
+    LinuxPowerSource power(bus, QStringLiteral(TAMB_FIXTURES "/power_supply/battery-energy"));
+    EXPECT_TRUE(power.watch([] {}));
+    EXPECT_FALSE(power.readOnAC());
+    LinuxRootDomain lid(bus, QStringLiteral(TAMB_FIXTURES "/acpi_lid/closed"));
+    EXPECT_TRUE(lid.rootDomainFlag("AppleClamshellState"));
+    EXPECT_LT(clock.elapsed(), 500);
+}
+
+// Without a bus, its socket is looked at ever less often (after 1, 3, 7 s, ...): a machine with no
+// system bus is not woken every second for good.
+TEST(SystemBusRestart, ALostBusIsLookedForLessAndLessOften)
+{
+    RestartingSystemBus system{QStringList()};
+    system.start();
+    auto bus = std::make_shared<SystemBus>(system.connect(), system.address());
+    system.stop();
+    QElapsedTimer clock;
+    clock.start();
+    const QString socketPath = system.address().mid(QStringLiteral("unix:path=").size());
+    QFile::remove(socketPath);
+    // A socket that hangs up on every caller: each look is one connection to it, and finds no bus.
+    const int refusing = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.toUtf8().constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(refusing, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(refusing, 8), 0);
+    std::vector<qint64> looks;
+    EXPECT_TRUE(tamb::test::waitFor(
+        [&] {
+            for (int caller; (caller = ::accept(refusing, nullptr, nullptr)) >= 0; ::close(caller))
+                looks.push_back(clock.elapsed());
+            return looks.size() >= 3;
+        },
+        std::chrono::seconds(20)));
+    ::close(refusing);
+    QFile::remove(socketPath);
+    // Once a second, the third look came after 3 s.
+    ASSERT_GE(looks.size(), 3U);
+    EXPECT_GT(looks[2], 5000) << "looks after " << looks[0] << ", " << looks[1] << ", " << looks[2] << " ms";
 }
 
 TEST(InhibitorOnTheBus, WithoutBusesNothingIsHeld)

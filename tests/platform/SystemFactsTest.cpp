@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
         LidActionCase{"external_power_action_ignored_on_battery", {{"HandleLidSwitchExternalPower", "lock"}}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Anyone on the bus may send a signal from logind's path: one that claims the lid closed but comes
+// from another connection moves nothing, while logind's own still counts at once.
+TEST_F(LogindLidTest, AForgedLidChangeIsNotTaken)
+{
+    LinuxRootDomain domain(systemBus(), lidButtons("closed"));
+    ASSERT_TRUE(waitUntil([&] { return !domain.rootDomainFlag(kLidClosed); }));
+    QDBusMessage forged = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    forged << QStringLiteral("org.freedesktop.login1.Manager") << QVariantMap{{"LidClosed", true}} << QStringList();
+    QDBusConnection forger = freshConnection(Bus::System);
+    ASSERT_TRUE(forger.send(forged));
+    // The daemon passes on each connection's messages in order: once both pings are answered, the
+    // forged signal has reached this process.
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    ASSERT_EQ(forger.call(ping).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(systemBus().call(ping).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(domain.rootDomainFlag(kLidClosed));
+
+    update({{"LidClosed", true}});
+    EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+}
+
 TEST_F(LogindLidTest, UnknownNamesAreFalse)
 {
     update({{"LidClosed", true}});

@@ -121,6 +121,12 @@ QDBusConnection missingBus()
                                          QStringLiteral("tamb-test-missing"));
 }
 
+QDBusConnection freshConnection(Bus bus)
+{
+    static int count = 0;
+    return QDBusConnection::connectToBus(buses().address(bus), QStringLiteral("tamb-test-fresh-%1").arg(++count));
+}
+
 std::unique_ptr<MockService> MockService::fromTemplate(const QString &templateName, const QString &service,
                                                        const QString &path, Bus bus)
 {

@@ -52,6 +52,8 @@ QDBusConnection systemBus();
 QDBusConnection sessionBus();
 // A connection that never reached a bus.
 QDBusConnection missingBus();
+// A connection of its own to the test bus, on which nothing has watched any name yet.
+QDBusConnection freshConnection(Bus bus);
 
 // The bus's daemon stopped (SIGSTOP) for as long as this lives, as a daemon swapped out or held in
 // a debugger is: it keeps every connection and message and answers nothing. Whatever the test asks

@@ -38,9 +38,15 @@ void BusName::askBus()
     // The bus's answers only fill in what is still unknown: an announcement or a service's reply
     // taken in meanwhile is at least as new as they are.
     if (owned_ == Known::unknown)
-        askBus(QStringLiteral("NameHasOwner"), {name_}, askingOwner_, [this](const QDBusMessage &reply) {
-            if (owned_ == Known::unknown && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                owned_ = reply.arguments().first().toBool() ? Known::yes : Known::no;
+        askBus(QStringLiteral("GetNameOwner"), {name_}, askingOwner_, [this](const QDBusMessage &reply) {
+            if (owned_ != Known::unknown)
+                return;
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                owned_ = Known::yes;
+                owner_ = reply.arguments().first().toString();
+            } else if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                owned_ = Known::no;
+            }
         });
     if (activatable_ == Known::unknown)
         askBus(QStringLiteral("ListActivatableNames"), {}, askingActivatable_, [this](const QDBusMessage &reply) {
@@ -75,9 +81,11 @@ void BusName::learn(const QDBusMessage &reply)
         && reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown)) {
         // The bus would have started a service it could.
         owned_ = Known::no;
+        owner_.clear();
         activatable_ = Known::no;
     } else if (reply.service().startsWith(QLatin1Char(':'))) {
         owned_ = Known::yes;
+        owner_ = reply.service();
     }
 }
 
@@ -91,6 +99,7 @@ void BusName::ownerChanged(const QString &name, const QString &oldOwner, const Q
     if (name != name_)
         return;
     owned_ = newOwner.isEmpty() ? Known::no : Known::yes;
+    owner_ = newOwner;
     if (!oldOwner.isEmpty())
         Q_EMIT vanished(oldOwner);
     if (!newOwner.isEmpty())

@@ -20,6 +20,8 @@ public:
     BusName(QDBusConnection bus, QString name, QObject *parent = nullptr);
 
     const QString &name() const { return name_; }
+    // The unique name of the name's owner, as last learnt; empty while unknown or unowned.
+    const QString &owner() const { return owner_; }
 
     // False while the name is known to have no owner and the bus would not start its service, and
     // without a bus. Never waits: the bus daemon is asked in the background (first when this is
@@ -56,6 +58,7 @@ private:
     QDBusConnection bus_;
     QString name_;
     Known owned_ = Known::unknown;
+    QString owner_;
     Known activatable_ = Known::unknown;
     bool askingOwner_ = false;
     bool askingActivatable_ = false;

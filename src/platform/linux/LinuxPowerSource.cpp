@@ -2,8 +2,8 @@
 
 #include "DBusProperties.h"
 #include "Sysfs.h"
-#include "upower_proxy.h"
 
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
@@ -181,9 +181,11 @@ void LinuxPowerSource::askUPower()
 
 void LinuxPowerSource::askForDevices(std::optional<bool> onBattery)
 {
-    UPowerProxy upower(kUPowerService, kUPowerPath, bus_);
-    upower.setTimeout(kBusTimeoutMs);
-    auto *watcher = new QDBusPendingCallWatcher(upower.EnumerateDevices(), rounds_.get());
+    // A message rather than the generated proxy: a proxy, when made, asks the bus daemon who owns
+    // its name and waits for the answer, up to 25 s from a stopped daemon.
+    const QDBusMessage enumerate =
+        QDBusMessage::createMethodCall(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("EnumerateDevices"));
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(enumerate, kBusTimeoutMs), rounds_.get());
     connect(watcher, &QDBusPendingCallWatcher::finished, rounds_.get(), [this, watcher, onBattery] {
         watcher->deleteLater();
         const QDBusPendingReply<QList<QDBusObjectPath>> devices = *watcher;
@@ -234,14 +236,16 @@ void LinuxPowerSource::subscribe()
 {
     watching_ = true;
     // UPower's own properties and each device's arrive as PropertiesChanged on their own paths;
-    // the service coming or going changes where the answers come from.
+    // the service coming or going changes where the answers come from. Matched by what they say
+    // rather than by who sends them: a hook on a well-known name makes the connection ask the bus
+    // daemon for the name's owner and wait for the answer, up to 25 s from a stopped daemon. A
+    // signal sent by another only makes UPower be asked again.
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
-    bus_.connect(kUPowerService, QString(), properties, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(upowerChanged()));
-    bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceAdded"), this,
-                 SLOT(upowerChanged()));
-    bus_.connect(kUPowerService, kUPowerPath, kUPowerService, QStringLiteral("DeviceRemoved"), this,
-                 SLOT(upowerChanged()));
+    for (const QString &interface : {kUPowerService, kDeviceInterface})
+        bus_.connect(QString(), QString(), properties, QStringLiteral("PropertiesChanged"), {interface}, QString(),
+                     this, SLOT(upowerChanged()));
+    for (const QString &signal : {QStringLiteral("DeviceAdded"), QStringLiteral("DeviceRemoved")})
+        bus_.connect(QString(), kUPowerPath, kUPowerService, signal, this, SLOT(upowerChanged()));
     // Queued: a read that takes in the owner's change first must not run the owner's handler inside it.
     connect(upower_.get(), &BusName::appeared, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);
     connect(upower_.get(), &BusName::vanished, this, &LinuxPowerSource::upowerChanged, Qt::QueuedConnection);

@@ -82,10 +82,13 @@ void LinuxRootDomain::listen()
     const auto forget = [this] { lidKnown_ = false; };
     connect(logind_.get(), &BusName::appeared, this, forget);
     connect(logind_.get(), &BusName::vanished, this, forget);
+    // Matched by what it says rather than by who sends it: a hook on a well-known name makes the
+    // connection ask the bus daemon for the name's owner and wait for the answer, up to 25 s from a
+    // stopped daemon. The sender is weighed on arrival instead.
     if (bus_.isConnected())
-        bus_.connect(kLogind.service, kLogind.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                     QStringLiteral("PropertiesChanged"), this,
-                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        bus_.connect(QString(), kLogind.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), {kLogind.interface}, QString(), this,
+                     SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
 }
 
 bool LinuxRootDomain::rootDomainFlag(const std::string &name)
@@ -98,10 +101,16 @@ bool LinuxRootDomain::rootDomainFlag(const std::string &name)
 }
 
 void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariantMap &changed,
-                                        const QStringList &invalidated)
+                                        const QStringList &invalidated, const QDBusMessage &message)
 {
     if (interface != kLogind.interface)
         return;
+    // Anyone on the bus may send this signal; from any but logind's known owner it only makes
+    // logind be asked again.
+    if (message.service().isEmpty() || message.service() != logind_->owner()) {
+        lidKnown_ = false;
+        return;
+    }
     const QString lid = QStringLiteral("LidClosed");
     if (changed.contains(lid) && changed.value(lid).metaType() == QMetaType::fromType<bool>()) {
         lidKnown_ = true;

@@ -5,6 +5,7 @@
 #include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,9 @@ public:
     void refreshFlags(std::function<void()> done) override;
 
 private Q_SLOTS:
-    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+    // `message` tells who sent it: only logind's own word on the lid is taken.
+    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated,
+                           const QDBusMessage &message);
 
 private:
     // Takes logind's announcements on the bus's current connection.

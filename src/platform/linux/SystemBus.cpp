@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,9 +18,11 @@ namespace tamb {
 
 namespace {
 
-// How often a lost bus is looked for: what was lost with it is taken again within a few of these
-// once the bus and its services are back.
+// How often a lost bus is looked for: first after a second, then twice as long each time up to the
+// longest wait, so that a machine with no system bus at all is not woken every second, while a bus
+// that comes back is still taken again within about 10 s.
 constexpr int kRetryMs = 1000;
+constexpr int kLongestRetryMs = 8000;
 
 // The socket of a "unix:path=" or "unix:abstract=" address (abstract ones start with a zero byte);
 // empty for any other.
@@ -73,6 +76,7 @@ SystemBus::SystemBus(QDBusConnection connection, QString address)
         return;
     retry_.setInterval(kRetryMs);
     connect(&retry_, &QTimer::timeout, this, [this] {
+        retry_.setInterval(std::min(retry_.interval() * 2, kLongestRetryMs));
         if (probe_ < 0)
             probe();
     });
@@ -110,7 +114,7 @@ void SystemBus::gone()
     if (connection_.isConnected() || lostTold_)
         return;
     lostTold_ = true;
-    retry_.start();
+    retry_.start(kRetryMs);
     // The bus tells no owner change once it is gone: what it granted is lost now.
     Q_EMIT lost();
 }

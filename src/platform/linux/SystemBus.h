@@ -13,7 +13,8 @@ namespace tamb {
 // The current connection to a bus that can restart (the system bus, with its daemon), shared by
 // everything that talks to it. The connection's own end (the "Disconnected" that libdbus hands
 // its client) tells lost() at once; from then on, and only then, the bus at `address` is looked
-// at every second until its daemon answers and it is connected to again. Then replaced() is told,
+// at, after 1 s, then ever less often down to once every 8 s, until its daemon answers and it is
+// connected to again. Then replaced() is told,
 // and whatever was made for the old connection is to be made anew on connection().
 class SystemBus : public QObject {
     Q_OBJECT
