@@ -460,7 +460,7 @@ void Controller::followHoldStanding()
         standing = HoldStanding::notWanted;
     else if (assertion.stands())
         standing = HoldStanding::held;
-    else if (assertion.isAsking() && assertion.refusal().empty())
+    else if (assertion.isAsking() && !assertion.isRefusedAsWanted())
         // Asking again after every service refused stays refused until one grants: each pass asks
         // anew, and the icon must not flash awake for the length of every round.
         standing = HoldStanding::asking;

@@ -135,7 +135,7 @@ std::string Controller::inhibitorText() const
     } else {
         text = "none";
     }
-    if (assertion.isAsking() && assertion.refusal().empty())
+    if (assertion.isAsking() && !assertion.isRefusedAsWanted())
         text += "  asking for " + named(assertion.wantedReason());
     else if (!assertion.refusal().empty())
         text += (standing ? "  refused for " + named(assertion.wantedReason()) + ": " : std::string("  refused: "))

@@ -67,6 +67,7 @@ void SleepAssertion::answered(std::unique_ptr<Inhibition> granted, const std::st
     asking_ = false;
     if (!granted) {
         refusal_ = inhibitor_.refusal().empty() ? std::string("no service answered") : inhibitor_.refusal();
+        refusedReason_ = reason;
     } else {
         // The new inhibitor is taken before the old one goes, so a changed reason leaves no moment
         // in which the machine may sleep; when the new one is refused, the old one keeps it awake.

@@ -39,6 +39,9 @@ public:
     std::string service() const { return inhibition_ ? inhibition_->service() : std::string(); }
     // The services are being asked; their answer is still to come.
     bool isAsking() const { return asking_; }
+    // The last refusal was for the hold as it is asked for now, so asking again is no news: until a
+    // service grants, refused is what stands.
+    bool isRefusedAsWanted() const { return !refusal_.empty() && refusedReason_ == wantedReason_; }
     // The reason of the hold last asked for; empty while released.
     const std::string &wantedReason() const { return wantedReason_; }
 
@@ -82,6 +85,7 @@ private:
     std::string lostReason_;
     std::string reason_;
     std::string refusal_;
+    std::string refusedReason_;
     std::string passedOver_;
     bool wanted_ = false;
     std::string wantedReason_;

@@ -381,6 +381,37 @@ TEST(EngineFaults, ARefusedNewReasonKeepsTheOldInhibitor)
     EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos);
 }
 
+// After a refused reason change, the reason changes again: until the services answer, the files
+// say the new reason is asked for, not that it was refused.
+TEST(EngineFaults, AReasonChangedAgainAfterARefusalIsAskedForNotRefused)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242, 4243, 4244};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    Controller &c = *rig.controller;
+    c.start();
+    rig.inhibitor->fails = true;
+    rig.writeSession("b.json", R"({"pid": 4243, "status": "busy"})");
+    rig.sessionsChanged();
+    c.evaluate();
+    ASSERT_NE(stateFile(rig).find("refused for \"tamb: claude-code working (+1)\""), std::string::npos);
+
+    rig.inhibitor->fails = false;
+    rig.inhibitor->answersLater = true;
+    rig.writeSession("c.json", R"({"pid": 4244, "status": "busy"})");
+    rig.sessionsChanged();
+    c.evaluate();
+    EXPECT_NE(stateFile(rig).find("inhibitor: org.example.Inhibitor \"tamb: claude-code working\"  asking for "
+                                  "\"tamb: claude-code working (+2)\"\n"),
+              std::string::npos)
+        << stateFile(rig);
+    EXPECT_EQ(c.holdStanding(), Controller::HoldStanding::held);
+
+    rig.inhibitor->answerWaiting();
+    EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working (+2)"});
+    EXPECT_EQ(stateFile(rig).find("inhibitor:"), std::string::npos);
+}
+
 // The bus to the inhibitor's service goes while the inhibitor still stands (logind's descriptor is
 // open across a restart of the system bus): the files say it is kept, not lost, until a new one is
 // granted on the bus that came back.

@@ -379,8 +379,9 @@ class PanelEdges(Scenario):
         def rows(image):
             return [[image.pixel(x + i, row) for i in range(w)] for row in (y, y + h - 2, y + h - 1)]
 
-        # The first paint after mapping may come late on a loaded machine: the rows looked at must
-        # read the same in two screenshots in a row.
+        # The first paint after mapping may come late on a loaded machine: after a moment, the rows
+        # looked at must read the same in two screenshots in a row.
+        time.sleep(0.3)
         last = [None]
 
         def settled():

@@ -152,6 +152,10 @@ TEST_F(LogindLidTest, AForgedLidChangeIsNotTaken)
 
     update({{"LidClosed", true}});
     EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
+    // The question the forged signal set off may be answered after logind's own announcement, with
+    // the lid as it was: that older answer must not undo the announcement.
+    tamb::test::processEventsFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(domain.rootDomainFlag(kLidClosed));
 }
 
 TEST_F(LogindLidTest, UnknownNamesAreFalse)

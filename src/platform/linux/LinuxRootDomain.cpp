@@ -116,8 +116,10 @@ void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariant
         lidKnown_ = true;
         lidAnnounced_ = true;
         lidFromLogind_ = changed.value(lid).toBool();
+        ++lidAnnouncements_;
     } else if (changed.contains(lid) || invalidated.contains(lid)) {
         lidKnown_ = false;
+        ++lidAnnouncements_;
     }
 }
 
@@ -144,11 +146,15 @@ void LinuxRootDomain::askLogindForLid()
     if (askingForLid_)
         return;
     askingForLid_ = true;
-    readPropertyLater(bus_, kLogind, QStringLiteral("LidClosed"), this, [this](const PropertyReply &read) {
+    const uint64_t announced = lidAnnouncements_;
+    readPropertyLater(bus_, kLogind, QStringLiteral("LidClosed"), this, [this, announced](const PropertyReply &read) {
         askingForLid_ = false;
         const bool before = lidKnownNow();
         logind_->learn(read.reply);
-        if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
+        if (lidAnnouncements_ != announced) {
+            // logind announced the lid while this answer was on its way: the announcement is newer.
+            // One that only made the lid unknown is asked about again at the next question.
+        } else if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
             lidKnown_ = lidAnnounced_;
             lidFromLogind_ = read.value->toBool();
         } else if (read.answered() && logind_->mayAnswer()) {
@@ -186,10 +192,11 @@ void LinuxRootDomain::refreshFlags(std::function<void()> done)
     }
     // These properties announce no change (systemd 252): they are fetched when asked for, all in
     // one call.
-    readAllPropertiesLater(bus_, kLogind, this, [this, done = std::move(done)](const std::optional<QVariantMap> &manager) {
+    const uint64_t announced = lidAnnouncements_;
+    readAllPropertiesLater(bus_, kLogind, this, [this, announced, done = std::move(done)](const std::optional<QVariantMap> &manager) {
         closedLidSleeps_ = manager ? closedLidSleepsFrom(*manager) : std::nullopt;
         const QVariant lid = manager ? manager->value(QStringLiteral("LidClosed")) : QVariant();
-        if (lid.metaType() == QMetaType::fromType<bool>())
+        if (lid.metaType() == QMetaType::fromType<bool>() && lidAnnouncements_ == announced)
             lidFromLogind_ = lid.toBool();
         done();
     });

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ private:
     bool lidAnnounced_ = false;
     std::optional<bool> lidFromLogind_;
     bool askingForLid_ = false;
+    // Counts logind's lid announcements taken in: an answer to a question asked before the last of
+    // them is older than what it announced, and must not overwrite it.
+    uint64_t lidAnnouncements_ = 0;
     // As of the last refreshFlags(); none when logind did not tell.
     std::optional<bool> closedLidSleeps_;
 };
