@@ -24,22 +24,21 @@ RecordStore storeOf(int count)
         const double since = kNow - (i * 37 % 7200);
         if (i % 5 == 4) {
             store.apply(StatusRecord(RecordSource::claudeSession(1000 + i), state, "claude-code", std::nullopt,
-                                     std::nullopt, "session " + std::to_string(i), std::nullopt, 1000 + i,
-                                     Date(since), std::nullopt));
+                                     std::nullopt, "session " + std::to_string(i), std::nullopt, 1000 + i, Date(since),
+                                     std::nullopt));
             continue;
         }
         const std::string block = "block-" + std::to_string(i / 4);
         const std::string id = i % 4 == 0 ? "" : "task-" + std::to_string(i % 4);
         store.apply(StatusRecord(RecordSource::vek(block, id), state, "tool", "Build the thing", "approval",
-                                 "compiling module " + std::to_string(i), i % 100, 1000 + (i + 1),
-                                 Date(since), std::nullopt));
+                                 "compiling module " + std::to_string(i), i % 100, 1000 + (i + 1), Date(since),
+                                 std::nullopt));
         if (i % 7 == 0)
             store.dismiss({RecordSource::vek(block, id)});
     }
     if (count > 0)
-        store.apply(StatusRecord(RecordSource::manual(), ProgramState::working, "manual", std::nullopt,
-                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, Date(kNow - 60),
-                                 Date(kNow + 1800)));
+        store.apply(StatusRecord(RecordSource::manual(), ProgramState::working, "manual", std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt, std::nullopt, Date(kNow - 60), Date(kNow + 1800)));
     return store;
 }
 

@@ -69,8 +69,7 @@ void fill(ControllerRig &rig, int records)
                          R"({"pid": )" + std::to_string(pid) + R"(, "sessionId": "id-)" + std::to_string(pid)
                              + R"(", "cwd": "/home/u/src/p)" + std::to_string(i) + R"(", "status": ")"
                              + (i % 2 ? "busy" : "idle") + "\""
-                             + (i % 5 == 0 ? R"(, "bridgeSessionId": "b-)" + std::to_string(pid) + "\"" : "")
-                             + "}");
+                             + (i % 5 == 0 ? R"(, "bridgeSessionId": "b-)" + std::to_string(pid) + "\"" : "") + "}");
     }
     rig.controller->start();
     rig.sessionsChanged();

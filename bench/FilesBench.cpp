@@ -37,26 +37,20 @@ std::string sessionText(Shape shape)
     case real:
         return R"({"pid":4242,"sessionId":"6f1c2d9e-1b7a-4c7e-9d51-2f3b8a0c4e11","cwd":"/home/u/src/tamb",)"
                R"("startedAt":1765000000000,"kind":"interactive","entrypoint":"cli","status":"busy","name":"fix"})";
-    case brackets:
-        return std::string(kMiB, '[');
-    case numbers:
-        return filled(R"({"pid":1,"x":[0)", ",0", "]}");
-    case emptyObjects:
-        return filled(R"({"pid":1,"x":[{})", ",{}", "]}");
-    case longString:
-        return filled(R"({"pid":1,"name":")", "x", R"("})");
-    case escapes:
-        return filled(R"({"pid":1,"name":")", R"(\u00e9)", R"("})");
-    case manyKeys:
-        return filled(R"({"pid":1)", R"(,"k":0)", "}");
+    case brackets: return std::string(kMiB, '[');
+    case numbers: return filled(R"({"pid":1,"x":[0)", ",0", "]}");
+    case emptyObjects: return filled(R"({"pid":1,"x":[{})", ",{}", "]}");
+    case longString: return filled(R"({"pid":1,"name":")", "x", R"("})");
+    case escapes: return filled(R"({"pid":1,"name":")", R"(\u00e9)", R"("})");
+    case manyKeys: return filled(R"({"pid":1)", R"(,"k":0)", "}");
     case deepWithinBound:
         return filled(R"({"pid":1,"x":[)", std::string(500, '[') + std::string(500, ']') + ",", "0]}");
     }
     return {};
 }
 
-const char *const shapeNames[] = {"real",    "brackets", "numbers",  "emptyObjects",
-                                  "longString", "escapes", "manyKeys", "deepWithinBound"};
+const char *const shapeNames[] = {"real",       "brackets", "numbers",  "emptyObjects",
+                                  "longString", "escapes",  "manyKeys", "deepWithinBound"};
 
 void BM_ReadSessionFile(benchmark::State &state)
 {

@@ -45,7 +45,7 @@ bool holds(MockService &logind, const std::string &who, const std::string &why)
 }
 
 // Polls as fast as the mock answers; returns the milliseconds until `condition`, or -1 after 10 s.
-template <typename Condition>
+template<typename Condition>
 double millisecondsUntil(const QElapsedTimer &since, Condition condition)
 {
     while (!condition()) {
@@ -79,16 +79,23 @@ TEST(HoldLatency, FromSessionFileToLogindInhibitor)
     const QString peer = peerScript(peerGiven);
 
     std::vector<Holder> holders;
-    holders.push_back({"tamb", "tamb", "tamb: claude-code working",
-                       SessionFile(home.filePath(QStringLiteral(".claude/sessions")), home.path()), {}, {}});
+    holders.push_back({"tamb",
+                       "tamb",
+                       "tamb: claude-code working",
+                       SessionFile(home.filePath(QStringLiteral(".claude/sessions")), home.path()),
+                       {},
+                       {}});
     // Both builds name their inhibitor alike; only the one flipping holds one.
     if (!beforeExecutable.isEmpty())
-        holders.push_back({"before", "tamb", "tamb: claude-code working",
-                           SessionFile(beforeHome.filePath(QStringLiteral(".claude/sessions")), beforeHome.path()), {},
+        holders.push_back({"before",
+                           "tamb",
+                           "tamb: claude-code working",
+                           SessionFile(beforeHome.filePath(QStringLiteral(".claude/sessions")), beforeHome.path()),
+                           {},
                            {}});
     if (!peer.isEmpty())
-        holders.push_back({"peer", "peer", "", SessionFile(peerHome.filePath(QStringLiteral("sessions")), peerHome.path()),
-                           {}, {}});
+        holders.push_back(
+            {"peer", "peer", "", SessionFile(peerHome.filePath(QStringLiteral("sessions")), peerHome.path()), {}, {}});
     else
         std::printf("no peer script found (give --peer=PATH): tamb alone\n");
     for (const Holder &holder : holders)

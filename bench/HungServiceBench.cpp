@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace tamb;
 using namespace tamb::testing;
 using namespace tamb::bench;

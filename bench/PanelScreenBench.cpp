@@ -49,10 +49,10 @@ void addSessions(ControllerRig &rig, int agents, int busyEvery = 3)
         const int pid = 20000 + i;
         rig.liveness->alive.insert(pid);
         const bool busy = busyEvery > 1 ? i % busyEvery != 0 : true;
-        rig.writeSession(std::to_string(pid) + ".json", "{\"pid\": " + std::to_string(pid) + ", \"status\": \""
-                                                            + (busy ? "busy" : "idle") + "\", \"name\": \"agent "
-                                                            + std::to_string(i) + "\", \"cwd\": \"/src/project"
-                                                            + std::to_string(i) + "\"}");
+        rig.writeSession(std::to_string(pid) + ".json",
+                         "{\"pid\": " + std::to_string(pid) + ", \"status\": \"" + (busy ? "busy" : "idle")
+                             + "\", \"name\": \"agent " + std::to_string(i) + "\", \"cwd\": \"/src/project"
+                             + std::to_string(i) + "\"}");
     }
     rig.sessionsChanged();
     waitFor([&] { return rig.controller->claudeSessions().size() == static_cast<std::size_t>(agents); },
@@ -60,8 +60,7 @@ void addSessions(ControllerRig &rig, int agents, int busyEvery = 3)
 }
 
 // Counts the panel window's paints.
-class PaintCounter : public QObject
-{
+class PaintCounter : public QObject {
 public:
     int paints = 0;
     bool eventFilter(QObject *, QEvent *event) override

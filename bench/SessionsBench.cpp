@@ -91,8 +91,7 @@ double threadCpuSeconds()
 
 // Counts the monitor's looks at the directory (each full rescan re-arms the watch) and the watch's
 // reports.
-class CountingWatch : public DirectoryWatch
-{
+class CountingWatch : public DirectoryWatch {
 public:
     InotifyDirectoryWatch inner;
     int looks = 0;
@@ -250,8 +249,8 @@ int idleWakeups(std::chrono::seconds duration)
 
     std::printf("idle monitor over %lld s: %d event-loop wakeups (the final quit timer among them), "
                 "%d periodic rescans, %d change reports from the watch, %d lists reported after start\n",
-                static_cast<long long>(duration.count()), wakeups, counting.looks - looksAtStart,
-                counting.reports, lists - 1);
+                static_cast<long long>(duration.count()), wakeups, counting.looks - looksAtStart, counting.reports,
+                lists - 1);
     return 0;
 }
 

@@ -37,8 +37,8 @@ public:
 
     void write(const char *status, bool inPlace) const
     {
-        const std::string json = "{\"pid\": " + std::to_string(::getpid()) + ", \"status\": \"" + status +
-                                 "\", \"cwd\": \"/src/x\"}";
+        const std::string json =
+            "{\"pid\": " + std::to_string(::getpid()) + ", \"status\": \"" + status + "\", \"cwd\": \"/src/x\"}";
         if (inPlace) {
             tamb::test::writeFile(file_, json);
             return;
@@ -99,7 +99,8 @@ inline double percentile(std::vector<double> values, double fraction)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    const size_t index =
+        std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
     return values[index];
 }
 

@@ -83,10 +83,12 @@ std::string subagentLine(int block, int index)
 int subagents(int count, bool panelOpen)
 {
     ControllerRig rig;
-    if (!QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))))
+    if (!QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                     QString::fromStdString(rig.path("no-such-vek"))))
         return 1;
     writeFile(rig.path("version.out"), "");
-    std::string lines = R"({"type":"tamb_ready"})" "\n";
+    std::string lines = R"({"type":"tamb_ready"})"
+                        "\n";
     lines.reserve(static_cast<size_t>(count) * 300);
     for (int i = 0; i < count; ++i)
         lines += subagentLine(i % blocks, i) + "\n";
@@ -135,8 +137,8 @@ int churn(int seconds, bool panelOpen)
     ControllerRig rig;
     const auto sessionBytes = [](int pid, bool busy) {
         return R"({"pid": )" + std::to_string(pid) + R"(, "sessionId": "s-)" + std::to_string(pid)
-               + R"(", "cwd": "/home/u/src/project-)" + std::to_string(pid) + R"(", "status": ")"
-               + (busy ? "busy" : "idle") + "\"}";
+            + R"(", "cwd": "/home/u/src/project-)" + std::to_string(pid) + R"(", "status": ")"
+            + (busy ? "busy" : "idle") + "\"}";
     };
     for (int i = 0; i < files; ++i) {
         rig.liveness->alive.insert(10'000 + i);
@@ -171,15 +173,17 @@ int churn(int seconds, bool panelOpen)
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuAtStart;
     // The bench's own writes of the session files are no part of what tamb writes.
-    const long long ownWrites = static_cast<long long>(flips) * static_cast<long long>(sessionBytes(15'000, false).size());
+    const long long ownWrites =
+        static_cast<long long>(flips) * static_cast<long long>(sessionBytes(15'000, false).size());
     const long long bytes = bytesWritten() - bytesAtStart - ownWrites;
     const auto size = [&](const char *name) {
         return QFileInfo(QString::fromStdString(rig.debugDirectory() + "/" + name)).size();
     };
-    std::printf("%d session files churning, %-8s for %.0f s (%d lists): written %.1f MB a minute, CPU %.1f %% of a core, "
-                "events.log %lld B, state.txt %lld B\n",
-                files, panelOpen ? "panel" : "headless", wall, lists, bytes / 1e6 * 60 / wall, 100 * cpu / wall, static_cast<long long>(size("events.log")),
-                static_cast<long long>(size("state.txt")));
+    std::printf(
+        "%d session files churning, %-8s for %.0f s (%d lists): written %.1f MB a minute, CPU %.1f %% of a core, "
+        "events.log %lld B, state.txt %lld B\n",
+        files, panelOpen ? "panel" : "headless", wall, lists, bytes / 1e6 * 60 / wall, 100 * cpu / wall,
+        static_cast<long long>(size("events.log")), static_cast<long long>(size("state.txt")));
     return 0;
 }
 

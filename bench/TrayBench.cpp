@@ -31,10 +31,10 @@ void addSessions(ControllerRig &rig, int agents)
     for (int i = 0; i < agents; ++i) {
         const int pid = 20000 + i;
         rig.liveness->alive.insert(pid);
-        rig.writeSession(std::to_string(pid) + ".json", "{\"pid\": " + std::to_string(pid)
-                                                            + ", \"status\": \"" + (i % 3 ? "busy" : "idle")
-                                                            + "\", \"name\": \"agent " + std::to_string(i)
-                                                            + "\", \"cwd\": \"/src/project" + std::to_string(i) + "\"}");
+        rig.writeSession(std::to_string(pid) + ".json",
+                         "{\"pid\": " + std::to_string(pid) + ", \"status\": \"" + (i % 3 ? "busy" : "idle")
+                             + "\", \"name\": \"agent " + std::to_string(i) + "\", \"cwd\": \"/src/project"
+                             + std::to_string(i) + "\"}");
     }
     rig.sessionsChanged();
     waitFor([&] { return rig.controller->claudeSessions().size() == static_cast<std::size_t>(agents); },
@@ -42,8 +42,7 @@ void addSessions(ControllerRig &rig, int agents)
 }
 
 // Counts the panel window's paints.
-class PaintCounter : public QObject
-{
+class PaintCounter : public QObject {
 public:
     int paints = 0;
     bool eventFilter(QObject *, QEvent *event) override

@@ -62,7 +62,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool 
 {
     withInterface = false;
     if (!displayAvailable()) {
-        std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n",
+        std::fputs("tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the "
+                   "interface\n",
                    stderr);
         return std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -103,7 +104,8 @@ tamb::LinuxPaths lidTools()
 // executable, the desktop's opener and the power settings of the desktop in use.
 tamb::SettingsPorts &desktopSettingsPorts()
 {
-    static tamb::XdgAutostartLoginItem loginItem(tamb::Paths().autostartEntry(), tamb::launchExecutable().toStdString());
+    static tamb::XdgAutostartLoginItem loginItem(tamb::Paths().autostartEntry(),
+                                                 tamb::launchExecutable().toStdString());
     static tamb::DesktopUrlOpener opener;
     static tamb::DesktopLauncher launcher;
     static tamb::SettingsPorts ports = [] {

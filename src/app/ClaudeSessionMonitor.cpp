@@ -189,10 +189,10 @@ ClaudeSessionMonitor::Entry ClaudeSessionMonitor::readEntry(const std::string &n
 {
     const std::string path = m_directory + "/" + name;
     Entry entry;
-    struct stat info{};
+    struct stat info {};
     entry.shared = knownLink
-                   || (::lstat(path.c_str(), &info) == 0
-                       && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)));
+        || (::lstat(path.c_str(), &info) == 0
+            && (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)));
     if (const auto bytes = readSessionFile(path)) {
         entry.session = ClaudeSession::parse(*bytes);
         entry.rejected = !entry.session;

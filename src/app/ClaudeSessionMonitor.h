@@ -22,8 +22,7 @@ struct DirectoryChange;
 // list sorted by process id whenever it differs from the last one reported. A change to one file
 // re-reads that file; a change to the directory itself, lost events and a look once a minute read
 // every file. Either way the list is the one a reading of every file would give. Main thread only.
-class ClaudeSessionMonitor
-{
+class ClaudeSessionMonitor {
 public:
     ClaudeSessionMonitor(std::string directory, std::unique_ptr<DirectoryWatch> watch,
                          std::chrono::milliseconds rescanInterval = std::chrono::seconds(60));

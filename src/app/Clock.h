@@ -5,15 +5,13 @@
 namespace tamb {
 
 // The wall clock, injectable so tests control time.
-class Clock
-{
+class Clock {
 public:
     virtual ~Clock() = default;
     virtual Date now() const = 0;
 };
 
-class SystemClock final : public Clock
-{
+class SystemClock final : public Clock {
 public:
     Date now() const override;
 };

@@ -8,8 +8,7 @@
 namespace tamb {
 
 // The timeouts file: read with the defaults written first where there is none, and saved whole.
-class ConfigStore
-{
+class ConfigStore {
 public:
     struct Loaded {
         std::optional<PolicyConfig> policy; // none: the file could not be read or is invalid

@@ -76,8 +76,7 @@ struct ControllerParts {
 // The one observable state object of the running application. Every change of the model ends in
 // evaluate(), the decision pass. Observed properties notify through their change signals only when
 // the value really changed; the store, the policy and the log notify on every change.
-class Controller : public QObject
-{
+class Controller : public QObject {
     Q_OBJECT
 
 public:

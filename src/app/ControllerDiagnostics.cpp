@@ -155,7 +155,8 @@ std::string Controller::describeState(const StateFacts &facts, const Decision &d
 {
     // One growing text, no line copies.
     std::string out;
-    out.reserve(512 + 200 * (std::min(decision.verdicts.size(), listedInFull) + std::min(sessions.size(), listedInFull)));
+    out.reserve(512
+                + 200 * (std::min(decision.verdicts.size(), listedInFull) + std::min(sessions.size(), listedInFull)));
     out += "holding: ";
     out += word(decision.isHolding);
     out += "  assertion: ";

@@ -12,8 +12,7 @@ namespace tamb {
 // The two debug files in the debug directory: state.txt, the newest state text, and events.log,
 // the event log. Writes are atomic, private to the user and silent on failure; a write that
 // failed is tried again with the next one. Main thread only.
-class DebugFileWriter : public QObject
-{
+class DebugFileWriter : public QObject {
     Q_OBJECT
 
 public:

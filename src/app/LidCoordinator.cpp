@@ -107,8 +107,8 @@ void LidCoordinator::finishSleepCheck()
         return;
     }
     const auto word = [](bool value) { return value ? "true" : "false"; };
-    note(std::string("lid: released; staying awake (closed: ") + word(closed) + ", closed lid sleeps: "
-         + word(closedLidSleeps) + ", external display: " + word(external) + ")");
+    note(std::string("lid: released; staying awake (closed: ") + word(closed)
+         + ", closed lid sleeps: " + word(closedLidSleeps) + ", external display: " + word(external) + ")");
 }
 
 } // namespace tamb

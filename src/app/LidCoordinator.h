@@ -17,8 +17,7 @@ class UserDefaults;
 // The closed-lid guard as the decisions drive it: the stored switch, the guard armed and disarmed
 // as the verdict says, and the check, shortly after the guard lets go, whether a lid closed with
 // no display should put the machine to sleep now. Main thread only.
-class LidCoordinator : public QObject
-{
+class LidCoordinator : public QObject {
     Q_OBJECT
 
 public:

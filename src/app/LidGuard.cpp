@@ -4,9 +4,9 @@
 #include "core/Unicode.h"
 #include "platform/linux/AtomicFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -69,10 +69,8 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands,
                    std::string userName, QObject *parent)
-    : QObject(parent)
-    , m_commands(std::move(commands))
-    , m_userName(std::move(userName))
-    , m_marker(QDir(stateDirectory).filePath(QStringLiteral("disablesleep-armed")))
+    : QObject(parent), m_commands(std::move(commands)), m_userName(std::move(userName)),
+      m_marker(QDir(stateDirectory).filePath(QStringLiteral("disablesleep-armed")))
 {
     m_switchLimit.setSingleShot(true);
     connect(&m_switchLimit, &QTimer::timeout, this, [this] {
@@ -279,9 +277,8 @@ void LidGuard::readPmsetSettings(std::function<void(std::optional<std::string>)>
     m_settingsReaders.push_back(std::move(done));
     m_settingsEpoch = m_switchEpoch;
     if (std::optional<std::string> settings = m_commands->settingsWithoutCommand()) {
-        QTimer::singleShot(0, this, [this, text = Unicode::repairUtf8(*settings)]() mutable {
-            settingsRead(std::move(text));
-        });
+        QTimer::singleShot(0, this,
+                           [this, text = Unicode::repairUtf8(*settings)]() mutable { settingsRead(std::move(text)); });
         return;
     }
     const Command command = m_commands->settingsCommand();
@@ -333,18 +330,17 @@ bool LidGuard::install(Completion done)
 
 bool LidGuard::uninstall(Completion done)
 {
-    return runPrivileged(m_commands->removalScript(),
-                         [this, done = std::move(done)](bool succeeded) {
-                             // The removal switched the override off as root; an arm that came
-                             // in while the prompt was open would otherwise stay believed, with
-                             // its marker, and no rule left to switch it off.
-                             if (succeeded && m_isArmed) {
-                                 m_isArmed = false;
-                                 removeMarker();
-                             }
-                             if (done)
-                                 done(succeeded);
-                         });
+    return runPrivileged(m_commands->removalScript(), [this, done = std::move(done)](bool succeeded) {
+        // The removal switched the override off as root; an arm that came
+        // in while the prompt was open would otherwise stay believed, with
+        // its marker, and no rule left to switch it off.
+        if (succeeded && m_isArmed) {
+            m_isArmed = false;
+            removeMarker();
+        }
+        if (done)
+            done(succeeded);
+    });
 }
 
 bool LidGuard::runPrivileged(const std::string &script, Completion done)
@@ -370,10 +366,9 @@ bool LidGuard::runPrivileged(const std::string &script, Completion done)
         if (done)
             done(succeeded);
     };
-    connect(process, &QProcess::finished, this,
-            [complete](int exitCode, QProcess::ExitStatus status) {
-                complete(status == QProcess::NormalExit && exitCode == 0);
-            });
+    connect(process, &QProcess::finished, this, [complete](int exitCode, QProcess::ExitStatus status) {
+        complete(status == QProcess::NormalExit && exitCode == 0);
+    });
     // Queued: a start failure may be reported inside start(), and the completion must never run
     // inside the call that asked for it.
     connect(

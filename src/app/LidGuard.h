@@ -34,8 +34,8 @@ public:
     using Completion = std::function<void(bool succeeded)>;
 
     // userName is the login name that the sudoers rule is written for.
-    LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands,
-             std::string userName, QObject *parent = nullptr);
+    LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands, std::string userName,
+             QObject *parent = nullptr);
     ~LidGuard() override;
 
     // The guard believes the override is on because it switched it on.

@@ -19,7 +19,8 @@ namespace tamb {
 std::vector<std::string> LineSplitter::feed(std::string_view chunk)
 {
     std::vector<std::string> lines;
-    feed(chunk, [&lines](std::string line) { lines.push_back(std::move(line)); }, [] {});
+    feed(
+        chunk, [&lines](std::string line) { lines.push_back(std::move(line)); }, [] {});
     return lines;
 }
 
@@ -214,7 +215,8 @@ void runProcess(const QString &executable, const QStringList &arguments, QObject
     timer->setSingleShot(true);
 
     auto delivered = std::make_shared<bool>(false);
-    auto deliver = [delivered, timer, receiver = QPointer<QObject>(context), done = std::move(done)](ProcessResult result) {
+    auto deliver = [delivered, timer, receiver = QPointer<QObject>(context),
+                    done = std::move(done)](ProcessResult result) {
         if (*delivered)
             return;
         *delivered = true;
@@ -241,11 +243,12 @@ void runProcess(const QString &executable, const QStringList &arguments, QObject
         output->append(chunk.constData(), std::size_t(chunk.size()));
     };
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, take);
-    QObject::connect(process, &QProcess::finished, process, [process, output, take, deliver](int exitCode, QProcess::ExitStatus) {
-        take();
-        deliver({int32_t(exitCode), std::move(*output)});
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, output, take, deliver](int exitCode, QProcess::ExitStatus) {
+                         take();
+                         deliver({int32_t(exitCode), std::move(*output)});
+                         process->deleteLater();
+                     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, deliver](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;

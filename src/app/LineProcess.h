@@ -18,8 +18,7 @@ class QProcess;
 namespace tamb {
 
 // A child that could not be launched; what() is the system's description of why.
-class ProcessLaunchError : public std::runtime_error
-{
+class ProcessLaunchError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -29,8 +28,7 @@ public:
 //
 // A line longer than the bound is dropped, up to its line feed, as soon as it is longer: a child
 // that writes without end costs no more memory than the bound.
-class LineSplitter
-{
+class LineSplitter {
 public:
     // Far above any real status line.
     static constexpr std::size_t defaultMaxLine = std::size_t(1) << 20;
@@ -65,8 +63,7 @@ private:
 //
 // The child leads a process group of its own, so that whatever it starts (the real tool behind a
 // wrapper script) ends with it when it is told to end.
-class LineProcess
-{
+class LineProcess {
 public:
     LineProcess(QString executable, QStringList arguments);
     ~LineProcess();

@@ -7,8 +7,7 @@
 namespace tamb {
 
 // Runs work later on the main thread, injectable so tests decide when delayed work runs.
-class Scheduler
-{
+class Scheduler {
 public:
     virtual ~Scheduler() = default;
     // Runs the action once, on the main thread, after the delay in seconds. Never cancelled: the
@@ -17,8 +16,7 @@ public:
 };
 
 // Qt's event loop: a single-shot timer per action.
-class QtScheduler final : public Scheduler
-{
+class QtScheduler final : public Scheduler {
 public:
     void schedule(Duration delay, std::function<void()> action) override;
 };

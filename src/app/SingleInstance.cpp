@@ -32,10 +32,10 @@ void SingleInstance::tryLock(const std::string &lockPath)
     };
     // Two names of one file (the runtime directory inside the cache, say): opening it a second time
     // and closing that descriptor would give up the lock already taken.
-    struct stat named{};
+    struct stat named {};
     if (::lstat(lockPath.c_str(), &named) == 0) {
         for (const int fd : m_fds) {
-            struct stat held{};
+            struct stat held {};
             if (::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
                 return;
         }
@@ -47,7 +47,7 @@ void SingleInstance::tryLock(const std::string &lockPath)
     // A record lock belongs to the process alone: unlike flock(), a child forked to run a helper
     // does not share it, so a child still starting when tamb is killed can't keep the next tamb
     // out.
-    struct flock whole{};
+    struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &whole) != 0) {

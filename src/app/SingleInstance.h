@@ -8,8 +8,7 @@ namespace tamb {
 // One tamb per user: exclusive locks on files. The kernel drops a lock when the process ends,
 // however it ends, so a crash never leaves a stale lock behind. A lock file must not be opened
 // anywhere else in the process: closing any descriptor of it gives the lock up.
-class SingleInstance
-{
+class SingleInstance {
 public:
     // Locks every lock file that can be opened: a tamb started with another environment (no
     // runtime directory, say) finds fewer of them, but still one that the first tamb holds.

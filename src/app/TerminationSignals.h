@@ -8,8 +8,7 @@ namespace tamb {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a signal on the main thread, so the application leaves
 // its event loop normally and releases what it holds.
-class TerminationSignals : public QObject
-{
+class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:

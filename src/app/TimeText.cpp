@@ -67,15 +67,15 @@ std::string utcDescription(Date date)
 {
     // The state file holds two dates per record and is rebuilt on every pass: plain calendar
     // arithmetic for the years it can meet, Qt's calendar for anything stranger.
-    constexpr double firstDay = -62135596800.0; // 0001-01-01
+    constexpr double firstDay = -62135596800.0;    // 0001-01-01
     constexpr double pastLastDay = 253402300800.0; // 10000-01-01
     if (!(date.seconds >= firstDay && date.seconds < pastLastDay)) {
         const QDateTime dt = toDateTime(date, QTimeZone::utc());
         const QDate d = dt.date();
         const QTime t = dt.time();
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d +0000", d.year(), d.month(), d.day(),
-                      t.hour(), t.minute(), t.second());
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d +0000", d.year(), d.month(), d.day(), t.hour(),
+                      t.minute(), t.second());
         return buf;
     }
 

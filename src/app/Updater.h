@@ -8,8 +8,7 @@ namespace tamb {
 // The version text, and the place an update framework would be started. Linux builds have no
 // update framework and no update feed: there is never an updater controller, so the interface
 // offers no "Check for Updates…".
-class Updater
-{
+class Updater {
 public:
     Updater() = default;
 

@@ -53,7 +53,8 @@ ParsedFile parse(std::string_view text)
             continue;
         const std::size_t equals = line.find('=');
         if (equals != std::string_view::npos)
-            parsed.general[std::string(trimmed(line.substr(0, equals)))] = std::string(trimmed(line.substr(equals + 1)));
+            parsed.general[std::string(trimmed(line.substr(0, equals)))] =
+                std::string(trimmed(line.substr(equals + 1)));
     }
     return parsed;
 }
@@ -65,7 +66,7 @@ UserDefaults::UserDefaults(const std::string &path)
     // Something other than a small regular file at the path (a pipe would block the read for ever
     // and a device would never end) is neither read nor replaced: the preferences then live in
     // memory only.
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
             m_path = path;

@@ -8,8 +8,7 @@ namespace tamb {
 // The user's small preferences ("lidClosedMode", "manualHoldStop"), kept in an INI file in the
 // form QSettings reads and writes ("[General]", then "key=value" lines). Each change rewrites the
 // file atomically: on a full disk the old file stays as it was and the new value lives in memory.
-class UserDefaults
-{
+class UserDefaults {
 public:
     explicit UserDefaults(const std::string &path);
 

@@ -21,7 +21,10 @@ namespace tamb {
 
 namespace {
 
-QString qt(const std::string &text) { return QString::fromStdString(text); }
+QString qt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 // The last six characters (not bytes) of a block id, cleaned as titles are: the id stays the key as
 // it came, but a direction override in it must not turn the log line around.
@@ -61,9 +64,7 @@ VekMonitor::VekMonitor(std::unique_ptr<Scheduler> scheduler, std::unique_ptr<App
 {
     m_returnLimit.setSingleShot(true);
     m_returnLimit.setInterval(commandTimeLimit);
-    QObject::connect(&m_returnLimit, &QTimer::timeout, &m_context, [this] {
-        settleReturn(Tell::owner);
-    });
+    QObject::connect(&m_returnLimit, &QTimer::timeout, &m_context, [this] { settleReturn(Tell::owner); });
 }
 
 VekMonitor::~VekMonitor() = default;
@@ -105,8 +106,9 @@ void VekMonitor::connect()
     m_vekURL = found;
 
     auto watcher = std::make_unique<LineProcess>(
-        qt(*found), QStringList{"do", "--all", "--autostart=false", "-e",
-                                QString::fromUtf8(watchScript().data(), qsizetype(watchScript().size()))});
+        qt(*found),
+        QStringList{"do", "--all", "--autostart=false", "-e",
+                    QString::fromUtf8(watchScript().data(), qsizetype(watchScript().size()))});
     // The watcher is owned here and dropped with the monitor, which drops its deliveries too.
     watcher->onLine = [this](const std::string &line) {
         m_deliveringLine = true;
@@ -221,9 +223,10 @@ void VekMonitor::run(std::vector<std::string> arguments, std::function<void(int3
     QStringList list;
     for (const std::string &argument : arguments)
         list.append(qt(argument));
-    runProcess(qt(*m_vekURL), list, &m_context,
-               [then = std::move(then)](ProcessResult result) { then(result.status, std::move(result.output)); },
-               m_commandTimeLimit);
+    runProcess(
+        qt(*m_vekURL), list, &m_context,
+        [then = std::move(then)](ProcessResult result) { then(result.status, std::move(result.output)); },
+        m_commandTimeLimit);
 }
 
 std::optional<std::string> VekMonitor::sessionID(const std::string &blockID) const
@@ -237,7 +240,8 @@ std::optional<std::string> VekMonitor::sessionID(const std::string &blockID) con
 void VekMonitor::show(const std::string &blockID, std::function<void(ShowOutcome)> done)
 {
     const auto finish = [this, done](ShowOutcome outcome) {
-        QMetaObject::invokeMethod(&m_context, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     };
     const std::optional<std::string> session = sessionID(blockID);
     if (!m_vekURL || !session) {

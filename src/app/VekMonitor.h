@@ -53,7 +53,10 @@ struct VekUpdate {
 
     std::variant<Status, Removed, BlockGone, Connected, Disconnected> value;
 
-    static VekUpdate status(std::string blockID, VekStatus status) { return {Status{std::move(blockID), std::move(status)}}; }
+    static VekUpdate status(std::string blockID, VekStatus status)
+    {
+        return {Status{std::move(blockID), std::move(status)}};
+    }
     static VekUpdate removed(std::string blockID, std::vector<std::string> recordIDs)
     {
         return {Removed{std::move(blockID), std::move(recordIDs)}};
@@ -77,8 +80,7 @@ struct VekUpdate {
 // into updates, reads the tool's version, and brings a block to the front on request. Main thread
 // only. Destroying the monitor drops its callbacks but leaves a running watcher child alone (that
 // is stop()).
-class VekMonitor
-{
+class VekMonitor {
 public:
     using Update = VekUpdate;
     enum class ShowOutcome { shown, needsRemoteControl, unavailable };

@@ -113,8 +113,8 @@ using Group = std::span<const RecordVerdict *const>;
 // A block's own record speaks for the block; without one, its oldest sub-record does.
 const RecordVerdict &primaryOf(Group group)
 {
-    const auto found = std::find_if(group.begin(), group.end(),
-                                    [](const RecordVerdict *v) { return !isSubRecord(v->record.source); });
+    const auto found =
+        std::find_if(group.begin(), group.end(), [](const RecordVerdict *v) { return !isSubRecord(v->record.source); });
     return **(found == group.end() ? group.begin() : found);
 }
 
@@ -179,9 +179,8 @@ bool AgentRow::isHoldingForWork() const
         return false;
     if (state == ProgramState::working && holdUntil)
         return true;
-    return std::any_of(children.begin(), children.end(), [](const Child &child) {
-        return child.state == ProgramState::working && child.holdUntil;
-    });
+    return std::any_of(children.begin(), children.end(),
+                       [](const Child &child) { return child.state == ProgramState::working && child.holdUntil; });
 }
 
 std::vector<std::string> AgentRow::childTitles() const
@@ -230,9 +229,8 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
     groupOf.reserve(verdicts.size());
     for (uint32_t i = 0; i < verdicts.size(); ++i) {
         const RecordSource &source = verdicts[i].record.source;
-        const auto [group, isNew] = groupIndex.find(agentHash(source), [&](uint32_t g) {
-            return sameAgent(verdicts[firstOfGroup[g]].record.source, source);
-        });
+        const auto [group, isNew] = groupIndex.find(
+            agentHash(source), [&](uint32_t g) { return sameAgent(verdicts[firstOfGroup[g]].record.source, source); });
         if (isNew) {
             firstOfGroup.push_back(i);
             groupSizes.push_back(0);
@@ -285,7 +283,8 @@ std::vector<AgentRow> AgentRow::build(const Decision &decision, const std::vecto
             keys.emplace_back(name);
             entryOfKey.push_back(static_cast<uint32_t>(entries.size()));
         }
-        const bool holds = std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });
+        const bool holds =
+            std::any_of(group.begin(), group.end(), [](const RecordVerdict *v) { return v->holdUntil.has_value(); });
         entries.push_back({&primary, session, std::move(name), key, holds});
     }
 

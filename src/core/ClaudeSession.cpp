@@ -80,9 +80,8 @@ std::optional<StatusRecord> ClaudeSession::record(Date observedAt) const
 {
     if (!state || parkedJobID)
         return std::nullopt;
-    return StatusRecord(RecordSource::claudeSession(pid), *state, std::string("claude-code"),
-                        std::nullopt, std::nullopt, name, std::nullopt, pid, observedAt,
-                        std::nullopt);
+    return StatusRecord(RecordSource::claudeSession(pid), *state, std::string("claude-code"), std::nullopt,
+                        std::nullopt, name, std::nullopt, pid, observedAt, std::nullopt);
 }
 
 } // namespace tamb

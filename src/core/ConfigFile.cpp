@@ -118,7 +118,8 @@ void appendObject(std::string &out, const std::vector<std::string> &members, std
     out += '}';
 }
 
-bool appendProfile(std::vector<std::string> &members, const char *key, const std::optional<ConfigFile::Profile> &profile)
+bool appendProfile(std::vector<std::string> &members, const char *key,
+                   const std::optional<ConfigFile::Profile> &profile)
 {
     if (!profile)
         return true;
@@ -144,9 +145,7 @@ ConfigFile::ConfigFile(std::optional<Profile> ac, std::optional<Profile> battery
 {
 }
 
-ConfigFile::ConfigFile(const PolicyConfig &policy) : ac(profileOf(policy.ac)), battery(profileOf(policy.battery))
-{
-}
+ConfigFile::ConfigFile(const PolicyConfig &policy) : ac(profileOf(policy.ac)), battery(profileOf(policy.battery)) {}
 
 ConfigFile ConfigFile::parse(std::string_view bytes)
 {

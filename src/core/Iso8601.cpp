@@ -118,8 +118,8 @@ std::optional<Date> parseDateTime(std::string_view text, FractionalSeconds fract
     const auto offset = zoneOffset(text, pos);
     if (!offset)
         return std::nullopt;
-    const int64_t wholeSeconds = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60
-        + *second - *offset;
+    const int64_t wholeSeconds =
+        daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - *offset;
     return Date(static_cast<double>(wholeSeconds) + fractionValue);
 }
 

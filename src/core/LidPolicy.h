@@ -15,7 +15,10 @@ enum class ThermalLevel : int { nominal = 0, fair = 1, serious = 2, critical = 3
 
 // 0 to 3; any other integer is no level.
 std::optional<ThermalLevel> thermalLevelFromRaw(int64_t rawValue);
-inline constexpr int rawValue(ThermalLevel level) { return static_cast<int>(level); }
+inline constexpr int rawValue(ThermalLevel level)
+{
+    return static_cast<int>(level);
+}
 // The case name: "nominal", "fair", "serious" or "critical".
 std::string_view text(ThermalLevel level);
 

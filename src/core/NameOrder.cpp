@@ -26,14 +26,13 @@ struct Folded {
 // Base letters of the lower-case letters U+00E0 to U+00FF, whose upper case lies 0x20 below; ""
 // marks the symbols ÷ and ×. ß (U+00DF) has no upper case in this block and is handled apart.
 constexpr std::array<const char *, 32> latin1Bases = {
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "y",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
 };
 
 // Base letters of U+0100 to U+017F, one character per code point; '2' marks a ligature.
-constexpr std::string_view latinExtendedABases =
-    "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii22jjkkklllllll"
-    "lllnnnnnnnnnoooooo22rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
+constexpr std::string_view latinExtendedABases = "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii22jjkkklllllll"
+                                                 "lllnnnnnnnnnoooooo22rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
 static_assert(latinExtendedABases.size() == 0x80);
 
 Folded foldLatinExtendedA(uint32_t point)
@@ -106,8 +105,7 @@ Folded fold(uint32_t point)
     } else if (point >= 0x400 && point <= 0x40F) {
         folded.base[0] = point + 0x50;
         folded.upper = true;
-    } else if (point < 0xC0 || (point >= 0x2000 && point <= 0x2BFF)
-               || (point >= 0x3000 && point <= 0x303F)) {
+    } else if (point < 0xC0 || (point >= 0x2000 && point <= 0x2BFF) || (point >= 0x3000 && point <= 0x303F)) {
         folded.group = punctuation;
     }
     return folded;

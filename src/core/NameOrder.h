@@ -26,11 +26,11 @@ public:
 private:
     // Plain data, so that building a key costs one allocation for the elements whatever the name.
     struct Element {
-        uint8_t group = 0;          // punctuation, digit run, letter
-        uint8_t tertiary = 0;       // upper case and full width
-        uint32_t primary = 0;       // folded character; for a digit run, where its digits start in digits_
-        uint32_t digitCount = 0;    // digits of a run without its leading zeros
-        uint32_t secondary = 0;     // accent, or the count of leading zeros
+        uint8_t group = 0;       // punctuation, digit run, letter
+        uint8_t tertiary = 0;    // upper case and full width
+        uint32_t primary = 0;    // folded character; for a digit run, where its digits start in digits_
+        uint32_t digitCount = 0; // digits of a run without its leading zeros
+        uint32_t secondary = 0;  // accent, or the count of leading zeros
     };
 
     template<typename Points>

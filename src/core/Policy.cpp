@@ -66,8 +66,9 @@ Decision Policy::evaluateRecords(Records &records, const PolicyInput &input) con
     decision.verdicts.reserve(records.size());
     for (auto &record : records) {
         // Built in place: a record is a dozen strings, each move of it costs.
-        RecordVerdict &v = decision.verdicts.emplace_back(
-            builtBy([&] { return RecordVerdict{std::move(record), std::nullopt, false, {}}; }));
+        RecordVerdict &v = decision.verdicts.emplace_back(builtBy([&] {
+            return RecordVerdict{std::move(record), std::nullopt, false, {}};
+        }));
         verdict(v, input, timeouts);
         if (v.holdUntil && *v.holdUntil > input.now) {
             decision.isHolding = true;

@@ -1,6 +1,6 @@
+#include "StatusRecord.h"
 #include "ProgramState.h"
 #include "RecordSource.h"
-#include "StatusRecord.h"
 #include "Unicode.h"
 
 #include <algorithm>

@@ -25,12 +25,12 @@ struct StatusRecord {
     bool isDismissed = false;
 
     StatusRecord(RecordSource source, ProgramState state, std::optional<std::string> app,
-                 std::optional<std::string> title, std::optional<std::string> kind,
-                 std::optional<std::string> message, std::optional<int64_t> progress,
-                 std::optional<int32_t> ownerPID, Date stateSince, std::optional<Date> expiresAt)
-        : source(std::move(source)), state(state), app(std::move(app)), title(std::move(title)),
-          kind(std::move(kind)), message(std::move(message)), progress(progress), ownerPID(ownerPID),
-          stateSince(stateSince), expiresAt(expiresAt)
+                 std::optional<std::string> title, std::optional<std::string> kind, std::optional<std::string> message,
+                 std::optional<int64_t> progress, std::optional<int32_t> ownerPID, Date stateSince,
+                 std::optional<Date> expiresAt)
+        : source(std::move(source)), state(state), app(std::move(app)), title(std::move(title)), kind(std::move(kind)),
+          message(std::move(message)), progress(progress), ownerPID(ownerPID), stateSince(stateSince),
+          expiresAt(expiresAt)
     {
     }
 

@@ -72,8 +72,7 @@ void checkNesting(std::string_view text)
             if (depth > 0)
                 --depth;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -86,9 +85,9 @@ std::optional<char32_t> escapedUnit(std::string_view text, size_t at)
     char32_t unit = 0;
     for (const char c : text.substr(at + 2, 4)) {
         const auto digit = c >= '0' && c <= '9' ? c - '0'
-                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                  : -1;
+            : c >= 'a' && c <= 'f'              ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'              ? c - 'A' + 10
+                                                : -1;
         if (digit < 0)
             return std::nullopt;
         unit = unit << 4 | static_cast<char32_t>(digit);
@@ -232,8 +231,8 @@ std::optional<int32_t> optionalInt32(const Json &object, const char *key)
     const Json *value = member(object, key);
     if (!value)
         return std::nullopt;
-    return static_cast<int32_t>(integerOf(*value, key, std::numeric_limits<int32_t>::min(),
-                                          std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        integerOf(*value, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 const Json &requiredObject(const Json &object, const char *key)

@@ -94,18 +94,10 @@ void Reader::skip()
             continue;
         }
         case '"': readString(0); break;
-        case 't':
-            expectLiteral("true");
-            break;
-        case 'f':
-            expectLiteral("false");
-            break;
-        case 'n':
-            expectLiteral("null");
-            break;
-        default:
-            skipNumber();
-            break;
+        case 't': expectLiteral("true"); break;
+        case 'f': expectLiteral("false"); break;
+        case 'n': expectLiteral("null"); break;
+        default: skipNumber(); break;
         }
         // A value has ended: close the brackets that end with it, then go on to the next member or
         // element.
@@ -249,10 +241,8 @@ char32_t Reader::readEscape()
     case 'n': return '\n';
     case 'r': return '\r';
     case 't': return '\t';
-    case 'u':
-        break;
-    default:
-        fail("invalid escape");
+    case 'u': break;
+    default: fail("invalid escape");
     }
     char32_t scalar = readHex4();
     if (Unicode::isHighSurrogate(scalar) && text_.substr(pos_, 2) == "\\u") {

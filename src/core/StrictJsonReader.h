@@ -59,9 +59,12 @@ Keyed(const char *, Field<T> &, Keep) -> Keyed<T>;
 // A structure read from a JSON object: readMember consumes the value of each member (mostly through
 // Reader::readMember with its keyed fields), complete tells whether its fields read well.
 template<class T>
-concept Readable = std::default_initializable<T> && requires(T t, const T ct, Reader &reader, std::string_view key) {
+concept Readable = std::default_initializable<T> && requires(T t, const T ct, Reader &reader, std::string_view key)
+{
     t.readMember(reader, key);
-    { ct.complete() } -> std::same_as<bool>;
+    {
+        ct.complete()
+        } -> std::same_as<bool>;
 };
 
 class Reader {
@@ -192,8 +195,8 @@ private:
     {
         if (!numberFollows(field))
             return;
-        if (const auto integer = integerIn(readNumber(), std::numeric_limits<Integer>::min(),
-                                           std::numeric_limits<Integer>::max()))
+        if (const auto integer =
+                integerIn(readNumber(), std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()))
             field.value = static_cast<Integer>(*integer);
         else
             field.wrong = true;

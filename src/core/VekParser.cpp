@@ -330,8 +330,7 @@ std::optional<AppClient> appClient(std::string_view json)
     for (auto &client : *list->clients.value) {
         if (client.info.value && client.info.value->kind.value == "app") {
             const auto &principal = client.principal.value;
-            return AppClient{std::move(*client.clientID.value),
-                             principal ? principal->pid.value : std::nullopt};
+            return AppClient{std::move(*client.clientID.value), principal ? principal->pid.value : std::nullopt};
         }
     }
     return std::nullopt;

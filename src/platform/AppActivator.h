@@ -5,8 +5,7 @@
 namespace tamb {
 
 // Brings the windows of another running application, known by its process id, to the front.
-class AppActivator
-{
+class AppActivator {
 public:
     virtual ~AppActivator() = default;
     // False when no window of that process was found or the desktop offers no way to do it.

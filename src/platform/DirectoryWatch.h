@@ -19,8 +19,7 @@ struct DirectoryChange {
 // Tells its owner, on the main thread, what changed in one directory. A file being written is told
 // once it is closed, not on each write, so that the owner never reads it half written. Changes are
 // told as they come; only a storm of them is gathered, into at most one report per short gap.
-class DirectoryWatch
-{
+class DirectoryWatch {
 public:
     virtual ~DirectoryWatch() = default;
 

@@ -3,8 +3,7 @@
 namespace tamb {
 
 // Which displays are online, and whether one of them is not built into the machine.
-class Displays
-{
+class Displays {
 public:
     virtual ~Displays() = default;
 

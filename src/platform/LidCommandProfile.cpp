@@ -16,8 +16,7 @@ bool isSupportedUserName(std::string_view userName)
     return true;
 }
 
-std::string sudoersInstallScript(const SudoersPaths &paths, std::string_view ruleLine,
-                                 std::string_view group)
+std::string sudoersInstallScript(const SudoersPaths &paths, std::string_view ruleLine, std::string_view group)
 {
     // The rule's line feed sits inside the single-quoted printf argument, between lines 3 and 4.
     std::string script = "set -e\n";
@@ -25,8 +24,7 @@ std::string sudoersInstallScript(const SudoersPaths &paths, std::string_view rul
     script += paths.printfPath + " '%s' '" + std::string(ruleLine) + "\n";
     script += "' > \"$tmp\"\n";
     script += paths.visudoPath + " -cf \"$tmp\"\n";
-    script += paths.installPath + " -m 0440 -o root -g " + std::string(group) + " \"$tmp\" " +
-              paths.sudoersPath + "\n";
+    script += paths.installPath + " -m 0440 -o root -g " + std::string(group) + " \"$tmp\" " + paths.sudoersPath + "\n";
     script += paths.rmPath + " -f \"$tmp\"";
     return script;
 }

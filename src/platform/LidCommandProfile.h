@@ -67,8 +67,7 @@ struct SudoersPaths {
 // Seven lines without a final line feed: write the rule into a temporary file, check it with
 // visudo, copy it into place with mode 0440, owner root and the given group, remove the temporary
 // file. With "set -e" a rule that fails the check is never installed.
-std::string sudoersInstallScript(const SudoersPaths &paths, std::string_view ruleLine,
-                                 std::string_view group);
+std::string sudoersInstallScript(const SudoersPaths &paths, std::string_view ruleLine, std::string_view group);
 
 // The login name goes unquoted into the sudoers rule and the root script, so only plain names
 // (`^[a-z_][a-z0-9_.-]*$`) are accepted: nothing in a name can change what either of them does.

@@ -5,8 +5,7 @@
 namespace tamb {
 
 // Whether tamb starts when the user logs in, and the way to change that.
-class LoginItem
-{
+class LoginItem {
 public:
     virtual ~LoginItem() = default;
 

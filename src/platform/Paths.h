@@ -8,8 +8,7 @@ namespace tamb {
 
 // Where tamb keeps its files, and who the user is. The environment is a parameter so the tests can
 // point every location into a temporary directory.
-class Paths
-{
+class Paths {
 public:
     explicit Paths(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 

@@ -5,8 +5,7 @@
 namespace tamb {
 
 // Whether a process still exists; the hold policy's test for records whose owner is gone.
-class ProcessLiveness
-{
+class ProcessLiveness {
 public:
     virtual ~ProcessLiveness() = default;
 

@@ -48,11 +48,12 @@ void SleepAssertion::ask()
     asking_ = true;
     const uint64_t question = ++question_;
     const std::string reason = wantedReason_;
-    inhibitor_.inhibit("tamb: " + reason, [this, alive = std::weak_ptr<bool>(alive_), question,
-                                           reason](std::unique_ptr<Inhibition> granted) {
-        if (!alive.expired() && question == question_)
-            answered(std::move(granted), reason);
-    });
+    inhibitor_.inhibit(
+        "tamb: " + reason,
+        [this, alive = std::weak_ptr<bool>(alive_), question, reason](std::unique_ptr<Inhibition> granted) {
+            if (!alive.expired() && question == question_)
+                answered(std::move(granted), reason);
+        });
 }
 
 void SleepAssertion::drop()

@@ -7,8 +7,7 @@
 namespace tamb {
 
 // The machine's thermal level, and word of each change on the main thread.
-class ThermalState
-{
+class ThermalState {
 public:
     virtual ~ThermalState() = default;
 

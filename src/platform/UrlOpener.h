@@ -16,8 +16,7 @@ using OpenDone = std::function<void(OpenOutcome)>;
 // Hands a URL (a settings page of another application, a file) to the desktop, which opens it with
 // the default handler. Never waits: `done` is called later on the main thread, exactly once, unless
 // `context` is destroyed first.
-class UrlOpener
-{
+class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual void open(const QUrl &url, QObject *context, OpenDone done) = 0;

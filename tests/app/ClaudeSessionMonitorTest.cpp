@@ -55,9 +55,9 @@ void writeInPlaceSlowly(const QString &path, const QByteArray &bytes)
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     writeFile(path + QStringLiteral(".tmp"), bytes);
-    ASSERT_TRUE(::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(),
-                         QFile::encodeName(path).constData())
-                == 0);
+    ASSERT_TRUE(
+        ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData())
+        == 0);
 }
 
 // What a monitor that reads every file at once reports for the directory.
@@ -101,7 +101,10 @@ struct Watched {
 
     QString file(const char *name) const { return directory + u'/' + QString::fromLatin1(name); }
 
-    bool waitForReports(std::size_t n) { return test::waitFor([&] { return reports.size() >= n; }); }
+    bool waitForReports(std::size_t n)
+    {
+        return test::waitFor([&] { return reports.size() >= n; });
+    }
 
     // Long enough for the watch's trailing report after a burst.
     void settle() { test::processEventsFor(800ms); }
@@ -281,7 +284,8 @@ TEST(ClaudeSessionMonitor, ChangesAreSeenWithoutWaitingForEarlierOnes)
     } writers[] = {
         {"atomic", writeAtomically},
         {"in place", writeFile},
-        {"after another file", [](const QString &path, const QByteArray &bytes) {
+        {"after another file",
+         [](const QString &path, const QByteArray &bytes) {
              writeFile(path + QStringLiteral(".notes.txt"), "x");
              writeFile(path, bytes);
          }},
@@ -323,7 +327,10 @@ TEST(ClaudeSessionMonitor, ListFollowingSingleFilesEqualsAFullRescan)
         switch (random() % 6) {
         case 0: writeFile(name(i), session(pid, status)); break;
         case 1: writeAtomically(name(i), session(pid, status)); break;
-        case 2: std::rename(QFile::encodeName(name(i)).constData(), QFile::encodeName(name(int(random() % 12))).constData()); break;
+        case 2:
+            std::rename(QFile::encodeName(name(i)).constData(),
+                        QFile::encodeName(name(int(random() % 12))).constData());
+            break;
         case 3: QFile::remove(name(i)); break;
         case 4: writeFile(name(i), "{\"pid\": "); break;
         case 5:
@@ -465,8 +472,7 @@ TEST(ClaudeSessionMonitor, RescanAfterSomeFilesWereRereadStillReportsTheirChange
     ASSERT_EQ(d.reports.size(), 1u);
 
     ASSERT_TRUE(QFile::remove(d.file("a.json")));
-    ASSERT_EQ(::link(QFile::encodeName(d.file("b.json")).constData(),
-                     QFile::encodeName(d.file("b-also")).constData()),
+    ASSERT_EQ(::link(QFile::encodeName(d.file("b.json")).constData(), QFile::encodeName(d.file("b-also")).constData()),
               0);
     fake.changed({"a.json", "b.json"});
     ASSERT_EQ(d.reports.size(), 2u);
@@ -550,26 +556,36 @@ TEST(ClaudeSessionMonitor, RejectedFileIsLoggedOnceUntilItReadsWellOrGoes)
     } steps[] = {
         {"rescan", [&] { d.monitor->rescan(); }, 1},
         {"change named", [&] { d.fake->changed({"bad.json"}); }, 1},
-        {"written anew, still broken", [&] {
+        {"written anew, still broken",
+         [&] {
              writeFile(d.file("bad.json"), "{");
              d.fake->changed({"bad.json"});
-         }, 1},
-        {"reads well", [&] {
+         },
+         1},
+        {"reads well",
+         [&] {
              writeFile(d.file("bad.json"), session(2));
              d.fake->changed({"bad.json"});
-         }, 1},
-        {"broken again", [&] {
+         },
+         1},
+        {"broken again",
+         [&] {
              writeFile(d.file("bad.json"), "not json");
              d.fake->changed({"bad.json"});
-         }, 2},
-        {"gone at a rescan", [&] {
+         },
+         2},
+        {"gone at a rescan",
+         [&] {
              QFile::remove(d.file("bad.json"));
              d.monitor->rescan();
-         }, 2},
-        {"back, broken", [&] {
+         },
+         2},
+        {"back, broken",
+         [&] {
              writeFile(d.file("bad.json"), "[]");
              d.monitor->rescan();
-         }, 3},
+         },
+         3},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);

@@ -35,8 +35,7 @@
 
 namespace tamb::test {
 
-class FakeClock : public Clock
-{
+class FakeClock : public Clock {
 public:
     Date current{1'800'000'000.0};
     Date now() const override { return current; }
@@ -87,7 +86,8 @@ struct ControllerRig {
         environment.insert(QStringLiteral("TAMB_VEK"), QString::fromStdString(path("no-such-vek")));
         auto scheduler = std::make_unique<FakeScheduler>();
         vekScheduler = scheduler.get();
-        parts.vek = std::make_unique<VekMonitor>(std::move(scheduler), std::make_unique<FakeAppActivator>(), environment);
+        parts.vek =
+            std::make_unique<VekMonitor>(std::move(scheduler), std::make_unique<FakeAppActivator>(), environment);
 
         auto watch = std::make_unique<FakeDirectoryWatch>();
         sessionWatch = watch.get();
@@ -126,10 +126,7 @@ struct ControllerRig {
         waitFor([&] { return !controller->lid().isSwitching() && !controller->lid().isReadingSettings(); });
     }
 
-    std::string path(const std::string &relative) const
-    {
-        return home.path().toStdString() + "/" + relative;
-    }
+    std::string path(const std::string &relative) const { return home.path().toStdString() + "/" + relative; }
     std::string configPath() const { return path("config/tamb/config.json"); }
     std::string debugDirectory() const { return path("cache/tamb"); }
     std::string sessionsDirectory() const { return path(".claude/sessions"); }
@@ -140,7 +137,10 @@ struct ControllerRig {
         QDir().mkpath(QString::fromStdString(sessionsDirectory()));
         writeFile(sessionsDirectory() + "/" + name, json);
     }
-    void removeSession(const std::string &name) { QFile::remove(QString::fromStdString(sessionsDirectory() + "/" + name)); }
+    void removeSession(const std::string &name)
+    {
+        QFile::remove(QString::fromStdString(sessionsDirectory() + "/" + name));
+    }
     // The directory changed: the monitor rescans and reports a changed list to the controller.
     void sessionsChanged() { sessionWatch->changed(); }
 

@@ -4,10 +4,10 @@
 #include "core/ConfigFile.h"
 #include "support/WaitFor.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSignalSpy>
 #include <QTimer>
@@ -31,8 +31,7 @@ using tamb::test::writeFile;
 namespace {
 
 // Log clocks and state-file dates are compared as text: pin the zone.
-class UtcEnvironment : public ::testing::Environment
-{
+class UtcEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -211,8 +210,9 @@ TEST(Controller, AServiceThatRefusedBeforeTheGrantIsLoggedOnce)
     rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
     rig.controller->start();
     rig.controller->evaluate();
-    EXPECT_EQ(countMessages(rig, "inhibitor held by org.example.Inhibitor; refused before: "
-                                 "org.freedesktop.portal.Desktop: request answered 2, not granted"),
+    EXPECT_EQ(countMessages(rig,
+                            "inhibitor held by org.example.Inhibitor; refused before: "
+                            "org.freedesktop.portal.Desktop: request answered 2, not granted"),
               1u);
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 0u);
 }
@@ -708,21 +708,35 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
         std::function<void()> change;
         const char *shown; // none: the change is not in the text, which stays unwritten
     } steps[] = {
-        {"battery", [&] { rig.powerSource->batteryPercent = 55; rig.powerSource->notify(); }, "battery: 55%"},
-        {"power", [&] { rig.powerSource->onAC = false; rig.powerSource->notify(); }, "onAC: false"},
+        {"battery",
+         [&] {
+             rig.powerSource->batteryPercent = 55;
+             rig.powerSource->notify();
+         },
+         "battery: 55%"},
+        {"power",
+         [&] {
+             rig.powerSource->onAC = false;
+             rig.powerSource->notify();
+         },
+         "onAC: false"},
         {"thermal", [&] { rig.thermal->change(ThermalLevel::serious); }, "thermal: serious"},
         {"lid", [&] { rig.rootDomain->flags["AppleClamshellState"] = true; }, "lidClosed: true"},
         {"display", [&] { rig.displays->external = true; }, "externalDisplay: true"},
         {"rule", [&] { rig.installRule(); }, "installed: true"},
-        {"timer", [&] {
+        {"timer",
+         [&] {
              rig.tools.addScript("pmset", "printf ' sleep 0\\n'");
              c.refreshPmset();
              ASSERT_TRUE(lidSettles(c));
-         }, "systemNeverSleeps: true"},
-        {"session", [&] {
+         },
+         "systemNeverSleeps: true"},
+        {"session",
+         [&] {
              rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "cwd": "/elsewhere"})");
              rig.sessionsChanged();
-         }, "cwd=/elsewhere"},
+         },
+         "cwd=/elsewhere"},
         {"time only", [&] { rig.lastInput->seconds = 5; }, nullptr},
     };
     for (const auto &step : steps) {

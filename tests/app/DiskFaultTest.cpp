@@ -28,12 +28,13 @@ namespace {
 // Every entry of a directory, hidden ones included: a temporary file left behind shows here.
 QStringList entries(const std::string &directory)
 {
-    return QDir(QString::fromStdString(directory)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(QString::fromStdString(directory))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 mode_t modeOf(const std::string &path)
 {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode;
 }

@@ -51,8 +51,9 @@ void writeSessions(ControllerRig &rig, int count)
     for (int i = 0; i < count; ++i) {
         const std::string pid = std::to_string(5000 + i);
         rig.liveness->alive.insert(5000 + i);
-        rig.writeSession(pid + ".json", R"({"pid": )" + pid + R"(, "status": "busy", "cwd": "/src/p)" + pid
-                                            + R"(", "bridgeSessionId": "b"})");
+        rig.writeSession(pid + ".json",
+                         R"({"pid": )" + pid + R"(, "status": "busy", "cwd": "/src/p)" + pid
+                             + R"(", "bridgeSessionId": "b"})");
     }
 }
 
@@ -75,7 +76,8 @@ size_t count(const std::string &text, const std::string &part)
 bool holdsVekRecord(const Controller &controller)
 {
     const auto &records = controller.store().records();
-    return std::any_of(records.begin(), records.end(), [](const auto &entry) { return entry.first.asVek() != nullptr; });
+    return std::any_of(records.begin(), records.end(),
+                       [](const auto &entry) { return entry.first.asVek() != nullptr; });
 }
 
 size_t exits(const ControllerRig &rig)
@@ -115,7 +117,8 @@ void startHoldingOneSession(ControllerRig &rig)
 TEST(EngineFaults, WatcherDyingFiftyTimesLeavesNoStaleRecord)
 {
     ControllerRig rig;
-    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                            QString::fromStdString(rig.path("no-such-vek"))));
     // The version and client commands end at once with nothing to say.
     writeFile(rig.path("version.out"), "");
     Controller &c = *rig.controller;
@@ -159,9 +162,17 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
     };
     const Case cases[] = {
         {"back with the record",
-         [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n"); },
+         [](ControllerRig &rig) {
+             writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
+         },
          true},
-        {"back without it", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), R"({"type":"tamb_ready"})" "\n"); }, false},
+        {"back without it",
+         [](ControllerRig &rig) {
+             writeFile(rig.path("watch-2.lines"),
+                       R"({"type":"tamb_ready"})"
+                       "\n");
+         },
+         false},
         {"ends again",
          [](ControllerRig &rig) {
              writeFile(rig.path("watch-2.lines"), "");
@@ -169,12 +180,14 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
          },
          false},
         {"never ready", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), ""); }, false, 300ms},
-        {"tool gone", [](ControllerRig &rig) { QFile::remove(QString::fromStdString(rig.path("no-such-vek"))); }, false},
+        {"tool gone", [](ControllerRig &rig) { QFile::remove(QString::fromStdString(rig.path("no-such-vek"))); },
+         false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         ControllerRig rig;
-        ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+        ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                                QString::fromStdString(rig.path("no-such-vek"))));
         writeFile(rig.path("version.out"), "");
         writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
         Controller &c = *rig.controller;
@@ -230,9 +243,11 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
 {
     constexpr int subagents = 3000;
     ControllerRig rig;
-    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                            QString::fromStdString(rig.path("no-such-vek"))));
     writeFile(rig.path("version.out"), "");
-    std::string lines = R"({"type":"tamb_ready"})" "\n";
+    std::string lines = R"({"type":"tamb_ready"})"
+                        "\n";
     for (int i = 0; i < subagents; ++i)
         lines += subagentLine(i % 10, i) + "\n";
     writeFile(rig.path("watch.lines"), lines);
@@ -254,10 +269,12 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
 
     // The files follow within a second.
     const std::string stateFile = rig.debugDirectory() + "/state.txt";
-    EXPECT_TRUE(waitFor([&] {
-        const std::string state = readFile(stateFile);
-        return state.substr(state.find('\n') + 1) == c.stateDescription();
-    }, 10s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string state = readFile(stateFile);
+            return state.substr(state.find('\n') + 1) == c.stateDescription();
+        },
+        10s));
     const std::string state = readFile(stateFile);
     EXPECT_EQ(count(state, "\n  vek(blockID: ") + count(state, "\n  claudeSession(pid: "), 20u) << state;
     EXPECT_NE(state.find("\n  +3010 more\nclaude sessions:\n"), std::string::npos) << state;
@@ -266,7 +283,6 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     EXPECT_NE(state.find("\nremotePIDs: [5000, 5001, "), std::string::npos) << state;
     EXPECT_NE(state.find(", 5019, +10 more]\n"), std::string::npos) << state;
     EXPECT_LT(state.size(), 8000u);
-
 }
 
 // Up to 20 sessions are listed whole, in the log and the state file; from 21 on the rest is counted.

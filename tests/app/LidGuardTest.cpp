@@ -1,8 +1,8 @@
 #include "app/LidGuard.h"
 #include "fakes/FakeExecutables.h"
-#include "support/WaitFor.h"
 #include "platform/linux/LinuxCommandProfile.h"
 #include "platform/mac/MacCommandProfile.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,8 +44,7 @@ struct Rig {
         stateDirectory = fakes.path("cache/tamb");
         for (const char *tool : {"sudo", "systemctl", "pmset", "pkexec", "osascript", "visudo"})
             fakes.add(tool);
-        fakes.addScript("mktemp", ": > '" + fakes.path("rule.tmp") + "'\necho '" +
-                                      fakes.path("rule.tmp") + "'");
+        fakes.addScript("mktemp", ": > '" + fakes.path("rule.tmp") + "'\necho '" + fakes.path("rule.tmp") + "'");
         fakes.addScript("install", "mkdir -p \"$(dirname \"$8\")\" && cp \"$7\" \"$8\"");
 
         std::unique_ptr<LidCommandProfile> commands;
@@ -64,12 +63,12 @@ struct Rig {
             paths.osascriptPath = fakes.path("osascript");
             commands = std::make_unique<MacCommandProfile>(paths);
         }
-        guard = std::make_unique<LidGuard>(QString::fromStdString(stateDirectory),
-                                           std::move(commands), std::move(userName));
+        guard = std::make_unique<LidGuard>(QString::fromStdString(stateDirectory), std::move(commands),
+                                           std::move(userName));
         guard->onLog = [this](std::string line) { lines.push_back(std::move(line)); };
     }
 
-    template <typename Paths>
+    template<typename Paths>
     void fill(Paths &paths)
     {
         paths.sudoersPath = sudoers;
@@ -81,28 +80,33 @@ struct Rig {
 
     void installRule() { writeFile(sudoers, "rule\n"); }
     std::string marker() const { return guard->markerPath().toStdString(); }
-    std::vector<std::string> switchArguments(bool on) const
-    {
-        return guard->commands().switchCommand(on).arguments;
-    }
+    std::vector<std::string> switchArguments(bool on) const { return guard->commands().switchCommand(on).arguments; }
     // A sudo that notes whether the marker existed while it ran, then exits with the status.
     void sudoSeeingMarker(int status)
     {
-        fakes.addScript("sudo", "if [ -e '" + marker() + "' ]; then echo present; else echo absent; "
-                                "fi >> '" + fakes.path("marker-seen") + "'\nexit " +
-                                    std::to_string(status));
+        fakes.addScript("sudo",
+                        "if [ -e '" + marker()
+                            + "' ]; then echo present; else echo absent; "
+                              "fi >> '"
+                            + fakes.path("marker-seen") + "'\nexit " + std::to_string(status));
     }
     std::string markerSeen() const { return tamb::test::readFile(fakes.path("marker-seen")); }
     // A tool that hangs until the file `go` appears (5 s at most, so nothing outlives the test),
     // then prints `output` and succeeds.
     void hangUntil(const std::string &tool, const std::string &go, const std::string &output = "")
     {
-        fakes.addScript(tool, "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); "
-                              "done\nprintf '" + output + "'\n[ -e '" + go + "' ]");
+        fakes.addScript(tool,
+                        "i=0\nwhile [ ! -e '" + go
+                            + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); "
+                              "done\nprintf '"
+                            + output + "'\n[ -e '" + go + "' ]");
     }
 
     // Switches answer later, on the event loop: waits until the last one has ended.
-    void settle() const { EXPECT_TRUE(waitFor([this] { return !guard->isSwitching(); })); }
+    void settle() const
+    {
+        EXPECT_TRUE(waitFor([this] { return !guard->isSwitching(); }));
+    }
     void set(bool armed)
     {
         guard->set(armed);
@@ -162,8 +166,7 @@ TEST(LidGuard, ArmsOnceWithTheMarkerWrittenFirstThenDisarms)
     rig.guard->set(false);
     rig.settle();
     EXPECT_FALSE(rig.guard->isArmed());
-    EXPECT_EQ(rig.fakes.calls("sudo"),
-              (Calls{rig.switchArguments(true), rig.switchArguments(false)}));
+    EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{rig.switchArguments(true), rig.switchArguments(false)}));
     EXPECT_FALSE(fileExists(rig.marker()));
     EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 ok"}));
 }
@@ -219,9 +222,16 @@ TEST(LidGuard, SwitchRunsTheProfilesExactCommand)
         if (profile == Profile::mac) {
             expected = {"-n", rig.fakes.path("pmset"), "-a", "disablesleep", "1"};
         } else {
-            expected = {"-n", rig.fakes.path("systemctl"), "mask", "--runtime", "--quiet",
-                        "sleep.target", "suspend.target", "hibernate.target",
-                        "hybrid-sleep.target", "suspend-then-hibernate.target"};
+            expected = {"-n",
+                        rig.fakes.path("systemctl"),
+                        "mask",
+                        "--runtime",
+                        "--quiet",
+                        "sleep.target",
+                        "suspend.target",
+                        "hibernate.target",
+                        "hybrid-sleep.target",
+                        "suspend-then-hibernate.target"};
         }
         EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{expected}));
     }
@@ -281,10 +291,9 @@ TEST(LidGuard, FailedDisarmKeepsTheMarkerAndTriesAgain)
     rig.set(false);
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
-    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 FAILED",
-                                "lid: disablesleep 0 ok"}));
-    EXPECT_EQ(rig.fakes.calls("sudo"), (Calls{rig.switchArguments(true), rig.switchArguments(false),
-                                              rig.switchArguments(false)}));
+    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 FAILED", "lid: disablesleep 0 ok"}));
+    EXPECT_EQ(rig.fakes.calls("sudo"),
+              (Calls{rig.switchArguments(true), rig.switchArguments(false), rig.switchArguments(false)}));
 }
 
 TEST(LidGuard, RecoveryOfAMarkerLeftBehind)
@@ -451,9 +460,14 @@ TEST(LidGuard, SettingsReadAcrossASwitchIsNotReasserted)
     rig.installRule();
     const std::string go = rig.fakes.path("go");
     // The first read tells of the override as it was before the arm; the second, as it is after.
-    rig.fakes.addScript("systemctl", "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
-                                     "if [ -e '" + go + "-again' ]; then echo masked-runtime; else echo static; fi\n"
-                                     ": > '" + go + "-again'");
+    rig.fakes.addScript("systemctl",
+                        "i=0\nwhile [ ! -e '" + go
+                            + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              "if [ -e '"
+                            + go
+                            + "-again' ]; then echo masked-runtime; else echo static; fi\n"
+                              ": > '"
+                            + go + "-again'");
     std::vector<std::optional<std::string>> answers;
     const auto reader = [&answers](std::optional<std::string> settings) { answers.push_back(std::move(settings)); };
     rig.guard->readPmsetSettings(reader);
@@ -522,8 +536,7 @@ TEST(LidGuard, InstallRunsTheScriptBehindThePromptAndEnablesTheSwitch)
     EXPECT_TRUE(rig.guard->install(outcome.completion()));
     ASSERT_TRUE(waitFor([&] { return outcome.arrived(); }));
     EXPECT_EQ(outcome.result, true);
-    EXPECT_EQ(rig.fakes.calls("pkexec"),
-              (Calls{{"/bin/sh", "-c", rig.guard->commands().installScript("alice")}}));
+    EXPECT_EQ(rig.fakes.calls("pkexec"), (Calls{{"/bin/sh", "-c", rig.guard->commands().installScript("alice")}}));
     EXPECT_EQ(tamb::test::readFile(rig.sudoers), rig.guard->commands().ruleLine("alice") + "\n");
     EXPECT_TRUE(rig.lines.empty());
 
@@ -540,8 +553,9 @@ TEST(LidGuard, MacInstallGoesThroughOsascript)
     EXPECT_EQ(outcome.result, true);
     const std::string script = rig.guard->commands().installScript("alice");
     EXPECT_EQ(rig.fakes.calls("osascript"),
-              (Calls{{"-e", "do shell script \"" + MacCommandProfile::escapedForAppleScript(script) +
-                                "\" with administrator privileges"}}));
+              (Calls{{"-e",
+                      "do shell script \"" + MacCommandProfile::escapedForAppleScript(script)
+                          + "\" with administrator privileges"}}));
 }
 
 TEST(LidGuard, CancelledOrFailedPromptGivesFalse)
@@ -575,8 +589,11 @@ TEST(LidGuard, PromptLeavesTheEventLoopFreeAndRunsOneAtATime)
 {
     Rig rig;
     const std::string go = rig.fakes.path("go");
-    rig.fakes.addScript("pkexec", "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1200 ]; do "
-                                  "sleep 0.05; i=$((i+1)); done\n[ -e '" + go + "' ]");
+    rig.fakes.addScript("pkexec",
+                        "i=0\nwhile [ ! -e '" + go
+                            + "' ] && [ $i -lt 1200 ]; do "
+                              "sleep 0.05; i=$((i+1)); done\n[ -e '"
+                            + go + "' ]");
     Outcome first;
     EXPECT_TRUE(rig.guard->install(first.completion()));
     EXPECT_FALSE(first.arrived());
@@ -588,9 +605,7 @@ TEST(LidGuard, PromptLeavesTheEventLoopFreeAndRunsOneAtATime)
     EXPECT_FALSE(rig.guard->runPrivileged("true", script.completion()));
     // Refusals answer later, like every other outcome, never inside the call.
     EXPECT_FALSE(secondInstall.arrived() || removal.arrived() || script.arrived());
-    ASSERT_TRUE(waitFor([&] {
-        return secondInstall.arrived() && removal.arrived() && script.arrived();
-    }));
+    ASSERT_TRUE(waitFor([&] { return secondInstall.arrived() && removal.arrived() && script.arrived(); }));
     EXPECT_EQ(secondInstall.result, false);
     EXPECT_EQ(removal.result, false);
     EXPECT_EQ(script.result, false);
@@ -617,8 +632,9 @@ TEST(LidGuard, DestroyedWhilePromptRunsLeavesItToFinishWithoutWaiting)
     Rig rig;
     const std::string pidFile = rig.fakes.path("pkexec.pid");
     const std::string termFile = rig.fakes.path("pkexec.term");
-    rig.fakes.addScript("pkexec", "trap \"echo term >> '" + termFile + "'\" TERM\necho $$ > '" + pidFile +
-                                      "'\ni=0\nwhile [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done");
+    rig.fakes.addScript("pkexec",
+                        "trap \"echo term >> '" + termFile + "'\" TERM\necho $$ > '" + pidFile
+                            + "'\ni=0\nwhile [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done");
     Outcome outcome;
     ASSERT_TRUE(rig.guard->install(outcome.completion()));
     ASSERT_TRUE(waitFor([&] { return !tamb::test::readFile(pidFile).empty(); }));
@@ -665,12 +681,11 @@ TEST(LidGuard, UninstallRemovesTheRuleAndClearsTheSwitch)
     EXPECT_TRUE(rig.guard->uninstall(outcome.completion()));
     ASSERT_TRUE(waitFor([&] { return outcome.arrived(); }));
     EXPECT_EQ(outcome.result, true);
-    EXPECT_EQ(rig.fakes.calls("pkexec"),
-              (Calls{{"/bin/sh", "-c", rig.guard->commands().removalScript()}}));
+    EXPECT_EQ(rig.fakes.calls("pkexec"), (Calls{{"/bin/sh", "-c", rig.guard->commands().removalScript()}}));
     EXPECT_FALSE(fileExists(rig.sudoers));
     EXPECT_EQ(rig.fakes.calls("systemctl"),
-              (Calls{{"unmask", "--runtime", "--quiet", "sleep.target", "suspend.target",
-                      "hibernate.target", "hybrid-sleep.target", "suspend-then-hibernate.target"}}));
+              (Calls{{"unmask", "--runtime", "--quiet", "sleep.target", "suspend.target", "hibernate.target",
+                      "hybrid-sleep.target", "suspend-then-hibernate.target"}}));
     EXPECT_FALSE(rig.guard->isArmed());
     EXPECT_FALSE(fileExists(rig.marker()));
 }

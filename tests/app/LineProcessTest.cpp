@@ -117,7 +117,10 @@ TEST(LineSplitter, EndlessLineCostsNoMoreThanTheBound)
     EXPECT_THAT(splitter.feed("\nafter\n"), ElementsAre("after"));
 }
 
-bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+bool alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
 
 // Whether a process that is not our child has ended: gone, or a zombie that its new parent has not
 // reaped yet.
@@ -201,7 +204,10 @@ TEST(LineProcess, DeliversRepairedLinesInOrderThenTheStatus)
     process.start();
     ASSERT_TRUE(waitFor([&] { return recorder.exited; }, 30s));
 
-    std::vector<std::string> expected = {"line:one\r", "line:", "line:\xef\xbf\xbd" "bad", "line:caf\xc3\xa9"};
+    std::vector<std::string> expected = {"line:one\r", "line:",
+                                         "line:\xef\xbf\xbd"
+                                         "bad",
+                                         "line:caf\xc3\xa9"};
     for (int i = 0; i < 3000; ++i)
         expected.push_back("line:line " + std::to_string(i));
     expected.push_back("exit:3");
@@ -232,7 +238,8 @@ TEST(LineProcess, OverlongLineIsDroppedAndToldOnce)
 
 TEST(LineProcess, LaunchFailureThrowsAndNeverCallsBack)
 {
-    for (const QString &path : {QStringLiteral("/nonexistent/vek"), QStringLiteral(TAMB_TESTS_DIR "/app/vek/companion.lua")}) {
+    for (const QString &path :
+         {QStringLiteral("/nonexistent/vek"), QStringLiteral(TAMB_TESTS_DIR "/app/vek/companion.lua")}) {
         SCOPED_TRACE(path.toStdString());
         LineProcess process(path, {"do"});
         Recorder recorder;
@@ -274,8 +281,7 @@ TEST(LineProcess, ReleasingItLeavesTheChildRunningAndSilent)
 }
 
 // A shell child that has printed its first line and then sleeps, with its pid under guard.
-class SleepingChildTest : public testing::Test
-{
+class SleepingChildTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -341,8 +347,9 @@ TEST(ProcessGroups, WhatTheChildStartedEndsWithIt)
         const QString pidFile = dir.filePath("pid");
         QObject context;
         std::optional<ProcessResult> result;
-        runProcess("/bin/sh", shellArguments(script, {pidFile}), &context,
-                   [&](ProcessResult r) { result = std::move(r); }, 3s);
+        runProcess(
+            "/bin/sh", shellArguments(script, {pidFile}), &context, [&](ProcessResult r) { result = std::move(r); },
+            3s);
         const std::optional<pid_t> tool = waitForPid(pidFile);
         ASSERT_TRUE(tool);
         ChildGuard guard{*tool};
@@ -360,7 +367,8 @@ TEST(ProcessGroups, AStoppedChildStillEndsWhenTold)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
-    LineProcess process("/bin/sh", shellArguments(R"(echo $$ > "$1"; echo started; kill -STOP $$; exec sleep 30)", {pidFile}));
+    LineProcess process("/bin/sh",
+                        shellArguments(R"(echo $$ > "$1"; echo started; kill -STOP $$; exec sleep 30)", {pidFile}));
     Recorder recorder;
     recorder.attach(process);
     process.start();
@@ -385,10 +393,13 @@ std::optional<ProcessResult> run(const QString &executable, const QStringList &a
     QObject context;
     std::optional<ProcessResult> result;
     int calls = 0;
-    runProcess(executable, arguments, &context, [&](ProcessResult r) {
-        result = std::move(r);
-        ++calls;
-    }, limit);
+    runProcess(
+        executable, arguments, &context,
+        [&](ProcessResult r) {
+            result = std::move(r);
+            ++calls;
+        },
+        limit);
     EXPECT_FALSE(result) << "the result must come later, not inside the call";
     waitFor([&] { return result.has_value(); }, 30s);
     processEventsFor(50ms);
@@ -428,8 +439,9 @@ TEST(RunProcess, CommandThatOutrunsItsLimitIsKilledAndFails)
     clock.start();
     QObject context;
     std::optional<ProcessResult> result;
-    runProcess("/bin/sh", {"-c", R"(echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; echo partial; exec sleep 30)", "sh", pidFile},
-               &context, [&](ProcessResult r) { result = std::move(r); }, 500ms);
+    runProcess(
+        "/bin/sh", {"-c", R"(echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; echo partial; exec sleep 30)", "sh", pidFile},
+        &context, [&](ProcessResult r) { result = std::move(r); }, 500ms);
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_EQ(*result, (ProcessResult{-1, ""}));
     EXPECT_GE(clock.elapsed(), 450); // a coarse timer may fire up to 5 % early

@@ -42,7 +42,8 @@ std::string recordLine(const std::string &block, const std::string &recordID, co
 // its version.
 void companionPrints(ControllerRig &rig, const std::string &lines, const std::string &version)
 {
-    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                            QString::fromStdString(rig.path("no-such-vek"))));
     writeFile(rig.path("version.out"), version);
     writeFile(rig.path("watch.lines"), lines + R"({"type":"tamb_ready"})" + "\n");
 }
@@ -50,8 +51,8 @@ void companionPrints(ControllerRig &rig, const std::string &lines, const std::st
 size_t vekRecords(const Controller &controller)
 {
     const auto &records = controller.store().records();
-    return static_cast<size_t>(
-        std::count_if(records.begin(), records.end(), [](const auto &entry) { return entry.first.asVek() != nullptr; }));
+    return static_cast<size_t>(std::count_if(records.begin(), records.end(),
+                                             [](const auto &entry) { return entry.first.asVek() != nullptr; }));
 }
 
 // Both debug files as they stand once everything has been taken in and written.
@@ -137,8 +138,9 @@ TEST(OutsideText, HostileFieldsAreCleanedWhereverTheyAreShown)
     std::string lines;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string &text = cases[i].json;
-        lines += recordLine("block-" + std::to_string(i), "r" + text, R"(,"app":")" + text + R"(","kind":")" + text + "\"")
-                 + "\n";
+        lines +=
+            recordLine("block-" + std::to_string(i), "r" + text, R"(,"app":")" + text + R"(","kind":")" + text + "\"")
+            + "\n";
         rig.writeSession(std::to_string(100 + i) + ".json",
                          R"({"pid": )" + std::to_string(100 + i) + R"(, "status": ")" + text + "\"}");
     }
@@ -158,16 +160,19 @@ TEST(OutsideText, HostileFieldsAreCleanedWhereverTheyAreShown)
     const struct {
         const char *what;
         std::string text;
-    } shownTexts[] = {{"state file", files.state}, {"log", files.log}, {"inhibitor reasons", reasons}, {"row names", names}};
+    } shownTexts[] = {
+        {"state file", files.state}, {"log", files.log}, {"inhibitor reasons", reasons}, {"row names", names}};
     for (const auto &[what, text] : shownTexts) {
         SCOPED_TRACE(what);
-        for (const char *hostile : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9", "\x1B", "\\u{1b}", "\xC2\x9B", "\\u{9b}", "\\n"})
+        for (const char *hostile :
+             {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9", "\x1B", "\\u{1b}", "\xC2\x9B", "\\u{9b}", "\\n"})
             EXPECT_EQ(text.find(hostile), std::string::npos) << hostile << " in:\n" << text;
     }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(files.state.find("recordID: \"r" + c.shown + "\") state=working/" + c.shown + " app=" + c.shown + " "),
-                  std::string::npos);
+        EXPECT_NE(
+            files.state.find("recordID: \"r" + c.shown + "\") state=working/" + c.shown + " app=" + c.shown + " "),
+            std::string::npos);
         EXPECT_NE(files.state.find(" status=" + c.shown + " remote="), std::string::npos);
         EXPECT_NE(files.log.find(" r" + c.shown + " " + c.shown + " working/" + c.shown + "\n"), std::string::npos);
         EXPECT_NE(names.find(c.shown + "\n"), std::string::npos);
@@ -197,11 +202,7 @@ TEST(OutsideText, RecordIdsOfInvisibleCharactersStayApartFromTheBlocksOwnRecord)
         std::string json;
         std::string app;
     } records[] = {
-        {"", "own"},
-        {R"(\u0007)", "bell"},
-        {R"(\u200B\u202E)", "format"},
-        {R"(a\u202Eb)", "override"},
-        {"ab", "plain"},
+        {"", "own"}, {R"(\u0007)", "bell"}, {R"(\u200B\u202E)", "format"}, {R"(a\u202Eb)", "override"}, {"ab", "plain"},
     };
     std::string lines;
     for (const auto &record : records)

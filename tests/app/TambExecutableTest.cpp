@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -34,8 +34,7 @@ namespace {
 
 const std::string holdingName = "tamb: claude-code working";
 
-class TambProcess
-{
+class TambProcess {
 public:
     explicit TambProcess(const QList<QPair<QString, QString>> &extra = {})
     {
@@ -47,7 +46,8 @@ public:
         // The single-instance lock lives here: one per test, not the machine's.
         QDir().mkpath(m_home.filePath(QStringLiteral("run")));
         // Private, as a login session's is: the interface's platform warns on standard error otherwise.
-        QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -173,9 +173,9 @@ TEST(TambExecutable, StartRemovesTemporaryFilesAKilledWriteLeft)
     TambProcess tamb;
     const std::string suffix = ".0123456789abcdef.tmp";
     const std::string left[] = {
-        "/.cache/tamb/.state.txt" + suffix,       "/.cache/tamb/.events.log" + suffix,
+        "/.cache/tamb/.state.txt" + suffix,          "/.cache/tamb/.events.log" + suffix,
         "/.cache/tamb/.disablesleep-armed" + suffix, "/.config/tamb/.config.json" + suffix,
-        "/.config/tamb/.tamb.conf" + suffix,      "/.config/autostart/.tamb.desktop" + suffix,
+        "/.config/tamb/.tamb.conf" + suffix,         "/.config/autostart/.tamb.desktop" + suffix,
     };
     const std::string fresh = tamb.home() + "/.cache/tamb/.state.txt.fedcba9876543210.tmp";
     const std::string others = tamb.home() + "/.config/autostart/.other.desktop" + suffix;
@@ -219,7 +219,8 @@ std::optional<std::pair<QDateTime, QDateTime>> manualSpan(const std::string &sta
             continue;
         const auto field = [&](const QString &name) {
             const qsizetype at = line.indexOf(name + QLatin1Char('='));
-            return QDateTime::fromString(line.mid(at + name.size() + 1, 25), QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+            return QDateTime::fromString(line.mid(at + name.size() + 1, 25),
+                                         QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
         };
         return std::make_pair(field(QStringLiteral("since")), field(QStringLiteral("hold")));
     }
@@ -232,14 +233,16 @@ TEST(TambExecutable, SnapshotHoldIsMinutesTimesSixtyAndAWordIsNothing)
     {
         TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("1.5")}});
         tamb.start();
-        ASSERT_TRUE(waitUntil([&] { return manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt")).has_value(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt")).has_value(); }));
         const auto span = manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt"));
         ASSERT_TRUE(span->first.isValid() && span->second.isValid());
         EXPECT_NEAR(span->first.secsTo(span->second), 90, 1);
     }
     TambProcess tamb({{QStringLiteral("TAMB_SNAPSHOT_HOLD"), QStringLiteral("soon")}});
     tamb.start();
-    ASSERT_TRUE(waitUntil([&] { return readFile(tamb.home() + "/.cache/tamb/state.txt").find("holding:") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(tamb.home() + "/.cache/tamb/state.txt").find("holding:") != std::string::npos; }));
     tamb::test::processEventsFor(std::chrono::seconds(1));
     EXPECT_EQ(tamb.eventLog().find("manual hold"), std::string::npos);
     EXPECT_FALSE(manualSpan(readFile(tamb.home() + "/.cache/tamb/state.txt")).has_value());
@@ -274,8 +277,9 @@ TEST(TambExecutable, WithoutADisplayRunsTheEngineAloneAndSaysSoOnce)
     ASSERT_TRUE(waitUntil([&] { return holds(*logind); }));
     ::kill(static_cast<pid_t>(tamb.process().processId()), SIGTERM);
     ASSERT_TRUE(tamb.process().waitForFinished(30000));
-    EXPECT_EQ(tamb.process().readAllStandardError().toStdString(),
-              "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
+    EXPECT_EQ(
+        tamb.process().readAllStandardError().toStdString(),
+        "tamb: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); running without the interface\n");
 }
 
 // A display that can't be reached, or a platform Qt can't start: the engine alone, as with no
@@ -299,7 +303,8 @@ TEST(TambExecutable, AnInterfaceThatCannotStartLeavesTheEngineRunning)
         EXPECT_EQ(tamb.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tamb.process().exitCode(), 0);
         const QString said = QString::fromUtf8(tamb.process().readAllStandardError());
-        EXPECT_TRUE(said.startsWith(QStringLiteral("tamb: the interface can't start (")) && said.count(QLatin1Char('\n')) == 1
+        EXPECT_TRUE(said.startsWith(QStringLiteral("tamb: the interface can't start ("))
+                    && said.count(QLatin1Char('\n')) == 1
                     && said.endsWith(QStringLiteral("); running without the interface\n")))
             << said.toStdString();
         EXPECT_TRUE(waitUntil([&] { return holdsNothing(*logind); }));
@@ -329,8 +334,9 @@ TEST(TambExecutable, PreviewWritesTheImagesAtOnceAndStartsNothing)
                       {QStringLiteral("TAMB_SNAPSHOT"), out.filePath(QStringLiteral("later.png"))}});
     tamb.writeSession("busy"); // would hold, if the session monitor ran
     tamb.start();
-    const QStringList files = {out.filePath(QStringLiteral("s.settings.png")), out.filePath(QStringLiteral("s.light.png")),
-                               out.filePath(QStringLiteral("s.dark.png")), out.filePath(QStringLiteral("s.glyphs.png"))};
+    const QStringList files = {out.filePath(QStringLiteral("s.settings.png")),
+                               out.filePath(QStringLiteral("s.light.png")), out.filePath(QStringLiteral("s.dark.png")),
+                               out.filePath(QStringLiteral("s.glyphs.png"))};
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
     }));
@@ -461,7 +467,8 @@ TEST(TambExecutable, RunsWithoutAnyLock)
     TambProcess tamb;
     writeFile(tamb.home() + "/not-a-directory", "");
     tamb.setEnvironment(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
-    tamb.setEnvironment(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), QString::fromStdString(tamb.home() + "/not-a-directory"));
+    tamb.setEnvironment(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"),
+                        QString::fromStdString(tamb.home() + "/not-a-directory"));
     tamb.removeEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
     tamb.writeSession("busy");
     tamb.start();
@@ -523,7 +530,8 @@ TEST(TambExecutable, KilledAtRandomMomentsLeavesNothingBehind)
         tamb.start();
         if (leftArmed) {
             ASSERT_TRUE(waitUntil([&] { return tamb.eventLog().find(recovered) != std::string::npos; }))
-                << tamb.eventLog() << "\n" << tamb.process().readAllStandardError().toStdString();
+                << tamb.eventLog() << "\n"
+                << tamb.process().readAllStandardError().toStdString();
             // The switch answers after the line is written.
             EXPECT_TRUE(waitUntil([&] { return countCalls(tools, "sudo", "unmask") > unmasks; }));
         }

@@ -76,7 +76,9 @@ TEST(TimeText, EscapeControlsEscapesEveryLineBreakingOrTerminalCharacter)
         {"a\nb\rc\td", "a\\nb\\rc\\td"},
         {"\x1b[31m\x7f", "\\u{1b}[31m\\u{7f}"},
         {"next\xc2\x85line", "next\\u{85}line"},
-        {"csi\xc2\x9b" "31m", "csi\\u{9b}31m"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\u{9b}31m"},
         {"\xc2\x80\xc2\x9f", "\\u{80}\\u{9f}"},
         {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
         {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u{2028}para\\u{2029}"},

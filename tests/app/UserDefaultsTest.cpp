@@ -41,19 +41,21 @@ TEST(UserDefaults, HostileFileIsNeitherReadNorWritten)
         EXPECT_TRUE(defaults.boolValue("lidClosedMode"));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat((base + "/fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A file as QSettings wrote it before, and as a user may have edited it: the general group's keys
-// are read, other groups are not tamb's and are written back as they stood, and a value that is not a whole number is the fallback.
+// are read, other groups are not tamb's and are written back as they stood, and a value that is not a whole number is
+// the fallback.
 TEST(UserDefaults, ReadsTheFileQSettingsWrote)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/tamb.conf";
-    writeFile(path, "; kept by tamb\n[General]\nlidClosedMode=true\nmanualHoldStop = 5\r\nodd=x7\n\n"
-                    "[Other]\nmanualHoldStop=1\n");
+    writeFile(path,
+              "; kept by tamb\n[General]\nlidClosedMode=true\nmanualHoldStop = 5\r\nodd=x7\n\n"
+              "[Other]\nmanualHoldStop=1\n");
     UserDefaults defaults(path);
     EXPECT_TRUE(defaults.boolValue("lidClosedMode"));
     EXPECT_EQ(defaults.intValue("manualHoldStop", 3), 5);
@@ -62,6 +64,7 @@ TEST(UserDefaults, ReadsTheFileQSettingsWrote)
     EXPECT_TRUE(defaults.boolValue("missing", true));
 
     defaults.setBool("lidClosedMode", false);
-    EXPECT_EQ(readFile(path), "[General]\nlidClosedMode=false\nmanualHoldStop=5\nodd=x7\n\n[Other]\nmanualHoldStop=1\n");
+    EXPECT_EQ(readFile(path),
+              "[General]\nlidClosedMode=false\nmanualHoldStop=5\nodd=x7\n\n[Other]\nmanualHoldStop=1\n");
     EXPECT_FALSE(UserDefaults(path).boolValue("lidClosedMode", true));
 }

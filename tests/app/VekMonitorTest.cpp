@@ -1,7 +1,7 @@
 // The companion-tool monitor against a stand-in of the tool (tests/app/vek/fake-vek), reached
 // through TAMB_VEK in a temporary home directory. The stand-in logs every command line it gets.
-#include "app/Scheduler.h"
 #include "app/VekMonitor.h"
+#include "app/Scheduler.h"
 #include "app/WatchScript.h"
 
 #include "core/VekParser.h"
@@ -98,9 +98,10 @@ std::string statusRemoved(const std::string &session, const std::string &block, 
 
 std::string blockClosed(const std::string &session, const std::string &block)
 {
-    return nlohmann::json{{"type", "session_event"},
-                          {"payload",
-                           {{"session_id", session}, {"event", {{"type", "block_closed"}, {"payload", {{"block_id", block}}}}}}}}
+    return nlohmann::json{
+        {"type", "session_event"},
+        {"payload",
+         {{"session_id", session}, {"event", {{"type", "block_closed"}, {"payload", {{"block_id", block}}}}}}}}
         .dump();
 }
 
@@ -127,8 +128,7 @@ VekStatus status(std::string recordID, ProgramState state)
     return s;
 }
 
-class VekMonitorTest : public testing::Test
-{
+class VekMonitorTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -209,7 +209,7 @@ protected:
         return waitFor([&] {
             return std::count_if(log.begin(), log.end(),
                                  [](const std::string &l) { return l.rfind("vek: watcher exited (", 0) == 0; })
-                   >= std::ptrdiff_t(count);
+                >= std::ptrdiff_t(count);
         });
     }
 
@@ -222,10 +222,7 @@ protected:
         return outcome;
     }
 
-    Args watcherCall() const
-    {
-        return {"do", "--all", "--autostart=false", "-e", std::string(watchScript())};
-    }
+    Args watcherCall() const { return {"do", "--all", "--autostart=false", "-e", std::string(watchScript())}; }
 
     QTemporaryDir home;
     QString vek;
@@ -246,14 +243,16 @@ TEST_F(VekMonitorTest, FirstStartReportsTheSnapshotThenConnectsAndReadsTheVersio
     connectToFake();
 
     ASSERT_TRUE(waitFor([&] { return monitor->versionSummary().has_value(); }));
-    EXPECT_THAT(log, ElementsAre("vek: using " + vek.toStdString(), "vek: abcdef ? working/tool",
-                                 "vek: b2 t/1 claude blocked", "vek: connected", "vek: vek 1.4.2 (build 311), api 7"));
+    EXPECT_THAT(log,
+                ElementsAre("vek: using " + vek.toStdString(), "vek: abcdef ? working/tool",
+                            "vek: b2 t/1 claude blocked", "vek: connected", "vek: vek 1.4.2 (build 311), api 7"));
     VekStatus first = status("", ProgramState::working);
     first.kind = "tool";
     VekStatus second = status("t/1", ProgramState::blocked);
     second.app = "claude";
-    EXPECT_THAT(updates, ElementsAre(VekUpdate::status("xyz-abcdef", first), VekUpdate::status("b2", second),
-                                     VekUpdate::connected()));
+    EXPECT_THAT(
+        updates,
+        ElementsAre(VekUpdate::status("xyz-abcdef", first), VekUpdate::status("b2", second), VekUpdate::connected()));
     EXPECT_TRUE(monitor->isConnected());
     EXPECT_EQ(monitor->vekURL(), vek.toStdString());
     EXPECT_EQ(monitor->versionSummary(), "vek 1.4.2 (build 311), api 7");
@@ -277,11 +276,13 @@ TEST_F(VekMonitorTest, ShippedScriptRunByTheToolFeedsTheMonitor)
     ASSERT_TRUE(waitForExitLine(1));
     VekStatus working = status("", ProgramState::working);
     working.app = "claude";
-    EXPECT_THAT(updates, ElementsAre(VekUpdate::status("blk-123456", working), VekUpdate::connected(),
-                                     VekUpdate::removed("blk-123456", {"x"}), VekUpdate::blockGone("blk-123456"),
-                                     VekUpdate::disconnected()));
-    EXPECT_THAT(log, ElementsAre("vek: using " + vek.toStdString(), "vek: 123456 claude working", "vek: connected",
-                                 R"(vek: 123456 removed ["x"])", "vek: watcher exited (0)"));
+    EXPECT_THAT(updates,
+                ElementsAre(VekUpdate::status("blk-123456", working), VekUpdate::connected(),
+                            VekUpdate::removed("blk-123456", {"x"}), VekUpdate::blockGone("blk-123456"),
+                            VekUpdate::disconnected()));
+    EXPECT_THAT(log,
+                ElementsAre("vek: using " + vek.toStdString(), "vek: 123456 claude working", "vek: connected",
+                            R"(vek: 123456 removed ["x"])", "vek: watcher exited (0)"));
 }
 
 TEST_F(VekMonitorTest, WatcherLinesBecomeUpdatesAndBadLinesAreSkipped)
@@ -311,19 +312,20 @@ TEST_F(VekMonitorTest, WatcherLinesBecomeUpdatesAndBadLinesAreSkipped)
     processEventsFor(100ms);
     VekStatus repaired = status("r", ProgramState::done);
     repaired.title = "caf\xc3\xa9 \xef\xbf\xbd!";
-    EXPECT_THAT(updates, ElementsAre(VekUpdate::status("b1", status("", ProgramState::working)),
-                                     VekUpdate::status("b2", status("", ProgramState::idle)),
-                                     VekUpdate::status("b3", repaired),
-                                     VekUpdate::status("c1", status("", ProgramState::error)), VekUpdate::connected(),
-                                     VekUpdate::removed("xyz-abcdef", {"a/1", "a/2"}), VekUpdate::removed("b1", {}),
-                                     VekUpdate::blockGone("b2"), VekUpdate::blockGone("z9")));
-    EXPECT_THAT(log, ElementsAre("vek: using " + vek.toStdString(), "vek: b1 ? working", "vek: b2 ? idle",
-                                 "vek: b3 r ? done", "vek: c1 ? error", "vek: connected",
-                                 R"(vek: abcdef removed ["a/1", "a/2"])", "vek: b1 removed []"));
+    EXPECT_THAT(updates,
+                ElementsAre(VekUpdate::status("b1", status("", ProgramState::working)),
+                            VekUpdate::status("b2", status("", ProgramState::idle)), VekUpdate::status("b3", repaired),
+                            VekUpdate::status("c1", status("", ProgramState::error)), VekUpdate::connected(),
+                            VekUpdate::removed("xyz-abcdef", {"a/1", "a/2"}), VekUpdate::removed("b1", {}),
+                            VekUpdate::blockGone("b2"), VekUpdate::blockGone("z9")));
+    EXPECT_THAT(log,
+                ElementsAre("vek: using " + vek.toStdString(), "vek: b1 ? working", "vek: b2 ? idle",
+                            "vek: b3 r ? done", "vek: c1 ? error", "vek: connected",
+                            R"(vek: abcdef removed ["a/1", "a/2"])", "vek: b1 removed []"));
     EXPECT_EQ(monitor->sessionID("b1"), "s1");
     EXPECT_EQ(monitor->sessionID("b3"), "s1");
     EXPECT_EQ(monitor->sessionID("c1"), "s2");
-    EXPECT_EQ(monitor->sessionID("b2"), std::nullopt); // closed
+    EXPECT_EQ(monitor->sessionID("b2"), std::nullopt);         // closed
     EXPECT_EQ(monitor->sessionID("xyz-abcdef"), std::nullopt); // removals do not add to the map
 
     // While it runs: a session ends with its blocks, and a line written in two pieces arrives whole.
@@ -335,8 +337,9 @@ TEST_F(VekMonitorTest, WatcherLinesBecomeUpdatesAndBadLinesAreSkipped)
     EXPECT_EQ(updates.size(), 2u);
     appendFile(control("watch-1.lines"), split.mid(20) + "\n");
     ASSERT_TRUE(waitFor([&] { return updates.size() >= 3; }));
-    EXPECT_THAT(updates, ElementsAre(VekUpdate::blockGone("b1"), VekUpdate::blockGone("b3"),
-                                     VekUpdate::status("c2", status("", ProgramState::idle))));
+    EXPECT_THAT(updates,
+                ElementsAre(VekUpdate::blockGone("b1"), VekUpdate::blockGone("b3"),
+                            VekUpdate::status("c2", status("", ProgramState::idle))));
     EXPECT_EQ(monitor->sessionID("b1"), std::nullopt);
     EXPECT_EQ(monitor->sessionID("c2"), "s2");
 }
@@ -386,7 +389,8 @@ TEST_F(VekMonitorTest, EndOfAConnectedWatcherClearsTheSessionsAndReconnects)
     // The next run finds the same tool: no new "using" line.
     scheduler->runNext();
     ASSERT_TRUE(waitFor([&] { return runs() == 2; }));
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("vek: using ", 0) == 0; }), 1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("vek: using ", 0) == 0; }), 1);
     EXPECT_EQ(monitor->vekURL(), vek.toStdString());
 }
 
@@ -531,14 +535,12 @@ TEST_F(VekMonitorTest, CommandsThatNeverEndAreCutOff)
     ASSERT_TRUE(waitFor([&] { return updates.back() == VekUpdate::blockGone("b1"); }));
 }
 
-class ShowTest : public VekMonitorTest
-{
+class ShowTest : public VekMonitorTest {
 protected:
     void SetUp() override
     {
         VekMonitorTest::SetUp();
-        writeFile(control("watch-1.lines"),
-                  lines({statusChanged("s-1", "b-1", "", {{"state", "blocked"}}), ready}));
+        writeFile(control("watch-1.lines"), lines({statusChanged("s-1", "b-1", "", {{"state", "blocked"}}), ready}));
         writeFile(control("version.out"), "vek 2.0\n");
     }
 
@@ -579,8 +581,9 @@ TEST_P(ShowCommandTest, SelectsFocusesAndActivates)
         writeFile(control("select.status"), c.selectStatus);
     connectAndWait();
     EXPECT_EQ(show("b-1"), c.outcome);
-    EXPECT_THAT(showCalls(), ElementsAre(clientList, Args{"do", "-C", "app-7", "session.select", "session_id=s-1"},
-                                         Args{"focus", "-s", "s-1", "b-1", "--autostart=false"}));
+    EXPECT_THAT(showCalls(),
+                ElementsAre(clientList, Args{"do", "-C", "app-7", "session.select", "session_id=s-1"},
+                            Args{"focus", "-s", "s-1", "b-1", "--autostart=false"}));
     EXPECT_EQ(activator->activated, c.activated);
     EXPECT_EQ(log.back(), c.lastLog);
 }
@@ -590,12 +593,22 @@ const ShowCase showCases[] = {
      R"({"clients":[{"client_id":"cli-1","info":{"kind":"cli"}},{"client_id":"c-9"},
          {"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}},
          {"client_id":"app-8","info":{"kind":"app"},"principal":{"pid":1}}]})",
-     nullptr, ShowOutcome::shown, {4321}, "vek: vek 2.0"},
+     nullptr,
+     ShowOutcome::shown,
+     {4321},
+     "vek: vek 2.0"},
     {"refusedSelectStillFocusesAndActivatesAndAsksForRemoteControl",
-     R"({"clients":[{"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}}]})", "1",
-     ShowOutcome::needsRemoteControl, {4321}, "vek: session.select refused (Remote Control is off in Vek settings)"},
-    {"applicationWithoutProcessIdIsNotActivated", R"({"clients":[{"client_id":"app-7","info":{"kind":"app"}}]})",
-     nullptr, ShowOutcome::shown, {}, "vek: vek 2.0"},
+     R"({"clients":[{"client_id":"app-7","info":{"kind":"app"},"principal":{"pid":4321}}]})",
+     "1",
+     ShowOutcome::needsRemoteControl,
+     {4321},
+     "vek: session.select refused (Remote Control is off in Vek settings)"},
+    {"applicationWithoutProcessIdIsNotActivated",
+     R"({"clients":[{"client_id":"app-7","info":{"kind":"app"}}]})",
+     nullptr,
+     ShowOutcome::shown,
+     {},
+     "vek: vek 2.0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Clients, ShowCommandTest, testing::ValuesIn(showCases),
@@ -668,7 +681,9 @@ TEST(VekMonitorLocate, FirstExecutableCandidateWins)
 {
     QTemporaryDir home;
     const QString versions = home.filePath("Library/Application Support/com.brightmantle.vek/VekServer/Versions");
-    const auto tool = [&](const QString &version) { return versions + "/" + version + "/Vek Server.app/Contents/MacOS/vek"; };
+    const auto tool = [&](const QString &version) {
+        return versions + "/" + version + "/Vek Server.app/Contents/MacOS/vek";
+    };
     const auto executable = [](const QString &path) {
         writeFile(path, "#!/bin/sh\n");
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -684,8 +699,8 @@ TEST(VekMonitorLocate, FirstExecutableCandidateWins)
 
     executable(tool("Current"));
     executable(tool("9"));
-    plain(tool("12"));                             // not executable
-    QDir().mkpath(tool("13"));                     // a directory
+    plain(tool("12"));                                                 // not executable
+    QDir().mkpath(tool("13"));                                         // a directory
     executable(versions + "/notes/Vek Server.app/Contents/MacOS/vek"); // not a version
     EXPECT_EQ(VekMonitor::locateVek(environment), tool("9").toStdString());
 

@@ -57,8 +57,9 @@ ScriptRun runScript(const std::string &scenario, Encoder encoder)
     std::ofstream(scriptPath.toStdString(), std::ios::binary) << watchScript();
 
     QProcess lua;
-    lua.start(TAMB_LUA, {QStringLiteral(TAMB_TESTS_DIR "/app/vek/companion.lua"), scenarioPath, scriptPath,
-                         encoder == Encoder::interface ? "json" : "plain"});
+    lua.start(TAMB_LUA,
+              {QStringLiteral(TAMB_TESTS_DIR "/app/vek/companion.lua"), scenarioPath, scriptPath,
+               encoder == Encoder::interface ? "json" : "plain"});
     EXPECT_TRUE(lua.waitForFinished(60000)) << "lua did not finish";
     const QByteArray err = lua.readAllStandardError();
     EXPECT_EQ(lua.exitStatus(), QProcess::NormalExit);
@@ -72,9 +73,9 @@ ScriptRun runScript(const std::string &scenario, Encoder encoder)
     return run;
 }
 
-const std::vector<std::string> subscriptions = {
-    "on terminal.program_status_changed", "on terminal.program_status_removed", "on block_closed",
-    "on session_destroyed"};
+const std::vector<std::string> subscriptions = {"on terminal.program_status_changed",
+                                                "on terminal.program_status_removed", "on block_closed",
+                                                "on session_destroyed"};
 
 std::vector<std::string> calls(std::vector<std::string> rest)
 {
@@ -83,7 +84,10 @@ std::vector<std::string> calls(std::vector<std::string> rest)
     return all;
 }
 
-json ready() { return {{"type", "tamb_ready"}}; }
+json ready()
+{
+    return {{"type", "tamb_ready"}};
+}
 
 json sessionEvent(const std::string &session, json event)
 {
@@ -92,12 +96,13 @@ json sessionEvent(const std::string &session, json event)
 
 json blockEvent(const std::string &session, const std::string &block, const std::string &name, json payload)
 {
-    return sessionEvent(session, {{"type", "block_event"},
-                                  {"payload",
-                                   {{"block_id", block},
-                                    {"creator_name", "com.brightmantle.terminal"},
-                                    {"name", name},
-                                    {"payload", std::move(payload)}}}});
+    return sessionEvent(session,
+                        {{"type", "block_event"},
+                         {"payload",
+                          {{"block_id", block},
+                           {"creator_name", "com.brightmantle.terminal"},
+                           {"name", name},
+                           {"payload", std::move(payload)}}}});
 }
 
 json changed(const std::string &session, const std::string &block, const std::string &id, json record)
@@ -196,30 +201,32 @@ TEST_P(WatchScript, SnapshotListsTerminalBlocksOfEverySessionThenReady)
           },
         }
     )lua");
-    EXPECT_THAT(parsed(result),
-                ElementsAre(changed("s1", "b1", "", {{"id", ""}, {"state", "working"}, {"app", "claude"}, {"progress", 40}}),
-                            changed("s1", "b1", "t/1", {{"id", "t/1"}, {"state", "blocked"}, {"kind", "question"}}),
-                            ready()));
+    EXPECT_THAT(
+        parsed(result),
+        ElementsAre(changed("s1", "b1", "", {{"id", ""}, {"state", "working"}, {"app", "claude"}, {"progress", 40}}),
+                    changed("s1", "b1", "t/1", {{"id", "t/1"}, {"state", "blocked"}, {"kind", "question"}}), ready()));
     VekStatus first = status("", ProgramState::working);
     first.app = "claude";
     first.progress = 40;
     VekStatus second = status("t/1", ProgramState::blocked);
     second.kind = "question";
-    EXPECT_THAT(events(result), ElementsAre(VekEvent::statusChanged("s1", "b1", first),
-                                            VekEvent::statusChanged("s1", "b1", second), VekEvent::ready()));
+    EXPECT_THAT(events(result),
+                ElementsAre(VekEvent::statusChanged("s1", "b1", first), VekEvent::statusChanged("s1", "b1", second),
+                            VekEvent::ready()));
     // No call for the other creator's block; a block or session without a listing gives nothing.
-    EXPECT_THAT(result.calls, ElementsAreArray(calls({
-                                  "call session.list",
-                                  "attach s1",
-                                  "call session.list_blocks s1",
-                                  "call block.method s1 b1 program_status",
-                                  "call block.method s1 b3 program_status",
-                                  "attach s2",
-                                  "call session.list_blocks s2",
-                                  "attach s3",
-                                  "call session.list_blocks s3",
-                                  "ran",
-                              })));
+    EXPECT_THAT(result.calls,
+                ElementsAreArray(calls({
+                    "call session.list",
+                    "attach s1",
+                    "call session.list_blocks s1",
+                    "call block.method s1 b1 program_status",
+                    "call block.method s1 b3 program_status",
+                    "attach s2",
+                    "call session.list_blocks s2",
+                    "attach s3",
+                    "call session.list_blocks s3",
+                    "ran",
+                })));
 }
 
 TEST_P(WatchScript, RecordWithoutIdIsSentWithTheEmptyIdAndUnchanged)
@@ -233,8 +240,9 @@ TEST_P(WatchScript, RecordWithoutIdIsSentWithTheEmptyIdAndUnchanged)
                        { session_id = "s1", block_id = "b1", record = { state = "done" } } } },
         }
     )lua");
-    EXPECT_THAT(parsed(result), ElementsAre(changed("s1", "b1", "", {{"state", "idle"}, {"title", "x"}}), ready(),
-                                            changed("s1", "b1", "", {{"state", "done"}})));
+    EXPECT_THAT(parsed(result),
+                ElementsAre(changed("s1", "b1", "", {{"state", "idle"}, {"title", "x"}}), ready(),
+                            changed("s1", "b1", "", {{"state", "done"}})));
     VekStatus snapshot = status("", ProgramState::idle);
     snapshot.title = "x";
     EXPECT_THAT(events(result),
@@ -276,8 +284,9 @@ TEST_P(WatchScript, EventsAfterTheSnapshotEachPrintOneLine)
     ASSERT_TRUE(working.updatedAt);
     EXPECT_THAT(events(result),
                 ElementsAre(VekEvent::ready(), VekEvent::statusChanged("s1", "b1", working),
-                            VekEvent::statusRemoved("s1", "b1", {"a/1", "a/2"}), VekEvent::statusRemoved("s1", "b1", {}),
-                            VekEvent::blockClosed("s1", "b1"), VekEvent::sessionDestroyed("s1")));
+                            VekEvent::statusRemoved("s1", "b1", {"a/1", "a/2"}),
+                            VekEvent::statusRemoved("s1", "b1", {}), VekEvent::blockClosed("s1", "b1"),
+                            VekEvent::sessionDestroyed("s1")));
 }
 
 TEST_P(WatchScript, TextsSurviveEncodingByteForByte)
@@ -293,10 +302,14 @@ TEST_P(WatchScript, TextsSurviveEncodingByteForByte)
         }
     )lua");
     EXPECT_THAT(parsed(result),
-                ElementsAre(ready(), changed("s\"1", "b\\1", "r\n",
-                                             {{"state", "idle"},
-                                              {"title", "a\tb\x01" "c\x7f" "d\r\n\"q\" \\ caf\u00e9 \U0001F600"},
-                                              {"msg", "bad\uFFFDbyte"}})));
+                ElementsAre(ready(),
+                            changed("s\"1", "b\\1", "r\n",
+                                    {{"state", "idle"},
+                                     {"title",
+                                      "a\tb\x01"
+                                      "c\x7f"
+                                      "d\r\n\"q\" \\ caf\u00e9 \U0001F600"},
+                                     {"msg", "bad\uFFFDbyte"}})));
     // Titles and messages arrive cleaned of control characters, ids as they came (they are keys);
     // ill-formed bytes are repaired.
     VekStatus cleaned = status("r\n", ProgramState::idle);
@@ -338,25 +351,32 @@ TEST(WatchScriptOwnEncoder, WritesTheFixedLayoutWithoutWhitespace)
                                        Encoder::fallback);
     const std::string head =
         R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":{"block_id":"b1","creator_name":"com.brightmantle.terminal",)";
-    EXPECT_THAT(result.lines, ElementsAre(R"({"type":"tamb_ready"})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"","record":{"title":"a\tb\u0001c\u007f\"\\\r\n)" "\xc3\xa9" R"("}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":3}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":0.1}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"extra":{}}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"tags":["x","y"]}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"flag":true}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"n":0.33333333333333}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":"r","record":{"f":null}}}}}})",
-                                          head + R"("name":"program_status_changed","payload":{"id":7,"record":null}}}}})",
-                                          head + R"("name":"program_status_removed","payload":{"ids":["a","b"]}}}}})",
-                                          head + R"("name":"program_status_removed","payload":{"ids":[]}}}}})",
-                                          R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":"b1"}}}})",
-                                          R"({"type":"session_destroyed","payload":{"session_id":"s1"}})"));
+    EXPECT_THAT(
+        result.lines,
+        ElementsAre(
+            R"({"type":"tamb_ready"})",
+            head
+                + R"("name":"program_status_changed","payload":{"id":"","record":{"title":"a\tb\u0001c\u007f\"\\\r\n)"
+                  "\xc3\xa9"
+                  R"("}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":3}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":0.1}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"extra":{}}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"tags":["x","y"]}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"flag":true}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"n":0.33333333333333}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"f":null}}}}}})",
+            head + R"("name":"program_status_changed","payload":{"id":7,"record":null}}}}})",
+            head + R"("name":"program_status_removed","payload":{"ids":["a","b"]}}}}})",
+            head + R"("name":"program_status_removed","payload":{"ids":[]}}}}})",
+            R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":"b1"}}}})",
+            R"({"type":"session_destroyed","payload":{"session_id":"s1"}})"));
     // Records without a state, and an id that is no text, carry no status.
     std::vector<std::optional<VekEvent>> expected = {VekEvent::ready()};
     expected.resize(10);
-    expected.insert(expected.end(), {VekEvent::statusRemoved("s1", "b1", {"a", "b"}), VekEvent::statusRemoved("s1", "b1", {}),
-                                     VekEvent::blockClosed("s1", "b1"), VekEvent::sessionDestroyed("s1")});
+    expected.insert(expected.end(),
+                    {VekEvent::statusRemoved("s1", "b1", {"a", "b"}), VekEvent::statusRemoved("s1", "b1", {}),
+                     VekEvent::blockClosed("s1", "b1"), VekEvent::sessionDestroyed("s1")});
     EXPECT_EQ(events(result), expected);
 }
 

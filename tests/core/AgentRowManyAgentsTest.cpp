@@ -17,8 +17,8 @@ const Date t0(1'765'900'000.0);
 RecordVerdict verdictOf(RecordSource source, std::optional<std::string> title, std::optional<int32_t> ownerPID,
                         std::optional<Date> holdUntil)
 {
-    return RecordVerdict{StatusRecord(std::move(source), ProgramState::working, "tool", std::move(title),
-                                      std::nullopt, std::nullopt, std::nullopt, ownerPID, t0, std::nullopt),
+    return RecordVerdict{StatusRecord(std::move(source), ProgramState::working, "tool", std::move(title), std::nullopt,
+                                      std::nullopt, std::nullopt, ownerPID, t0, std::nullopt),
                          holdUntil, false, "working"};
 }
 
@@ -63,8 +63,8 @@ TEST(AgentRow, ManyInterleavedAgentsGroupAndSortLikeTheirDefinition)
     std::map<std::string, bool> holdsByRow;
     for (const RecordVerdict &v : decision.verdicts) {
         const RecordSource &s = v.record.source;
-        const std::string key = s.asVek() ? "vek:" + s.asVek()->blockID
-                                          : "claude:" + std::to_string(s.asClaudeSession()->pid);
+        const std::string key =
+            s.asVek() ? "vek:" + s.asVek()->blockID : "claude:" + std::to_string(s.asClaudeSession()->pid);
         if (!sourcesByRow.count(key))
             firstAppearance.push_back(key);
         sourcesByRow[key].push_back(s);

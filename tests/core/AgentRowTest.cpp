@@ -12,16 +12,15 @@ namespace {
 const Date t0(1'765'900'000.0);
 
 StatusRecord record(RecordSource source, ProgramState state, Date since,
-                    std::optional<std::string> title = std::nullopt,
-                    std::optional<std::string> app = std::nullopt,
+                    std::optional<std::string> title = std::nullopt, std::optional<std::string> app = std::nullopt,
                     std::optional<int32_t> ownerPID = std::nullopt)
 {
-    return StatusRecord(std::move(source), state, std::move(app), std::move(title), std::nullopt,
-                        std::nullopt, std::nullopt, ownerPID, since, std::nullopt);
+    return StatusRecord(std::move(source), state, std::move(app), std::move(title), std::nullopt, std::nullopt,
+                        std::nullopt, ownerPID, since, std::nullopt);
 }
 
-RecordVerdict verdict(StatusRecord r, std::optional<Date> holdUntil = std::nullopt,
-                      bool isRemote = false, std::string reason = "idle")
+RecordVerdict verdict(StatusRecord r, std::optional<Date> holdUntil = std::nullopt, bool isRemote = false,
+                      std::string reason = "idle")
 {
     return RecordVerdict{std::move(r), holdUntil, isRemote, std::move(reason)};
 }
@@ -67,17 +66,16 @@ TEST(AgentRow, NoVerdictsGiveNoRows)
 
 TEST(AgentRow, BlockWithOwnRecordAndTwoSubRecordsIsOneRow)
 {
-    StatusRecord own = record(RecordSource::vek("B1", ""), ProgramState::working, t0 + 5, "build",
-                              "make", 4242);
+    StatusRecord own = record(RecordSource::vek("B1", ""), ProgramState::working, t0 + 5, "build", "make", 4242);
     own.kind = "compile";
     own.progress = 40;
     own.isDismissed = true;
     const Decision decision = decisionOf({
-        verdict(record(RecordSource::vek("B1", "a"), ProgramState::done, t0, std::nullopt, "cc"),
-                t0 + 300, false, "done"),
+        verdict(record(RecordSource::vek("B1", "a"), ProgramState::done, t0, std::nullopt, "cc"), t0 + 300, false,
+                "done"),
         verdict(own, t0 + 1000, false, "working"),
-        verdict(record(RecordSource::vek("B1", "a/b"), ProgramState::working, t0 + 10), std::nullopt,
-                false, "working, expired"),
+        verdict(record(RecordSource::vek("B1", "a/b"), ProgramState::working, t0 + 10), std::nullopt, false,
+                "working, expired"),
     });
     const auto rows = AgentRow::build(decision, {});
     ASSERT_EQ(rows.size(), 1u);
@@ -99,14 +97,13 @@ TEST(AgentRow, BlockWithOwnRecordAndTwoSubRecordsIsOneRow)
     EXPECT_EQ(row.reason, "working");
     const std::vector<AgentRow::Child> children = {
         {R"(vek(blockID: "B1", recordID: "a"))", "cc", ProgramState::done, std::nullopt, t0 + 300},
-        {R"(vek(blockID: "B1", recordID: "a/b"))", "task", ProgramState::working, std::nullopt,
-         std::nullopt},
+        {R"(vek(blockID: "B1", recordID: "a/b"))", "task", ProgramState::working, std::nullopt, std::nullopt},
     };
     EXPECT_EQ(row.children, children);
     EXPECT_EQ(row.childTitles(), (std::vector<std::string>{"cc", "task"}));
-    EXPECT_EQ(row.sources, (std::vector<RecordSource>{RecordSource::vek("B1", "a"),
-                                                      RecordSource::vek("B1", ""),
-                                                      RecordSource::vek("B1", "a/b")}));
+    EXPECT_EQ(row.sources,
+              (std::vector<RecordSource>{RecordSource::vek("B1", "a"), RecordSource::vek("B1", ""),
+                                         RecordSource::vek("B1", "a/b")}));
 }
 
 TEST(AgentRow, BlockOfOnlySubRecordsTakesTheFirstAsPrimary)
@@ -134,24 +131,35 @@ TEST(AgentRow, OwnerSessionSuppliesNameDirectoryAndRemoteControl)
         std::optional<std::string> expectedCwd;
         bool remoteControl;
     } cases[] = {
-        {"session directory", {session(77, "/home/mara/src/harbor-api", true)}, "harbor-api",
-         "/home/mara/src/harbor-api", true},
-        {"trailing slashes", {session(77, "/home/mara/src/harbor-api//")}, "harbor-api",
-         "/home/mara/src/harbor-api//", false},
+        {"session directory",
+         {session(77, "/home/mara/src/harbor-api", true)},
+         "harbor-api",
+         "/home/mara/src/harbor-api",
+         true},
+        {"trailing slashes",
+         {session(77, "/home/mara/src/harbor-api//")},
+         "harbor-api",
+         "/home/mara/src/harbor-api//",
+         false},
         {"relative directory", {session(77, "harbor")}, "harbor", "harbor", false},
         {"root directory", {session(77, "/")}, "/", "/", false},
         {"empty directory", {session(77, "", true)}, "claude", "", true},
         {"no directory", {session(77, std::nullopt)}, "claude", std::nullopt, false},
         {"no session", {session(78, "/elsewhere", true)}, "claude", std::nullopt, false},
-        {"first of two with the pid", {session(77, "/a/first", true), session(77, "/b/second")},
-         "first", "/a/first", true},
-        {"first of two, not remote", {session(77, "/a/first"), session(77, "/b/second", true)},
-         "first", "/a/first", false},
+        {"first of two with the pid",
+         {session(77, "/a/first", true), session(77, "/b/second")},
+         "first",
+         "/a/first",
+         true},
+        {"first of two, not remote",
+         {session(77, "/a/first"), session(77, "/b/second", true)},
+         "first",
+         "/a/first",
+         false},
     };
     for (const auto &c : cases) {
         const Decision decision = decisionOf({verdict(
-            record(RecordSource::vek("B", ""), ProgramState::working, t0, std::nullopt, "claude", 77),
-            t0 + 60)});
+            record(RecordSource::vek("B", ""), ProgramState::working, t0, std::nullopt, "claude", 77), t0 + 60)});
         const auto rows = AgentRow::build(decision, c.sessions);
         ASSERT_EQ(rows.size(), 1u) << c.name;
         EXPECT_EQ(rows[0].name, c.expectedName) << c.name;
@@ -163,9 +171,8 @@ TEST(AgentRow, OwnerSessionSuppliesNameDirectoryAndRemoteControl)
 TEST(AgentRow, SessionIsFoundOnlyThroughTheOwnerPid)
 {
     // A session record whose owner pid is absent does not look its session up by its source pid.
-    const Decision decision = decisionOf({verdict(record(RecordSource::claudeSession(-5),
-                                                         ProgramState::idle, t0, std::nullopt,
-                                                         "claude-code", std::nullopt))});
+    const Decision decision = decisionOf({verdict(
+        record(RecordSource::claudeSession(-5), ProgramState::idle, t0, std::nullopt, "claude-code", std::nullopt))});
     const auto rows = AgentRow::build(decision, {session(-5, "/repo", true)});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, "claude:-5");
@@ -188,35 +195,46 @@ TEST(AgentRow, RemoteAndHoldUntilAcrossTheGroup)
         bool holdingForWork;
     } cases[] = {
         {"only remote verdict is working",
-         {verdict(record(own, ProgramState::working, t0), t0 + 60, true)}, t0 + 60, false, true},
-        {"remote idle that holds",
-         {verdict(record(own, ProgramState::idle, t0), t0 + 60, true)}, t0 + 60, true, false},
+         {verdict(record(own, ProgramState::working, t0), t0 + 60, true)},
+         t0 + 60,
+         false,
+         true},
+        {"remote idle that holds", {verdict(record(own, ProgramState::idle, t0), t0 + 60, true)}, t0 + 60, true, false},
         {"remote idle that no longer holds",
-         {verdict(record(own, ProgramState::idle, t0), std::nullopt, true)}, std::nullopt, false,
+         {verdict(record(own, ProgramState::idle, t0), std::nullopt, true)},
+         std::nullopt,
+         false,
          false},
         {"remote child done and holding",
          {verdict(record(own, ProgramState::working, t0), t0 + 60, true),
           verdict(record(a, ProgramState::done, t0), t0 + 30, true)},
-         t0 + 60, true, true},
+         t0 + 60,
+         true,
+         true},
         {"own record past its cap, done child holds",
          {verdict(record(own, ProgramState::working, t0), std::nullopt),
           verdict(record(a, ProgramState::done, t0 + 1), t0 + 90)},
-         t0 + 90, false, true},
+         t0 + 90,
+         false,
+         true},
         {"holding only through a child",
-         {verdict(record(own, ProgramState::idle, t0)),
-          verdict(record(a, ProgramState::blocked, t0 + 1), t0 + 40)},
-         t0 + 40, false, false},
+         {verdict(record(own, ProgramState::idle, t0)), verdict(record(a, ProgramState::blocked, t0 + 1), t0 + 40)},
+         t0 + 40,
+         false,
+         false},
         {"two children holding, the later wins",
-         {verdict(record(own, ProgramState::idle, t0)),
-          verdict(record(a, ProgramState::working, t0 + 1), t0 + 500),
+         {verdict(record(own, ProgramState::idle, t0)), verdict(record(a, ProgramState::working, t0 + 1), t0 + 500),
           verdict(record(b, ProgramState::done, t0 + 2), t0 + 90)},
-         t0 + 500, false, true},
+         t0 + 500,
+         false,
+         true},
         {"working child without a hold",
          {verdict(record(own, ProgramState::idle, t0), t0 + 10),
           verdict(record(a, ProgramState::working, t0 + 1), std::nullopt)},
-         t0 + 10, false, false},
-        {"nothing holds", {verdict(record(own, ProgramState::working, t0))}, std::nullopt, false,
+         t0 + 10,
+         false,
          false},
+        {"nothing holds", {verdict(record(own, ProgramState::working, t0))}, std::nullopt, false, false},
     };
     for (const auto &c : cases) {
         const auto rows = AgentRow::build(decisionOf(c.verdicts), {});
@@ -231,8 +249,7 @@ TEST(AgentRow, ManualRowIsNamedManualAndNeverHoldsForWork)
 {
     StatusRecord manual = record(RecordSource::manual(), ProgramState::working, t0, "ignored", "tamb");
     manual.expiresAt = t0 + 3600;
-    const auto rows = AgentRow::build(
-        decisionOf({verdict(manual, t0 + 3600, false, "manual hold")}), {});
+    const auto rows = AgentRow::build(decisionOf({verdict(manual, t0 + 3600, false, "manual hold")}), {});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, "manual");
     EXPECT_EQ(rows[0].name, "Manual");
@@ -250,15 +267,13 @@ TEST(AgentRow, NameFallsBackToTitleThenAppThenProgram)
         verdict(record(RecordSource::vek("2", ""), ProgramState::idle, t0, std::nullopt, "app")),
         verdict(record(RecordSource::vek("3", ""), ProgramState::idle, t0)),
     });
-    EXPECT_EQ(namesOf(AgentRow::build(decision, {})),
-              (std::vector<std::string>{"app", "program", "title"}));
+    EXPECT_EQ(namesOf(AgentRow::build(decision, {})), (std::vector<std::string>{"app", "program", "title"}));
 }
 
 TEST(AgentRow, HoldingRowsFirstThenNamesInFileManagerOrder)
 {
     auto row = [](std::string block, std::string title, std::optional<Date> holdUntil) {
-        return verdict(record(RecordSource::vek(std::move(block), ""), ProgramState::working, t0,
-                              std::move(title)),
+        return verdict(record(RecordSource::vek(std::move(block), ""), ProgramState::working, t0, std::move(title)),
                        holdUntil);
     };
     const Decision decision = decisionOf({
@@ -272,8 +287,9 @@ TEST(AgentRow, HoldingRowsFirstThenNamesInFileManagerOrder)
         row("n4", "agent 2", std::nullopt),
     });
     const auto rows = AgentRow::build(decision, {});
-    EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"alpha", "Beta", "job 9", "job 10", "aardvark",
-                                                       "agent 2", "agent 10", "Zulu"}));
+    EXPECT_EQ(
+        namesOf(rows),
+        (std::vector<std::string>{"alpha", "Beta", "job 9", "job 10", "aardvark", "agent 2", "agent 10", "Zulu"}));
 }
 
 TEST(AgentRow, IdenticalNamesKeepTheOrderOfFirstAppearance)
@@ -291,8 +307,8 @@ TEST(AgentRow, IdenticalNamesKeepTheOrderOfFirstAppearance)
 
 TEST(AgentRow, EqualityCoversEveryField)
 {
-    const Decision decision = decisionOf({verdict(
-        record(RecordSource::vek("B", ""), ProgramState::working, t0, "t"), t0 + 1, false, "working")});
+    const Decision decision = decisionOf(
+        {verdict(record(RecordSource::vek("B", ""), ProgramState::working, t0, "t"), t0 + 1, false, "working")});
     const AgentRow base = AgentRow::build(decision, {}).at(0);
     EXPECT_EQ(base, AgentRow::build(decision, {}).at(0));
     AgentRow changed = base;

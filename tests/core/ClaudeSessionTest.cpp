@@ -38,10 +38,9 @@ TEST(ClaudeSession, RealLookingFileReadsEveryFieldAndIgnoresTheRest)
 
     const auto record = session->record(observed);
     ASSERT_TRUE(record);
-    const StatusRecord expected(RecordSource::claudeSession(48213), ProgramState::working,
-                                std::string("claude-code"), std::nullopt, std::nullopt,
-                                std::string("fix flaky upload test"), std::nullopt, 48213, observed,
-                                std::nullopt);
+    const StatusRecord expected(RecordSource::claudeSession(48213), ProgramState::working, std::string("claude-code"),
+                                std::nullopt, std::nullopt, std::string("fix flaky upload test"), std::nullopt, 48213,
+                                observed, std::nullopt);
     EXPECT_EQ(*record, expected) << "cwd and sessionId never reach the record";
     EXPECT_FALSE(record->isDismissed);
 }
@@ -100,7 +99,8 @@ TEST(ClaudeSession, PidRangeEdgesAndUnrelatedKeysAreAccepted)
         {R"({"pid": 42.0})", 42},
         {R"({"pid": 7, "extra": {"deep": [null, 1.5, "x"]}, "Status": 3})", 7},
         {R"({"pid": 7, "sessionId": null, "cwd": null, "name": null, "status": null,
-            "bridgeSessionId": null, "parkedJobId": null})", 7},
+            "bridgeSessionId": null, "parkedJobId": null})",
+         7},
     };
     for (const auto &c : cases) {
         const auto session = ClaudeSession::parse(c.bytes);
@@ -117,19 +117,12 @@ TEST(ClaudeSession, StatusMapsExactlyBusyAndIdle)
         const char *status;
         std::optional<ProgramState> state;
     } cases[] = {
-        {"busy", ProgramState::working},
-        {"idle", ProgramState::idle},
-        {"Busy", std::nullopt},
-        {"Idle", std::nullopt},
-        {"BUSY", std::nullopt},
-        {"working", std::nullopt},
-        {"waiting", std::nullopt},
-        {" busy", std::nullopt},
-        {"", std::nullopt},
+        {"busy", ProgramState::working}, {"idle", ProgramState::idle}, {"Busy", std::nullopt},
+        {"Idle", std::nullopt},          {"BUSY", std::nullopt},       {"working", std::nullopt},
+        {"waiting", std::nullopt},       {" busy", std::nullopt},      {"", std::nullopt},
     };
     for (const auto &c : cases) {
-        const std::string bytes =
-            std::string(R"({"pid": 9, "name": "n", "status": ")") + c.status + "\"}";
+        const std::string bytes = std::string(R"({"pid": 9, "name": "n", "status": ")") + c.status + "\"}";
         const auto session = ClaudeSession::parse(bytes);
         ASSERT_TRUE(session) << c.status;
         EXPECT_EQ(session->state, c.state) << c.status;
@@ -163,8 +156,7 @@ TEST(ClaudeSession, BridgeAndParkedJobValues)
     };
     for (const char *status : {"busy", "idle"}) {
         for (const auto &c : cases) {
-            const std::string bytes =
-                std::string(R"({"pid": 11, "status": ")") + status + "\", " + c.extra + "}";
+            const std::string bytes = std::string(R"({"pid": 11, "status": ")") + status + "\", " + c.extra + "}";
             const auto session = ClaudeSession::parse(bytes);
             ASSERT_TRUE(session) << bytes;
             EXPECT_EQ(session->isRemote, c.isRemote) << bytes;
@@ -176,8 +168,7 @@ TEST(ClaudeSession, BridgeAndParkedJobValues)
 
 TEST(ClaudeSession, RecordWithoutNameHasNoMessage)
 {
-    const auto session =
-        ClaudeSession::parse(R"({"pid": -3, "status": "idle", "cwd": "/tmp/x", "sessionId": "s"})");
+    const auto session = ClaudeSession::parse(R"({"pid": -3, "status": "idle", "cwd": "/tmp/x", "sessionId": "s"})");
     ASSERT_TRUE(session);
     const auto record = session->record(observed);
     ASSERT_TRUE(record);
@@ -204,7 +195,8 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
         {"escape sequence", R"(\u001B[31mred\u001B[0m)", "[31mred[0m"},
         {"delete and C1 controls", R"(a\u007Fb\u0085c\u009Bd)", "abcd"},
         {"zero widths, soft hyphen, BOM", R"(\uFEFFz\u200Bw\u200Cs\u00ADh)", "zwsh"},
-        {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB dev)", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev"},
+        {"joined emoji keeps its joiner", R"(\uD83D\uDC69\u200D\uD83D\uDCBB dev)",
+         "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB dev"},
         {"combining mark stays", R"(cafe\u0301)", "cafe\xCC\x81"},
         {"only controls", R"(\u0007\u0008)", ""},
         {"emoji cut after the first half of its pair", R"(fix \ud83d)", "fix \xEF\xBF\xBD"},
@@ -212,7 +204,7 @@ TEST(ClaudeSession, HostileNamesAreCleanedLikeCompanionTitles)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = std::string(R"({"pid": 9, "status": "busy", "name": ")") + c.json
-                                  + R"(", "cwd": "/home/u/)" + c.json + R"("})";
+            + R"(", "cwd": "/home/u/)" + c.json + R"("})";
         const auto session = ClaudeSession::parse(bytes);
         ASSERT_TRUE(session) << bytes;
         EXPECT_EQ(session->name, c.shown);

@@ -40,7 +40,9 @@ TEST(ConfigFile, ReadsMinutesOverTheDefaults)
         {"one value", R"({"ac": {"blockedMinutes": 45}})", defaultsWith([](PolicyConfig &c) { c.ac.blocked = 2700; })},
         {"fraction, whole, zero and negative zero",
          R"({"battery": {"workingCapMinutes": 0.5, "blockedMinutes": 7, "finishedMinutes": 0, "remoteMinutes": -0.0}})",
-         defaultsWith([](PolicyConfig &c) { c.battery = Timeouts{30, 420, 0, 0}; })},
+         defaultsWith([](PolicyConfig &c) {
+             c.battery = Timeouts{30, 420, 0, 0};
+         })},
         {"unknown keys at both levels",
          R"({"ac": {"remoteMinutes": 1, "RemoteMinutes": "x", "extra": [1]}, "version": {"a": null}})",
          defaultsWith([](PolicyConfig &c) { c.ac.remote = 60; })},
@@ -107,8 +109,10 @@ TEST(ConfigFile, ErrorsNameTheBadValue)
             EXPECT_STREQ(e.what(), c.error) << c.text;
         }
     }
-    EXPECT_EQ(ConfigFile::parse(R"({"ac": {"blockedMinutes": "x"}, "ac": {"blockedMinutes": 1}})").policy().ac.blocked, 60);
-    EXPECT_THROW(ConfigFile::parse(R"({"ac": {"blockedMinutes": 1}, "ac": {"blockedMinutes": "x"}})"), StrictJson::Error);
+    EXPECT_EQ(ConfigFile::parse(R"({"ac": {"blockedMinutes": "x"}, "ac": {"blockedMinutes": 1}})").policy().ac.blocked,
+              60);
+    EXPECT_THROW(ConfigFile::parse(R"({"ac": {"blockedMinutes": 1}, "ac": {"blockedMinutes": "x"}})"),
+                 StrictJson::Error);
 }
 
 TEST(ConfigFile, DefaultFileIsExact)

@@ -12,8 +12,8 @@ TEST(Iso8601, DaysFromCivil)
         int month, day;
         int64_t days;
     } cases[] = {
-        {1970, 1, 1, 0},        {1969, 12, 31, -1},     {2000, 2, 29, 11016},  {2000, 3, 1, 11017},
-        {1600, 3, 1, -135080},  {2100, 3, 1, 47541},    {2024, 12, 31, 20088}, {1900, 3, 1, -25508},
+        {1970, 1, 1, 0},       {1969, 12, 31, -1},  {2000, 2, 29, 11016},  {2000, 3, 1, 11017},
+        {1600, 3, 1, -135080}, {2100, 3, 1, 47541}, {2024, 12, 31, 20088}, {1900, 3, 1, -25508},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Iso8601::daysFromCivil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
@@ -44,7 +44,9 @@ TEST(Iso8601, FractionIsEitherRequiredOrForbidden)
         {"25-03-01T09:15:27Z", FractionalSeconds::forbidden, std::nullopt},
         {"2025-3-01T09:15:27Z", FractionalSeconds::forbidden, std::nullopt},
         {"2025-03-01t09:15:27Z", FractionalSeconds::forbidden, std::nullopt},
-        {"\xEF\xBC\x92" "025-03-01T09:15:27Z", FractionalSeconds::forbidden, std::nullopt},
+        {"\xEF\xBC\x92"
+         "025-03-01T09:15:27Z",
+         FractionalSeconds::forbidden, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Iso8601::parseDateTime(c.text, c.fraction), c.expected) << c.text;

@@ -13,8 +13,8 @@ const Date now(1'750'000'000);
 
 RecordVerdict verdict(bool isRemote, std::optional<Date> holdUntil)
 {
-    StatusRecord record(RecordSource::vek("B", ""), ProgramState::working, std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, now, std::nullopt);
+    StatusRecord record(RecordSource::vek("B", ""), ProgramState::working, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, now, std::nullopt);
     return {record, holdUntil, isRemote, "test"};
 }
 
@@ -37,31 +37,54 @@ TEST(LidPolicy, FirstMatchingRuleDecides)
         LidContext context;
         LidVerdict expected;
     } cases[] = {
-        {"switched off beats holding on mains", holding({localHolding}),
-         {false, true, 100, ThermalLevel::nominal}, LidVerdict::disarmed(Reason::off)},
-        {"switched off beats too warm", Decision{}, {false, true, 5, ThermalLevel::critical},
+        {"switched off beats holding on mains",
+         holding({localHolding}),
+         {false, true, 100, ThermalLevel::nominal},
          LidVerdict::disarmed(Reason::off)},
-        {"nothing holds", Decision{{remoteExpired}, false, std::nullopt},
-         {true, true, 100, ThermalLevel::nominal}, LidVerdict::disarmed(Reason::nothingToHold)},
-        {"serious on mains", holding({localHolding}), {true, true, 100, ThermalLevel::serious},
+        {"switched off beats too warm",
+         Decision{},
+         {false, true, 5, ThermalLevel::critical},
+         LidVerdict::disarmed(Reason::off)},
+        {"nothing holds",
+         Decision{{remoteExpired}, false, std::nullopt},
+         {true, true, 100, ThermalLevel::nominal},
+         LidVerdict::disarmed(Reason::nothingToHold)},
+        {"serious on mains",
+         holding({localHolding}),
+         {true, true, 100, ThermalLevel::serious},
          LidVerdict::disarmed(Reason::tooWarm)},
-        {"critical on battery", holding({remoteHolding}), {true, false, 10, ThermalLevel::critical},
+        {"critical on battery",
+         holding({remoteHolding}),
+         {true, false, 10, ThermalLevel::critical},
          LidVerdict::disarmed(Reason::tooWarm)},
-        {"fair on mains arms", holding({localHolding}), {true, true, 100, ThermalLevel::fair},
+        {"fair on mains arms", holding({localHolding}), {true, true, 100, ThermalLevel::fair}, LidVerdict::armed()},
+        {"mains ignores a low charge",
+         holding({localHolding}),
+         {true, true, 3, ThermalLevel::nominal},
          LidVerdict::armed()},
-        {"mains ignores a low charge", holding({localHolding}), {true, true, 3, ThermalLevel::nominal},
-         LidVerdict::armed()},
-        {"battery at 24 %", holding({remoteHolding}), {true, false, 24, ThermalLevel::nominal},
+        {"battery at 24 %",
+         holding({remoteHolding}),
+         {true, false, 24, ThermalLevel::nominal},
          LidVerdict::disarmed(Reason::lowBattery)},
-        {"battery at exactly 25 %", holding({remoteHolding}), {true, false, 25, ThermalLevel::nominal},
+        {"battery at exactly 25 %",
+         holding({remoteHolding}),
+         {true, false, 25, ThermalLevel::nominal},
          LidVerdict::armed()},
-        {"battery charge unreadable", holding({remoteHolding}),
-         {true, false, std::nullopt, ThermalLevel::fair}, LidVerdict::armed()},
-        {"remote verdict expired, local one holds", holding({remoteExpired, localHolding}),
-         {true, false, 80, ThermalLevel::nominal}, LidVerdict::disarmed(Reason::batteryNotRemote)},
-        {"remote holder found after others", holding({localHolding, remoteExpired, remoteHolding}),
-         {true, false, 80, ThermalLevel::nominal}, LidVerdict::armed()},
-        {"holding without verdicts on battery", holding({}), {true, false, 80, ThermalLevel::nominal},
+        {"battery charge unreadable",
+         holding({remoteHolding}),
+         {true, false, std::nullopt, ThermalLevel::fair},
+         LidVerdict::armed()},
+        {"remote verdict expired, local one holds",
+         holding({remoteExpired, localHolding}),
+         {true, false, 80, ThermalLevel::nominal},
+         LidVerdict::disarmed(Reason::batteryNotRemote)},
+        {"remote holder found after others",
+         holding({localHolding, remoteExpired, remoteHolding}),
+         {true, false, 80, ThermalLevel::nominal},
+         LidVerdict::armed()},
+        {"holding without verdicts on battery",
+         holding({}),
+         {true, false, 80, ThermalLevel::nominal},
          LidVerdict::disarmed(Reason::batteryNotRemote)},
     };
     for (const auto &c : cases)
@@ -82,11 +105,9 @@ TEST(LidVerdict, TextFormsAndEquality)
 {
     EXPECT_EQ(LidVerdict::armed().text(), "armed");
     EXPECT_EQ(LidVerdict::disarmed(Reason::off).text(), "disarmed(TambCore.LidVerdict.Reason.off)");
-    EXPECT_EQ(LidVerdict::disarmed(Reason::nothingToHold).text(),
-              "disarmed(TambCore.LidVerdict.Reason.nothingToHold)");
+    EXPECT_EQ(LidVerdict::disarmed(Reason::nothingToHold).text(), "disarmed(TambCore.LidVerdict.Reason.nothingToHold)");
     EXPECT_EQ(LidVerdict::disarmed(Reason::tooWarm).text(), "disarmed(TambCore.LidVerdict.Reason.tooWarm)");
-    EXPECT_EQ(LidVerdict::disarmed(Reason::lowBattery).text(),
-              "disarmed(TambCore.LidVerdict.Reason.lowBattery)");
+    EXPECT_EQ(LidVerdict::disarmed(Reason::lowBattery).text(), "disarmed(TambCore.LidVerdict.Reason.lowBattery)");
     EXPECT_EQ(LidVerdict::disarmed(Reason::batteryNotRemote).text(),
               "disarmed(TambCore.LidVerdict.Reason.batteryNotRemote)");
 

@@ -13,6 +13,7 @@ namespace {
 
 // Names that stress every rule: case, width, accents, ligatures, digit runs of any length and with
 // leading zeros, punctuation, other scripts and bytes that are not UTF-8.
+// clang-format off
 const std::vector<std::string> names = {
     "alpha", "Alpha", "ALPHA", "beta", "Beta", "job 9", "job 10", "job 09", "job 009", "job9",
     "job 1a", "job 1b", "job 01a", "job", "Job", "", " ", "-x", "x-", "1", "01", "10", "2",
@@ -25,6 +26,7 @@ const std::vector<std::string> names = {
     "99999999999999999999999999999999999998", "\xFF", "\xC3", "a\xFF", "\xE0\x80\x80" /* overlong */,
     "\xED\xA0\x80" /* surrogate */, "z", "Z", "zz",
 };
+// clang-format on
 
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "FixtureText.h"
 #include "core/PmsetOutput.h"
+#include "FixtureText.h"
 #include "core/SleepTargetOutput.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,12 @@ TEST(PmsetOutput, SleepDisabledLine)
         {"SleepDisabled 1.0", false},
         {"SleepDisabled 01", false},
         {"sleepdisabled 1", std::nullopt},
-        {"\xC2\xA0SleepDisabled\xE2\x80\x83" "1", true},
-        {"SleepDisabled\xC2\xA0" "1", true},
+        {"\xC2\xA0SleepDisabled\xE2\x80\x83"
+         "1",
+         true},
+        {"SleepDisabled\xC2\xA0"
+         "1",
+         true},
         {"XSleepDisabled 1", std::nullopt},
     };
     for (const auto &c : cases)
@@ -83,10 +87,15 @@ TEST(PmsetOutput, TokenizeSplitsAtLineFeedsAndUnicodeWhiteSpace)
     using Lines = std::vector<std::vector<std::string>>;
     EXPECT_EQ(PmsetOutput::tokenize(""), Lines{});
     EXPECT_EQ(PmsetOutput::tokenize("\n \n\t\n"), Lines{});
-    EXPECT_EQ(PmsetOutput::tokenize(" a\tb \r\n\nc\xE3\x80\x80" "d\x0B" "e"),
+    EXPECT_EQ(PmsetOutput::tokenize(" a\tb \r\n\nc\xE3\x80\x80"
+                                    "d\x0B"
+                                    "e"),
               (Lines{{"a", "b"}, {"c", "d", "e"}}));
     // A broken byte becomes U+FFFD instead of vanishing or splitting the token.
-    EXPECT_EQ(PmsetOutput::tokenize("a\xFF" "b"), (Lines{{"a\xEF\xBF\xBD" "b"}}));
+    EXPECT_EQ(PmsetOutput::tokenize("a\xFF"
+                                    "b"),
+              (Lines{{"a\xEF\xBF\xBD"
+                      "b"}}));
 }
 
 TEST(SleepTargetOutput, ReadsSystemctlIsEnabled)

@@ -14,8 +14,8 @@ constexpr int32_t kDeadPID = 666;
 
 StatusRecord rec(RecordSource source, ProgramState state, double since, std::optional<int32_t> owner = {})
 {
-    return StatusRecord(std::move(source), state, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, owner, Date(since), std::nullopt);
+    return StatusRecord(std::move(source), state, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        owner, Date(since), std::nullopt);
 }
 
 StatusRecord session(ProgramState state, double since, int32_t pid = 7)
@@ -72,8 +72,8 @@ TEST(Policy, Verdicts)
         const char *reason;
         bool isRemote;
     } cases[] = {
-        {"manual before expiry, dismissed, dead owner", manual(kNow + 5, true, kDeadPID), true, kNow + 5,
-         "manual hold", false},
+        {"manual before expiry, dismissed, dead owner", manual(kNow + 5, true, kDeadPID), true, kNow + 5, "manual hold",
+         false},
         {"manual at expiry", manual(kNow), true, std::nullopt, "manual hold, expired", false},
         {"open-ended manual", manual(Date::distantFuture().seconds), false, Date::distantFuture().seconds,
          "manual hold", false},
@@ -97,8 +97,7 @@ TEST(Policy, Verdicts)
         {"working, remote", remoteSession(ProgramState::working, t0), true, t0 + 14400, "working", true},
         {"blocked", session(ProgramState::blocked, t0), true, t0 + 1800, "blocked", false},
         {"blocked, expired", session(ProgramState::blocked, t0), false, std::nullopt, "blocked, expired", false},
-        {"blocked, remote, mains", remoteSession(ProgramState::blocked, t0), true, t0 + 3600, "blocked, remote",
-         true},
+        {"blocked, remote, mains", remoteSession(ProgramState::blocked, t0), true, t0 + 3600, "blocked, remote", true},
         {"blocked, remote, battery", remoteSession(ProgramState::blocked, t0), false, t0 + 1200, "blocked, remote",
          true},
         {"blocked, remote, expired", remoteSession(ProgramState::blocked, kNow - 3600), true, std::nullopt,
@@ -114,8 +113,8 @@ TEST(Policy, Verdicts)
         {"error, remote, expired", remoteSession(ProgramState::error, kNow - 4000), true, std::nullopt,
          "error, remote, expired", true},
 
-        {"remote through the owner process", rec(RecordSource::vek("B", "r"), ProgramState::done, t0, kRemotePID),
-         true, t0 + 3600, "done, remote", true},
+        {"remote through the owner process", rec(RecordSource::vek("B", "r"), ProgramState::done, t0, kRemotePID), true,
+         t0 + 3600, "done, remote", true},
     };
     for (const auto &c : cases) {
         Counting alive;
@@ -135,9 +134,9 @@ TEST(Policy, RemoteOnlyWhenTheStateBeganStrictlyAfterTheLastInput)
     Counting alive;
     const Policy policy = alive.policy();
     const Date lastInput(kNow - 100);
-    const Decision d = policy.evaluate(input({remoteSession(ProgramState::blocked, kNow - 100),
-                                              remoteSession(ProgramState::blocked, kNow - 99)},
-                                             true, lastInput));
+    const Decision d = policy.evaluate(
+        input({remoteSession(ProgramState::blocked, kNow - 100), remoteSession(ProgramState::blocked, kNow - 99)}, true,
+              lastInput));
     EXPECT_FALSE(d.verdicts[0].isRemote);
     EXPECT_EQ(d.verdicts[0].reason, "blocked");
     EXPECT_EQ(d.verdicts[0].holdUntil, Date(kNow + 1700));

@@ -20,7 +20,9 @@ TEST(RecordSource, TextForms)
         {RecordSource::vek("a\"b\\c'd", std::string("\n\r\t\0x", 5)),
          R"(vek(blockID: "a\"b\\c\'d", recordID: "\n\r\t\0x"))"},
         {RecordSource::vek("\x1b[", "é"), R"(vek(blockID: "\u{1b}[", recordID: "é"))"},
-        {RecordSource::vek("a\xc2\x85" "b\xc2\x9b", "\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\x94\xc2\xa0"),
+        {RecordSource::vek("a\xc2\x85"
+                           "b\xc2\x9b",
+                           "\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\x94\xc2\xa0"),
          "vek(blockID: \"a\\u{85}b\\u{9b}\", recordID: \"\\u{2028}\\u{2029}\xe2\x80\x94\xc2\xa0\")"},
     };
     for (const auto &c : cases)

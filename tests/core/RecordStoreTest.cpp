@@ -10,8 +10,8 @@ namespace {
 
 StatusRecord record(RecordSource source, ProgramState state, double since, std::optional<int32_t> owner = {})
 {
-    return StatusRecord(std::move(source), state, "app", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        owner, Date(since), std::nullopt);
+    return StatusRecord(std::move(source), state, "app", std::nullopt, std::nullopt, std::nullopt, std::nullopt, owner,
+                        Date(since), std::nullopt);
 }
 
 std::vector<std::string> sourceTexts(const RecordStore &store)
@@ -95,8 +95,7 @@ TEST(RecordStore, Removals)
         std::function<void(RecordStore &)> change;
         std::vector<std::string> expected;
     } cases[] = {
-        {"descendants", [](RecordStore &s) { s.removeVekRecord("B", "a"); },
-         with({b(""), b("ab"), b("b/a"), b("a1")})},
+        {"descendants", [](RecordStore &s) { s.removeVekRecord("B", "a"); }, with({b(""), b("ab"), b("b/a"), b("a1")})},
         {"leaf", [](RecordStore &s) { s.removeVekRecord("B", "a/b/c"); },
          with({b(""), b("a"), b("a/b"), b("ab"), b("b/a"), b("a1")})},
         {"block's own record", [](RecordStore &s) { s.removeVekRecord("B", ""); }, with({})},
@@ -105,7 +104,8 @@ TEST(RecordStore, Removals)
         {"whole block", [](RecordStore &s) { s.removeBlock("B"); }, with({})},
         {"single", [](RecordStore &s) { s.remove(RecordSource::vek("B", "a")); },
          with({b(""), b("a/b"), b("a/b/c"), b("ab"), b("b/a"), b("a1")})},
-        {"all vek", [](RecordStore &s) { s.removeAll([](const RecordSource &src) { return src.asVek(); }); },
+        {"all vek",
+         [](RecordStore &s) { s.removeAll([](const RecordSource &src) { return src.asVek(); }); },
          {"claudeSession(pid: 7)", "manual"}},
     };
     for (const auto &c : cases) {

@@ -101,7 +101,8 @@ std::optional<std::vector<std::string>> treeTexts(const sj::Json &document)
 // bytes that matter to JSON, or removed.
 std::vector<std::string> mutationsOf(const std::string &seed)
 {
-    static const std::string bytes = std::string("\"\\{}[]:,.-+0123456789eEtfnu/ \t\r\n\f\x01\x7F\xC3\xA9\xEF\xFF") + '\0';
+    static const std::string bytes =
+        std::string("\"\\{}[]:,.-+0123456789eEtfnu/ \t\r\n\f\x01\x7F\xC3\xA9\xEF\xFF") + '\0';
     std::vector<std::string> texts;
     for (size_t i = 0; i <= seed.size(); ++i) {
         texts.push_back(seed.substr(0, i));
@@ -141,6 +142,7 @@ TEST(StrictJsonReader, AcceptsExactlyTheTextsThatParseAccepts)
 
 TEST(StrictJsonReader, MembersReadLikeTheTree)
 {
+    // clang-format off
     const std::string values[] = {
         // strings and their escapes
         R"("")", R"("plain")", R"("\"\\\/\b\f\n\r\t")", R"("\u0000")", R"("\u00E9\u00e9")", R"("\ud83d\ude00")",
@@ -156,6 +158,7 @@ TEST(StrictJsonReader, MembersReadLikeTheTree)
         "null", "true", "false", "nul", "True", "[]", R"(["a","b"])", R"(["a",null])", R"(["a",1])", "{}",
         R"({"x":1})", "[[[]]]", "[1,]", "{,}",
     };
+    // clang-format on
     for (const std::string &value : values) {
         for (const char *key : {"text", "wide", "narrow", "texts"}) {
             const std::string text = std::string(R"({"other":[1,{"x":"y"}],")") + key + "\":" + value + "}";
@@ -169,8 +172,7 @@ TEST(StrictJsonReader, MembersReadLikeTheTree)
             const Probe &probe = *document.value;
             EXPECT_EQ(outcomeOf(probe.text), treeOutcome([&] { return sj::optionalString(tree, "text"); })) << text;
             EXPECT_EQ(outcomeOf(probe.wide), treeOutcome([&] { return sj::optionalInt64(tree, "wide"); })) << text;
-            EXPECT_EQ(outcomeOf(probe.narrow), treeOutcome([&] { return sj::optionalInt32(tree, "narrow"); }))
-                << text;
+            EXPECT_EQ(outcomeOf(probe.narrow), treeOutcome([&] { return sj::optionalInt32(tree, "narrow"); })) << text;
             EXPECT_EQ(outcomeOf(probe.texts), treeOutcome([&] { return treeTexts(tree); })) << text;
         }
     }
@@ -179,7 +181,7 @@ TEST(StrictJsonReader, MembersReadLikeTheTree)
 TEST(StrictJsonReader, LastOfEqualKeysCountsLikeInTheTree)
 {
     const char *texts[] = {
-        R"({"text":1,"text":"a"})",       R"({"text":"a","text":1})",        R"({"text":"a","text":null})",
+        R"({"text":1,"text":"a"})",        R"({"text":"a","text":1})",       R"({"text":"a","text":null})",
         R"({"te\u0078t":"a","text":"b"})", R"({"wide":"x","wide":7})",       R"({"wide":7,"wide":7.5})",
         R"({"texts":[1],"texts":["a"]})",  R"({"texts":["a"],"texts":[1]})",
     };
@@ -200,8 +202,9 @@ TEST(StrictJsonReader, DeepNestingIsCheckedWithoutRecursion)
 {
     // Deeper than the bound: turned down at once by both readers, without recursion.
     const std::string open(2'000'000, '['), close(2'000'000, ']');
-    for (const std::string &text : {R"({"x":)" + open + close + "}", open + close, R"({"x":)" + open + "1e999" + close + "}",
-                                    R"({"x":)" + open + close.substr(1) + "}"}) {
+    for (const std::string &text :
+         {R"({"x":)" + open + close + "}", open + close, R"({"x":)" + open + "1e999" + close + "}",
+          R"({"x":)" + open + close.substr(1) + "}"}) {
         EXPECT_FALSE(readerAccepts(text));
         EXPECT_FALSE(treeAccepts(text));
     }

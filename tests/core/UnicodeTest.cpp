@@ -15,11 +15,20 @@ TEST(Unicode, DecodeRepairsMaximalSubparts)
         {"ascii", "ab", U"ab"},
         {"all lengths", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
         {"NUL kept", std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
-        {"stray continuation", "a\x80" "b", {U'a', R, U'b'}},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {U'a', R, U'b'}},
         {"two stray continuations", "\x80\xBF", {R, R}},
         {"truncated three-byte at end", "a\xE2\x82", {U'a', R}},
-        {"truncated three-byte before ascii", "\xE2\x82" "a", {R, U'a'}},
-        {"truncated four-byte", "\xF0\x9F\x98" "x", {R, U'x'}},
+        {"truncated three-byte before ascii",
+         "\xE2\x82"
+         "a",
+         {R, U'a'}},
+        {"truncated four-byte",
+         "\xF0\x9F\x98"
+         "x",
+         {R, U'x'}},
         {"overlong two-byte", "\xC0\xAF", {R, R}},
         {"overlong three-byte", "\xE0\x80\xAF", {R, R, R}},
         {"surrogate", "\xED\xA0\x80", {R, R, R}},
@@ -48,8 +57,8 @@ TEST(Unicode, GeneralCategories)
     for (uint32_t c : {0x20, 0xA0, 0xAD, 0x2028})
         EXPECT_FALSE(Unicode::isControl(c)) << std::hex << c;
 
-    for (uint32_t c : {0xAD, 0x600, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066,
-                       0x2069, 0xFEFF, 0xFFFB, 0x1343F, 0xE0001, 0xE007F})
+    for (uint32_t c : {0xAD, 0x600, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066, 0x2069, 0xFEFF,
+                       0xFFFB, 0x1343F, 0xE0001, 0xE007F})
         EXPECT_TRUE(Unicode::isFormat(c)) << std::hex << c;
     for (uint32_t c : {0x20, 0x0A, 0x0300, 0x200A, 0x2028, 0x2029, 0x2065, 0xFE0F, 0xE000, 0xE0080})
         EXPECT_FALSE(Unicode::isFormat(c)) << std::hex << c;

@@ -85,13 +85,11 @@ TEST(VekLineJson, TextFormat)
         {"leading zero in an unused number", R"({"type":"tamb_ready","x":01})", std::nullopt},
         {"bare point in an unused number", R"({"type":"tamb_ready","x":1.})", std::nullopt},
         {"plus sign", R"({"type":"tamb_ready","x":+1})", std::nullopt},
-        {"integer too long to be finite", R"({"type":"tamb_ready","x":)" + std::string(400, '9') + "}",
-         std::nullopt},
+        {"integer too long to be finite", R"({"type":"tamb_ready","x":)" + std::string(400, '9') + "}", std::nullopt},
         {"negative number too large to be finite", R"({"type":"tamb_ready","x":[-1e309]})", std::nullopt},
         {"tiny number is zero, not infinite", R"({"type":"tamb_ready","x":1e-400})", VekEvent::ready()},
         {"all kinds of unused values",
-         R"({"type":"tamb_ready","x":[true,false,null,-0.5e+3,"\"\\\/\b\f\n\r\t",{"a":[{}]},[]]})",
-         VekEvent::ready()},
+         R"({"type":"tamb_ready","x":[true,false,null,-0.5e+3,"\"\\\/\b\f\n\r\t",{"a":[{}]},[]]})", VekEvent::ready()},
         {"unclosed object", R"({"type":"tamb_ready")", std::nullopt},
         {"unclosed string", R"({"type":"tamb_ready)", std::nullopt},
         {"unbalanced brackets in an unused key", R"({"type":"tamb_ready","x":[1}})", std::nullopt},
@@ -112,18 +110,20 @@ TEST(VekLineJson, TextsAreDecodedBeforeTheyAreCleaned)
     } cases[] = {
         {"escapes in title, message and kind",
          R"({"state":"idle","title":"\"a\"\\\/b","msg":"caf\u00e9 \ud83d\ude00","kind":"x\u0000y\n"})",
-         changed(idle(), [](VekStatus &s) {
-             s.title = "\"a\"\\/b";
-             s.message = "caf\xC3\xA9 \xF0\x9F\x98\x80";
-             s.kind = "xy";
-         })},
+         changed(idle(),
+                 [](VekStatus &s) {
+                     s.title = "\"a\"\\/b";
+                     s.message = "caf\xC3\xA9 \xF0\x9F\x98\x80";
+                     s.kind = "xy";
+                 })},
         {"escaped controls and format characters are cleaned", R"({"state":"idle","title":"a\u0000\u200bb\u200d"})",
          changed(idle(), [](VekStatus &s) { s.title = "ab\xE2\x80\x8D"; })},
         {"raw UTF-8 kept", "{\"state\":\"idle\",\"app\":\"caf\xC3\xA9\",\"title\":\"\xE2\x9C\x85 done\"}",
-         changed(idle(), [](VekStatus &s) {
-             s.app = "caf\xC3\xA9";
-             s.title = "\xE2\x9C\x85 done";
-         })},
+         changed(idle(),
+                 [](VekStatus &s) {
+                     s.app = "caf\xC3\xA9";
+                     s.title = "\xE2\x9C\x85 done";
+                 })},
         {"broken UTF-8 outside the texts read", "{\"state\":\"idle\",\"x\":\"\xFF\",\"kind\":\"\xE2\x82\"}",
          changed(idle(), [](VekStatus &s) { s.kind = "\xEF\xBF\xBD"; })},
         {"escaped state", R"({"state":"\u0069dle"})", changed(idle())},
@@ -144,20 +144,20 @@ TEST(VekLineJson, TheLastOfTwoEqualKeysCounts)
         {"wrongly typed first type", R"({"type":5,"type":"tamb_ready"})", VekEvent::ready()},
         {"wrongly typed last type", R"({"type":"tamb_ready","type":5})", std::nullopt},
         {"null last type", R"({"type":"tamb_ready","type":null})", std::nullopt},
-        {"first payload broken", R"({"type":"session_destroyed","payload":{"session_id":1},"payload":{"session_id":"S"}})",
+        {"first payload broken",
+         R"({"type":"session_destroyed","payload":{"session_id":1},"payload":{"session_id":"S"}})",
          VekEvent::sessionDestroyed("S")},
         {"first payload of another type", R"({"type":"session_destroyed","payload":[[]],"payload":{"session_id":"S"}})",
          VekEvent::sessionDestroyed("S")},
         {"last payload null", R"({"type":"session_destroyed","payload":{"session_id":"S"},"payload":null})",
          std::nullopt},
-        {"last payload broken", R"({"type":"session_destroyed","payload":{"session_id":"S"},"payload":{"session_id":[]}})",
-         std::nullopt},
+        {"last payload broken",
+         R"({"type":"session_destroyed","payload":{"session_id":"S"},"payload":{"session_id":[]}})", std::nullopt},
         {"keys of an earlier payload are forgotten",
          R"({"type":"session_destroyed","payload":{"session_id":"S"},"payload":{}})", std::nullopt},
         {"first record broken", statusLine(R"({"id":"","record":{"state":1},"record":{"state":"done"}})"),
          VekEvent::statusChanged("S", "B", with(idle(), [](VekStatus &s) { s.state = ProgramState::done; }))},
-        {"last record broken", statusLine(R"({"id":"","record":{"state":"done"},"record":{"state":1}})"),
-         std::nullopt},
+        {"last record broken", statusLine(R"({"id":"","record":{"state":"done"},"record":{"state":1}})"), std::nullopt},
         {"inner id replaced by null", statusLine(R"({"id":"","record":{"id":"R","state":"idle"},"id":null})"),
          VekEvent::statusChanged("S", "B", with(idle(), [](VekStatus &s) { s.recordID = "R"; }))},
         {"record field replaced", recordLine(R"({"state":7,"title":null,"state":"idle","title":"t"})"),
@@ -170,8 +170,8 @@ TEST(VekLineJson, TheLastOfTwoEqualKeysCounts)
          R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed",)"
          R"("payload":{"ids":[1],"ids":["a"]}}}}})",
          VekEvent::statusRemoved("S", "B", {"a"})},
-        {"syntax error in the forgotten value still fails",
-         R"({"type":"tamb_ready","payload":{"x":01},"payload":{}})", std::nullopt},
+        {"syntax error in the forgotten value still fails", R"({"type":"tamb_ready","payload":{"x":01},"payload":{}})",
+         std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VekParser::event(c.line), c.expected) << c.name;
@@ -212,11 +212,12 @@ TEST(VekLineJson, IntegerForms)
         std::optional<int32_t> expected;
         bool reads;
     } pids[] = {
-        {"2147483647", INT32_MAX, true},  {"2147483647.0", INT32_MAX, true}, {"-2147483648", INT32_MIN, true},
+        {"2147483647", INT32_MAX, true},      {"2147483647.0", INT32_MAX, true},      {"-2147483648", INT32_MIN, true},
         {"-2147483649", std::nullopt, false}, {"2.147483648e9", std::nullopt, false}, {"1.5", std::nullopt, false},
     };
     for (const auto &c : pids) {
-        const auto event = VekParser::event(recordLine(std::string(R"({"state":"idle","owner":{"pid":)") + c.pid + "}}"));
+        const auto event =
+            VekParser::event(recordLine(std::string(R"({"state":"idle","owner":{"pid":)") + c.pid + "}}"));
         if (c.reads)
             EXPECT_EQ(event, changed(idle(), [&](VekStatus &s) { s.ownerPID = c.expected; })) << c.pid;
         else

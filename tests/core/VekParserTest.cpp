@@ -1,7 +1,7 @@
+#include "core/VekParser.h"
 #include "FixtureText.h"
 #include "core/DisplayText.h"
 #include "core/StrictJson.h"
-#include "core/VekParser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -127,8 +127,7 @@ TEST(VekParser, LinesThatGiveNoEvent)
         {"unknown event type", sessionEventLine(R"({"type":"block_opened","payload":{"block_id":"B"}})")},
         {"block closed without block id", sessionEventLine(R"({"type":"block_closed","payload":{}})")},
         {"block closed without payload", sessionEventLine(R"({"type":"block_closed"})")},
-        {"creator missing",
-         blockEventLine(R"({"block_id":"B","name":"program_status_removed","payload":{"ids":[]}})")},
+        {"creator missing", blockEventLine(R"({"block_id":"B","name":"program_status_removed","payload":{"ids":[]}})")},
         {"other creator",
          blockEventLine(
              R"({"block_id":"B","creator_name":"com.example","name":"program_status_removed","payload":{"ids":[]}})")},
@@ -137,7 +136,8 @@ TEST(VekParser, LinesThatGiveNoEvent)
          blockEventLine(
              R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_output","payload":{}})")},
         {"removed without inner payload",
-         blockEventLine(R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed"})")},
+         blockEventLine(
+             R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed"})")},
         {"removed with a number among ids", removedLine(R"({"ids":["a",3]})")},
         {"removed with a bad unused record", removedLine(R"({"ids":[],"record":{"state":5}})")},
         {"changed without record", changedLine(R"({"id":"x"})")},
@@ -167,15 +167,16 @@ TEST(VekParser, LinesThatGiveEvents)
         {"carriage return before the break", "{\"type\":\"tamb_ready\"}\r", VekEvent::ready()},
         {"created", R"({"type":"session_created","payload":{"session":{"session_id":"S2"}}})",
          VekEvent::sessionCreated("S2")},
-        {"destroyed", R"({"type":"session_destroyed","payload":{"session_id":"S"}})",
-         VekEvent::sessionDestroyed("S")},
-        {"closed from another creator", sessionEventLine(R"({"type":"block_closed","payload":{"block_id":"B","creator_name":"x"}})"),
+        {"destroyed", R"({"type":"session_destroyed","payload":{"session_id":"S"}})", VekEvent::sessionDestroyed("S")},
+        {"closed from another creator",
+         sessionEventLine(R"({"type":"block_closed","payload":{"block_id":"B","creator_name":"x"}})"),
          VekEvent::blockClosed("S", "B")},
         {"closed without creator", sessionEventLine(R"({"type":"block_closed","payload":{"block_id":"B"}})"),
          VekEvent::blockClosed("S", "B")},
         {"removed without ids", removedLine("{}"), VekEvent::statusRemoved("S", "B", {})},
         {"removed with null ids", removedLine(R"({"ids":null})"), VekEvent::statusRemoved("S", "B", {})},
-        {"removed ids in order", removedLine(R"({"ids":["b","a/1"]})"), VekEvent::statusRemoved("S", "B", {"b", "a/1"})},
+        {"removed ids in order", removedLine(R"({"ids":["b","a/1"]})"),
+         VekEvent::statusRemoved("S", "B", {"b", "a/1"})},
         {"empty inner id beats record id", changedLine(R"({"id":"","record":{"id":"R","state":"idle"}})"),
          changed(status("", ProgramState::idle))},
         {"absent inner id falls back to record id", changedLine(R"({"record":{"id":"R","state":"idle"}})"),
@@ -205,10 +206,11 @@ TEST(VekParser, LinesThatGiveEvents)
         {"kind cleaned like the title", recordLine(R"({"state":"idle","kind":"a\tb"})"),
          changed(with(status("", ProgramState::idle), [](VekStatus &s) { s.kind = "ab"; }))},
         {"title and message cleaned", recordLine(R"({"state":"idle","title":"two\nlines\t!","msg":"\u0007\r\n"})"),
-         changed(with(status("", ProgramState::idle), [](VekStatus &s) {
-             s.title = "twolines!";
-             s.message = "";
-         }))},
+         changed(with(status("", ProgramState::idle),
+                      [](VekStatus &s) {
+                          s.title = "twolines!";
+                          s.message = "";
+                      }))},
         {"broken UTF-8 in a text", recordLine("{\"state\":\"idle\",\"title\":\"caf\xC3\"}"),
          changed(with(status("", ProgramState::idle), [](VekStatus &s) { s.title = "caf\xEF\xBF\xBD"; }))},
     };
@@ -224,11 +226,11 @@ TEST(VekParser, DeeplyNestedLinesAreReadWithoutCrashing)
     // skipped.
     EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + nested + "}"), std::nullopt);
     const size_t deepest = StrictJson::maxNesting - 1;
-    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(deepest, '[') +
-                               std::string(deepest, ']') + "}"),
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(deepest, '[')
+                               + std::string(deepest, ']') + "}"),
               VekEvent::ready());
-    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(1'000'000, '[') + "1e999" +
-                               std::string(1'000'000, ']') + "}"),
+    EXPECT_EQ(VekParser::event(R"({"type":"tamb_ready","extra":)" + std::string(1'000'000, '[') + "1e999"
+                               + std::string(1'000'000, ']') + "}"),
               std::nullopt);
 }
 
@@ -256,7 +258,7 @@ TEST(VekParser, HostileFieldsAreCleanedLikeTitlesAndIdsKeptAsTheyCame)
         const std::string text = c.json;
         const auto record = [&](const char *appKey) {
             return R"({"id":")" + text + R"(","state":"working","kind":")" + text + R"(",")" + appKey + R"(":")" + text
-                   + R"("})";
+                + R"("})";
         };
         // The id is a key, kept as it came; it is cleaned only where it is shown.
         const std::string id = nlohmann::json::parse("\"" + text + "\"").get<std::string>();
@@ -296,8 +298,8 @@ TEST(VekStatus, RecordStartsNoLaterThanItWasObserved)
         s.progress = 7;
         s.ownerPID = 99;
         s.updatedAt = c.updatedAt;
-        StatusRecord expected(RecordSource::vek("blk", "a/b"), ProgramState::blocked, "app", "title", "kind",
-                              "message", 7, 99, c.stateSince, std::nullopt);
+        StatusRecord expected(RecordSource::vek("blk", "a/b"), ProgramState::blocked, "app", "title", "kind", "message",
+                              7, 99, c.stateSince, std::nullopt);
         EXPECT_EQ(s.record("blk", observed), expected) << c.name;
     }
 }
@@ -342,10 +344,15 @@ TEST(DisplayText, DropsControlAndFormatCharactersButTheJoiner)
         {"empty", "", ""},
         {"plain", "Build ok", "Build ok"},
         {"C0 controls", "a\tb\nc\rd\x1b[1m\x7f", "abcd[1m"},
-        {"C1 control", "a\xC2\x85" "b\xC2\x9F", "ab"},
+        {"C1 control",
+         "a\xC2\x85"
+         "b\xC2\x9F",
+         "ab"},
         {"only controls", "\n\t\r", ""},
         {"invisible format characters",
-         "a\u200B\u200C\u200E\u200F\u202A\u202E\u2066\u2069\u00AD\uFEFF" "b", "ab"},
+         "a\u200B\u200C\u200E\u200F\u202A\u202E\u2066\u2069\u00AD\uFEFF"
+         "b",
+         "ab"},
         {"family emoji keeps its joiners", "\U0001F468\u200D\U0001F469\u200D\U0001F467",
          "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
         {"marks, selectors, private use and separators stay", "e\u0301\u2764\uFE0F\uE000\u2028\u2029",
@@ -417,13 +424,15 @@ TEST(VekParser, VersionSummary)
         {"without api line", "vek 1.4.2 (build 311)\n", "vek 1.4.2 (build 311)"},
         {"api line first", "api: 7\nvek 2.0\n", "vek 2.0, api 7"},
         {"first of each", "vek 1\nvek 2\napi: a\napi: b", "vek 1, api a"},
-        {"trims tabs and space separators", "\t\xC2\xA0vek 1.0 \t\n\xE3\x80\x80" "api: 3\t", "vek 1.0, api 3"},
+        {"trims tabs and space separators",
+         "\t\xC2\xA0vek 1.0 \t\n\xE3\x80\x80"
+         "api: 3\t",
+         "vek 1.0, api 3"},
         {"api line trimmed to its bare key", "vek 1\napi: ", "vek 1"},
         {"api value keeps its inner blanks", "vek 1\napi: a  b", "vek 1, api a  b"},
         {"controls and direction overrides are cleaned", "vek 1.0\x1B[31m\u202E\r\napi: \t7\u2066\x7F",
          "vek 1.0[31m, api 7"},
-        {"endless line is shortened", "vek " + std::string(1 << 20, '9'),
-         "vek " + std::string(296, '9') + "\u2026"},
+        {"endless line is shortened", "vek " + std::string(1 << 20, '9'), "vek " + std::string(296, '9') + "\u2026"},
         {"no tool line", "Vek 1.0\napi: 3\n", std::nullopt},
         {"tool name without blank", "vek\napi: 3\n", std::nullopt},
         {"empty", "", std::nullopt},
@@ -447,8 +456,9 @@ TEST(VekParser, Listings)
     EXPECT_TRUE(VekParser::sessionIDs(R"({"sessions":[{"session_id":"s1"},{}]})").empty());
     EXPECT_TRUE(VekParser::sessionIDs("[]").empty());
 
-    EXPECT_EQ(VekParser::terminalBlockIDs(
-                  R"({"blocks":[{"block_id":"b1","creator_name":"com.brightmantle.terminal"},{"block_id":"b2","creator_name":"com.example"},{"block_id":"b3","creator_name":"com.brightmantle.terminal"}]})"),
-              (std::vector<std::string>{"b1", "b3"}));
+    EXPECT_EQ(
+        VekParser::terminalBlockIDs(
+            R"({"blocks":[{"block_id":"b1","creator_name":"com.brightmantle.terminal"},{"block_id":"b2","creator_name":"com.example"},{"block_id":"b3","creator_name":"com.brightmantle.terminal"}]})"),
+        (std::vector<std::string>{"b1", "b3"}));
     EXPECT_TRUE(VekParser::terminalBlockIDs(R"({"blocks":[{"block_id":"b1"}]})").empty());
 }

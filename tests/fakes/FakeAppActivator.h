@@ -6,8 +6,7 @@
 
 namespace tamb {
 
-class FakeAppActivator : public AppActivator
-{
+class FakeAppActivator : public AppActivator {
 public:
     std::vector<int32_t> activated;
     bool result = true;

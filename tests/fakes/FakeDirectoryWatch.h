@@ -9,8 +9,7 @@ namespace tamb {
 
 // Watches nothing: the test says what changed in the directory (changed()) and whether a directory
 // can be watched (watchable).
-class FakeDirectoryWatch : public DirectoryWatch
-{
+class FakeDirectoryWatch : public DirectoryWatch {
 public:
     bool watchable = true;
     // Every directory passed to watch(), one entry per call: one per look at the directory.

@@ -4,8 +4,7 @@
 
 namespace tamb {
 
-class FakeDisplays : public Displays
-{
+class FakeDisplays : public Displays {
 public:
     bool external = false;
     int calls = 0;

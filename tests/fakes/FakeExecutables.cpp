@@ -41,8 +41,11 @@ std::string FakeExecutables::addScript(const std::string &name, const std::strin
 {
     const std::string log = logPath(name);
     const std::string script = "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\037' \"$a\"; done >> '" + log + "'\n"
-                               "printf '\\036' >> '" + log + "'\n" + body + "\n";
+                               "for a in \"$@\"; do printf '%s\\037' \"$a\"; done >> '"
+        + log
+        + "'\n"
+          "printf '\\036' >> '"
+        + log + "'\n" + body + "\n";
     const std::string file = path(name);
     writeFile(file, script);
     QFile::setPermissions(QString::fromStdString(file),

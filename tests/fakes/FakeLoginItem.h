@@ -9,8 +9,7 @@ namespace tamb {
 
 // A login item that remembers what it was asked; `error` set makes every change fail with that text
 // and leaves the registration as it was.
-class FakeLoginItem : public LoginItem
-{
+class FakeLoginItem : public LoginItem {
 public:
     bool enabled = false;
     std::string error;

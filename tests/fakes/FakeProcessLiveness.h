@@ -6,8 +6,7 @@
 
 namespace tamb {
 
-class FakeProcessLiveness : public ProcessLiveness
-{
+class FakeProcessLiveness : public ProcessLiveness {
 public:
     std::set<int32_t> alive;
 

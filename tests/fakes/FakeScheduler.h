@@ -8,8 +8,7 @@
 namespace tamb {
 
 // Keeps scheduled work until the test runs it; the delays asked for stay on record.
-class FakeScheduler : public Scheduler
-{
+class FakeScheduler : public Scheduler {
 public:
     struct Item {
         Duration delay;

@@ -83,7 +83,8 @@ private:
 
     class Held : public Inhibition {
     public:
-        Held(FakeSleepInhibitor &owner, std::string name) : Inhibition(owner.service), owner_(owner), name_(std::move(name))
+        Held(FakeSleepInhibitor &owner, std::string name)
+            : Inhibition(owner.service), owner_(owner), name_(std::move(name))
         {
             owner_.live_.insert(this);
         }

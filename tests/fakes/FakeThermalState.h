@@ -4,8 +4,7 @@
 
 namespace tamb {
 
-class FakeThermalState : public ThermalState
-{
+class FakeThermalState : public ThermalState {
 public:
     ThermalLevel current = ThermalLevel::nominal;
     bool started = false;

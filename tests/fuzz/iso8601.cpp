@@ -1,6 +1,6 @@
 // ISO 8601 times as the companion's records and the session files carry them.
-#include "FuzzInput.h"
 #include "core/Iso8601.h"
+#include "FuzzInput.h"
 #include "core/VekParser.h"
 
 #include <cmath>

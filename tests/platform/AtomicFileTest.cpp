@@ -39,14 +39,15 @@ void write(const std::string &path, const std::string &bytes)
 
 mode_t modeOf(const std::string &path)
 {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
 
 QStringList entries(const std::string &directory)
 {
-    return QDir(QString::fromStdString(directory)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(QString::fromStdString(directory))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 const struct AccessCase {
@@ -114,7 +115,7 @@ TEST(AtomicFile, SymbolicLinksAreReplacedOrFollowedByAccess)
     ASSERT_EQ(::symlink("victim", (base + "/state.txt").c_str()), 0);
     EXPECT_EQ(writeFileAtomically(base + "/state.txt", "state", FileAccess::ownerOnly), "");
     EXPECT_EQ(read(base + "/victim"), "precious");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat((base + "/state.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(read(base + "/state.txt"), "state");
@@ -177,7 +178,7 @@ TEST(AtomicFile, StaleTemporaryFilesOfTheFileAreRemoved)
     EXPECT_EQ(removeStaleTemporaries(base + "/state.txt", std::chrono::seconds(60), FileAccess::ownerOnly), 2u);
     EXPECT_EQ(removeStaleTemporaries(base + "/config.json", std::chrono::seconds(60)), 1u);
     for (const auto &c : cases) {
-        struct stat info{};
+        struct stat info {};
         EXPECT_EQ(::lstat((base + "/" + c.name).c_str(), &info) != 0, c.removed) << c.name;
     }
     EXPECT_EQ(read(base + "/victim"), "precious");

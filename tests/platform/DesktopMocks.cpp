@@ -30,18 +30,21 @@ QString templateFile(const DesktopService &desktop)
     static QTemporaryDir dir;
     static int count = 0;
     const QString path = dir.filePath(QStringLiteral("desktop%1.py").arg(++count));
-    QString text = QStringLiteral("import dbus\nBUS_NAME = '%1'\nMAIN_OBJ = '%2'\nMAIN_IFACE = '%3'\nSYSTEM_BUS = False\n"
-                                  "def load(mock, parameters):\n    mock.AddMethods(MAIN_IFACE, [\n")
-                       .arg(desktop.service, desktop.path, desktop.interface);
+    QString text =
+        QStringLiteral("import dbus\nBUS_NAME = '%1'\nMAIN_OBJ = '%2'\nMAIN_IFACE = '%3'\nSYSTEM_BUS = False\n"
+                       "def load(mock, parameters):\n    mock.AddMethods(MAIN_IFACE, [\n")
+            .arg(desktop.service, desktop.path, desktop.interface);
     const auto quoted = [](const QString &code) {
         QString escaped = code;
-        escaped.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"))
+        escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("'"), QLatin1String("\\'"))
             .replace(QLatin1String("\n"), QLatin1String("\\n"));
         return QLatin1Char('\'') + escaped + QLatin1Char('\'');
     };
     for (const Method &method : desktop.methods)
-        text += QStringLiteral("        (%1, %2, %3, %4),\n")
-                    .arg(quoted(method.name), quoted(method.inSignature), quoted(method.outSignature), quoted(method.code));
+        text +=
+            QStringLiteral("        (%1, %2, %3, %4),\n")
+                .arg(quoted(method.name), quoted(method.inSignature), quoted(method.outSignature), quoted(method.code));
     text += QStringLiteral("    ])\n");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -69,8 +72,10 @@ std::unique_ptr<MockService> startPortal(int answerAfterSeconds, Startup startup
                                         : QStringLiteral(R"(
 objects[ret].EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
                         [dbus.UInt32(%1), dbus.Dictionary({}, signature='sv')])
-)").arg(response);
-    return start({QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+)")
+                                              .arg(response);
+    return start({QStringLiteral("org.freedesktop.portal.Desktop"),
+                  QStringLiteral("/org/freedesktop/portal/desktop"),
                   QStringLiteral("org.freedesktop.portal.Inhibit"),
                   {{QStringLiteral("Inhibit"), QStringLiteral("sua{sv}"), QStringLiteral("o"),
                     answeringAfter(answerAfterSeconds, QStringLiteral(R"(
@@ -88,7 +93,8 @@ self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
 
 std::unique_ptr<MockService> startGnomeSession(int answerAfterSeconds, Startup startup)
 {
-    return start({QStringLiteral("org.gnome.SessionManager"), QStringLiteral("/org/gnome/SessionManager"),
+    return start({QStringLiteral("org.gnome.SessionManager"),
+                  QStringLiteral("/org/gnome/SessionManager"),
                   QStringLiteral("org.gnome.SessionManager"),
                   {{QStringLiteral("Inhibit"), QStringLiteral("susu"), QStringLiteral("u"),
                     answeringAfter(answerAfterSeconds, QStringLiteral(R"(
@@ -126,9 +132,9 @@ std::unique_ptr<MockService> startUPower()
 
 QStringList portalJournal(MockService &portal)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), portal.path(),
-                                                       QStringLiteral("org.freedesktop.portal.Inhibit"),
-                                                       QStringLiteral("Journal"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), portal.path(),
+                                       QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Journal"));
     const QDBusMessage reply = portal.connection().call(call, QDBus::Block, 10000);
     return reply.arguments().value(0).toStringList();
 }
@@ -140,10 +146,9 @@ std::vector<LogindEntry> logindInhibitors(MockService &logind)
 
 std::vector<LogindEntry> logindInhibitorsOn(const QDBusConnection &bus)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                       QStringLiteral("/org/freedesktop/login1"),
-                                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                                       QStringLiteral("ListInhibitors"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     std::vector<LogindEntry> found;
     if (reply.arguments().isEmpty())

@@ -191,19 +191,20 @@ TEST(DesktopLauncher, RunsTheCommandWithItsArgumentsAndTellsItsStatus)
 
 // A private X server for the activation tests; it stands in for a desktop whose window manager
 // keeps _NET_CLIENT_LIST (the test keeps it itself).
-class VirtualDisplay : public testing::Test
-{
+class VirtualDisplay : public testing::Test {
 protected:
     void SetUp() override
     {
         server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
         ASSERT_TRUE(server.waitForStarted(10000)) << "Xvfb is needed (package xvfb)";
         QByteArray number;
-        ASSERT_TRUE(eventually([&] {
-            server.waitForReadyRead(100);
-            number += server.readAllStandardOutput();
-            return number.contains('\n');
-        }, 30000));
+        ASSERT_TRUE(eventually(
+            [&] {
+                server.waitForReadyRead(100);
+                number += server.readAllStandardOutput();
+                return number.contains('\n');
+            },
+            30000));
         name = ":" + number.trimmed().toStdString();
         display = XOpenDisplay(name.c_str());
         ASSERT_NE(display, nullptr);
@@ -239,15 +240,17 @@ protected:
     std::optional<XClientMessageEvent> request(int timeoutMs = 10000)
     {
         std::optional<XClientMessageEvent> found;
-        eventually([&] {
-            while (XPending(display)) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == ClientMessage)
-                    found = event.xclient;
-            }
-            return found.has_value();
-        }, timeoutMs);
+        eventually(
+            [&] {
+                while (XPending(display)) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == ClientMessage)
+                        found = event.xclient;
+                }
+                return found.has_value();
+            },
+            timeoutMs);
         return found;
     }
 

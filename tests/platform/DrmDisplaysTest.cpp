@@ -18,10 +18,10 @@ TEST(DrmDisplays, ExternalDisplayFromConnectorStatus)
         const char *tree;
         bool external;
     } cases[] = {
-        {"builtin-only", false},      // eDP connected, HDMI and DP disconnected
-        {"hdmi-connected", true},     // eDP and HDMI connected
-        {"lid-closed-docked", true},  // eDP off, DP connected, a writeback connector "unknown"
-        {"seventeen", false},         // 16 built-in panels, then an HDMI display never examined
+        {"builtin-only", false},     // eDP connected, HDMI and DP disconnected
+        {"hdmi-connected", true},    // eDP and HDMI connected
+        {"lid-closed-docked", true}, // eDP off, DP connected, a writeback connector "unknown"
+        {"seventeen", false},        // 16 built-in panels, then an HDMI display never examined
         {"does-not-exist", false},
     };
     for (const auto &c : cases) {
@@ -37,14 +37,10 @@ TEST(DrmDisplays, ConnectorTypes)
         const char *type;
         bool builtIn;
     } cases[] = {
-        {"card0-eDP-1", "eDP", true},
-        {"card1-LVDS-1", "LVDS", true},
-        {"card0-DSI-1", "DSI", true},
-        {"card0-HDMI-A-2", "HDMI-A", false},
-        {"card0-DP-3", "DP", false},
-        {"card2-DVI-D-1", "DVI-D", false},
-        {"card0", "", false},
-        {"renderD128", "", false},
+        {"card0-eDP-1", "eDP", true}, {"card1-LVDS-1", "LVDS", true},
+        {"card0-DSI-1", "DSI", true}, {"card0-HDMI-A-2", "HDMI-A", false},
+        {"card0-DP-3", "DP", false},  {"card2-DVI-D-1", "DVI-D", false},
+        {"card0", "", false},         {"renderD128", "", false},
     };
     for (const auto &c : cases) {
         const QString type = DrmDisplays::connectorType(QString::fromLatin1(c.entry));

@@ -395,7 +395,9 @@ TEST(InotifyDirectoryWatch, MovesAndSymlinkSwapsOnTheWayAreFollowedAtOnce)
     const QString b = root.filePath(QStringLiteral("b"));
     for (const QString &directory : {path, a, b})
         ASSERT_TRUE(QDir().mkpath(directory));
-    const auto rename = [](const QString &from, const QString &to) { ASSERT_EQ(::rename(qPrintable(from), qPrintable(to)), 0); };
+    const auto rename = [](const QString &from, const QString &to) {
+        ASSERT_EQ(::rename(qPrintable(from), qPrintable(to)), 0);
+    };
     const auto swapLink = [&](const QString &target) {
         ASSERT_TRUE(QFile::link(target, claude + QStringLiteral("/new-link")));
         rename(claude + QStringLiteral("/new-link"), path);
@@ -407,7 +409,10 @@ TEST(InotifyDirectoryWatch, MovesAndSymlinkSwapsOnTheWayAreFollowedAtOnce)
         QString watched;   // where a new file is told now; empty: nowhere, the path leads nowhere
         QString unwatched; // where one is no longer told
     } steps[] = {
-        {"parent moved away", [&] { rename(claude, home + QStringLiteral("/.claude-away")); }, {}, home + QStringLiteral("/.claude-away/sessions")},
+        {"parent moved away",
+         [&] { rename(claude, home + QStringLiteral("/.claude-away")); },
+         {},
+         home + QStringLiteral("/.claude-away/sessions")},
         {"parent moved back", [&] { rename(home + QStringLiteral("/.claude-away"), claude); }, path, {}},
         {"directory put aside for a symlink",
          [&] {

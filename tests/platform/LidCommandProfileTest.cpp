@@ -22,13 +22,13 @@ TEST(MacCommandProfile, CommandsAndTextsAreExact)
 {
     const MacCommandProfile mac;
     EXPECT_EQ(mac.sudoersPath(), "/etc/sudoers.d/tamb");
-    EXPECT_EQ(mac.switchCommand(true),
-              (Command{"/usr/bin/sudo", {"-n", "/usr/bin/pmset", "-a", "disablesleep", "1"}}));
+    EXPECT_EQ(mac.switchCommand(true), (Command{"/usr/bin/sudo", {"-n", "/usr/bin/pmset", "-a", "disablesleep", "1"}}));
     EXPECT_EQ(mac.switchCommand(false),
               (Command{"/usr/bin/sudo", {"-n", "/usr/bin/pmset", "-a", "disablesleep", "0"}}));
     EXPECT_EQ(mac.settingsCommand(), (Command{"/usr/bin/pmset", {"-g"}}));
-    EXPECT_EQ(mac.ruleLine("alice"), "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0, "
-                                     "/usr/bin/pmset -a disablesleep 1");
+    EXPECT_EQ(mac.ruleLine("alice"),
+              "alice ALL=(root) NOPASSWD: /usr/bin/pmset -a disablesleep 0, "
+              "/usr/bin/pmset -a disablesleep 1");
     EXPECT_EQ(mac.installScript("alice"),
               R"(set -e
 tmp=$(/usr/bin/mktemp)
@@ -40,8 +40,9 @@ tmp=$(/usr/bin/mktemp)
     EXPECT_EQ(mac.removalScript(), "/bin/rm -f /etc/sudoers.d/tamb; /usr/bin/pmset -a disablesleep 0");
     EXPECT_EQ(mac.privilegedCommand(mac.removalScript()),
               (Command{"/usr/bin/osascript",
-                       {"-e", "do shell script \"/bin/rm -f /etc/sudoers.d/tamb; /usr/bin/pmset -a "
-                              "disablesleep 0\" with administrator privileges"}}));
+                       {"-e",
+                        "do shell script \"/bin/rm -f /etc/sudoers.d/tamb; /usr/bin/pmset -a "
+                        "disablesleep 0\" with administrator privileges"}}));
 }
 
 TEST(MacCommandProfile, InstallScriptIsEscapedForAppleScript)
@@ -80,34 +81,34 @@ TEST(LinuxCommandProfile, CommandsAndTextsAreExact)
 {
     const LinuxCommandProfile linuxProfile;
     EXPECT_EQ(linuxProfile.sudoersPath(), "/etc/sudoers.d/tamb");
-    const std::vector<std::string> targets{"sleep.target", "suspend.target", "hibernate.target",
-                                           "hybrid-sleep.target", "suspend-then-hibernate.target"};
+    const std::vector<std::string> targets{"sleep.target", "suspend.target", "hibernate.target", "hybrid-sleep.target",
+                                           "suspend-then-hibernate.target"};
     for (bool on : {true, false}) {
-        std::vector<std::string> arguments{"-n", "/usr/bin/systemctl", on ? "mask" : "unmask",
-                                           "--runtime", "--quiet"};
+        std::vector<std::string> arguments{"-n", "/usr/bin/systemctl", on ? "mask" : "unmask", "--runtime", "--quiet"};
         arguments.insert(arguments.end(), targets.begin(), targets.end());
         EXPECT_EQ(linuxProfile.switchCommand(on), (Command{"/usr/bin/sudo", arguments})) << on;
     }
-    EXPECT_EQ(linuxProfile.settingsCommand(),
-              (Command{"/usr/bin/systemctl", {"is-enabled", "sleep.target"}}));
-    const std::string rule = "alice ALL=(root) NOPASSWD: /usr/bin/systemctl unmask --runtime --quiet " +
-                             linuxTargets + ", /usr/bin/systemctl mask --runtime --quiet " +
-                             linuxTargets;
+    EXPECT_EQ(linuxProfile.settingsCommand(), (Command{"/usr/bin/systemctl", {"is-enabled", "sleep.target"}}));
+    const std::string rule = "alice ALL=(root) NOPASSWD: /usr/bin/systemctl unmask --runtime --quiet " + linuxTargets
+        + ", /usr/bin/systemctl mask --runtime --quiet " + linuxTargets;
     EXPECT_EQ(linuxProfile.ruleLine("alice"), rule);
     EXPECT_EQ(linuxProfile.installScript("alice"),
               "set -e\n"
               "tmp=$(/usr/bin/mktemp)\n"
-              "/usr/bin/printf '%s' '" + rule + "\n"
-              "' > \"$tmp\"\n"
-              "/usr/sbin/visudo -cf \"$tmp\"\n"
-              "/usr/bin/install -m 0440 -o root -g root \"$tmp\" /etc/sudoers.d/tamb\n"
-              "/bin/rm -f \"$tmp\"");
-    EXPECT_EQ(linuxProfile.removalScript(), "/bin/rm -f /etc/sudoers.d/tamb; /usr/bin/systemctl unmask "
-                                     "--runtime --quiet " + linuxTargets);
+              "/usr/bin/printf '%s' '"
+                  + rule
+                  + "\n"
+                    "' > \"$tmp\"\n"
+                    "/usr/sbin/visudo -cf \"$tmp\"\n"
+                    "/usr/bin/install -m 0440 -o root -g root \"$tmp\" /etc/sudoers.d/tamb\n"
+                    "/bin/rm -f \"$tmp\"");
+    EXPECT_EQ(linuxProfile.removalScript(),
+              "/bin/rm -f /etc/sudoers.d/tamb; /usr/bin/systemctl unmask "
+              "--runtime --quiet "
+                  + linuxTargets);
     // pkexec passes the script as one argument: nothing is escaped or re-parsed on the way.
     const std::string script = "echo \"a\\b\" 'c'\nexit 3";
-    EXPECT_EQ(linuxProfile.privilegedCommand(script),
-              (Command{"/usr/bin/pkexec", {"/bin/sh", "-c", script}}));
+    EXPECT_EQ(linuxProfile.privilegedCommand(script), (Command{"/usr/bin/pkexec", {"/bin/sh", "-c", script}}));
 }
 
 TEST(CommandProfiles, SettingsAreReadWithTheProfilesReader)
@@ -136,20 +137,28 @@ TEST(LinuxCommandProfile, SettingsAreTheSleepTargetsMaskReadFromTheUnitDirectori
         std::optional<bool> sleepDisabled;
     } cases[] = {
         {"the vendor's unit", {{"lib/systemd/system", Entry::unit}}, "unmasked\n", false},
-        {"a runtime mask", {{"lib/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}},
-         "masked-runtime\n", true},
-        {"a mask in /etc", {{"lib/systemd/system", Entry::unit}, {"etc/systemd/system", Entry::maskLink}},
-         "masked\n", true},
+        {"a runtime mask",
+         {{"lib/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}},
+         "masked-runtime\n",
+         true},
+        {"a mask in /etc",
+         {{"lib/systemd/system", Entry::unit}, {"etc/systemd/system", Entry::maskLink}},
+         "masked\n",
+         true},
         {"an empty file masks too", {{"run/systemd/system", Entry::emptyFile}}, "masked-runtime\n", true},
         {"a unit in /etc hides the runtime mask",
-         {{"etc/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}}, "unmasked\n", false},
+         {{"etc/systemd/system", Entry::unit}, {"run/systemd/system", Entry::maskLink}},
+         "unmasked\n",
+         false},
         {"a transient mask comes first",
-         {{"run/systemd/transient", Entry::maskLink}, {"etc/systemd/system", Entry::unit}}, "masked-runtime\n",
+         {{"run/systemd/transient", Entry::maskLink}, {"etc/systemd/system", Entry::unit}},
+         "masked-runtime\n",
          true},
         {"a link to another unit file", {{"run/systemd/system", Entry::aliasLink}}, "unmasked\n", false},
         {"a dangling link is passed over",
          {{"etc/systemd/system", Entry::danglingLink}, {"run/systemd/system", Entry::maskLink}},
-         "masked-runtime\n", true},
+         "masked-runtime\n",
+         true},
         {"no unit anywhere", {}, "", std::nullopt},
     };
     for (const auto &c : cases) {
@@ -161,21 +170,11 @@ TEST(LinuxCommandProfile, SettingsAreTheSleepTargetsMaskReadFromTheUnitDirectori
             const std::string path = root.path(directory + "/sleep.target");
             fs::create_directories(root.path(directory));
             switch (entry) {
-            case Entry::unit:
-                tamb::test::writeFile(path, "[Unit]\nDescription=Sleep\n");
-                break;
-            case Entry::maskLink:
-                fs::create_symlink("/dev/null", path);
-                break;
-            case Entry::emptyFile:
-                tamb::test::writeFile(path, "");
-                break;
-            case Entry::aliasLink:
-                fs::create_symlink(root.path("elsewhere/real.target"), path);
-                break;
-            case Entry::danglingLink:
-                fs::create_symlink(root.path("elsewhere/missing.target"), path);
-                break;
+            case Entry::unit: tamb::test::writeFile(path, "[Unit]\nDescription=Sleep\n"); break;
+            case Entry::maskLink: fs::create_symlink("/dev/null", path); break;
+            case Entry::emptyFile: tamb::test::writeFile(path, ""); break;
+            case Entry::aliasLink: fs::create_symlink(root.path("elsewhere/real.target"), path); break;
+            case Entry::danglingLink: fs::create_symlink(root.path("elsewhere/missing.target"), path); break;
             }
         }
         LinuxPaths paths;
@@ -202,22 +201,10 @@ TEST(CommandProfiles, SupportedUserNames)
         std::string name;
         bool supported;
     } cases[] = {
-        {"alice", true},
-        {"_svc", true},
-        {"a.b-c_9", true},
-        {"z", true},
-        {"", false},
-        {"Alice", false},
-        {"9lives", false},
-        {"-x", false},
-        {".hidden", false},
-        {"bob smith", false},
-        {"x;rm", false},
-        {"a'b", false},
-        {"a\nb", false},
-        {"a,b", false},
-        {"j\xc3\xb6rg", false},
-        {std::string("a\0b", 3), false},
+        {"alice", true},    {"_svc", true},       {"a.b-c_9", true},      {"z", true},
+        {"", false},        {"Alice", false},     {"9lives", false},      {"-x", false},
+        {".hidden", false}, {"bob smith", false}, {"x;rm", false},        {"a'b", false},
+        {"a\nb", false},    {"a,b", false},       {"j\xc3\xb6rg", false}, {std::string("a\0b", 3), false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isSupportedUserName(c.name), c.supported) << c.name;
@@ -242,7 +229,7 @@ protected:
         return withFakeTools<MacCommandProfile>(MacPaths{});
     }
 
-    template <typename Profile, typename Paths>
+    template<typename Profile, typename Paths>
     std::unique_ptr<LidCommandProfile> withFakeTools(Paths paths) const
     {
         paths.sudoersPath = sudoers;
@@ -276,8 +263,7 @@ TEST_P(InstallScriptRun, InstallsTheCheckedRule)
     EXPECT_EQ(fakes.calls("visudo"), (std::vector<std::vector<std::string>>{{"-cf", tmp}}));
     const std::string group = GetParam() ? "root" : "wheel";
     EXPECT_EQ(fakes.calls("install"),
-              (std::vector<std::vector<std::string>>{
-                  {"-m", "0440", "-o", "root", "-g", group, tmp, sudoers}}));
+              (std::vector<std::vector<std::string>>{{"-m", "0440", "-o", "root", "-g", group, tmp, sudoers}}));
     EXPECT_EQ(tamb::test::readFile(sudoers), rule);
     EXPECT_FALSE(tamb::test::fileExists(tmp));
 }

@@ -28,7 +28,9 @@ TEST(Paths, XdgDirectoriesWithDefaults)
     EXPECT_EQ(defaults.autostartEntry(), "/home/ada/.config/autostart/tamb.desktop");
     EXPECT_EQ(defaults.runtimeDirectory(), "");
 
-    const Paths xdg(environment({{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/tmp/c/"}, {"XDG_CACHE_HOME", "/tmp/k"},
+    const Paths xdg(environment({{"HOME", "/home/ada/"},
+                                 {"XDG_CONFIG_HOME", "/tmp/c/"},
+                                 {"XDG_CACHE_HOME", "/tmp/k"},
                                  {"XDG_RUNTIME_DIR", "/run/user/1000/"}}));
     EXPECT_EQ(xdg.runtimeDirectory(), "/run/user/1000");
     EXPECT_EQ(xdg.configFile(), "/tmp/c/tamb/config.json");

@@ -68,7 +68,7 @@ TEST(PowerSourceOnTheBus, WithoutBusFallsBackToTheDirectoryAndCannotWatch)
 }
 
 // UPower is never waited for: what it tells arrives later, and a read gives the last facts it told.
-template <typename Read, typename Value>
+template<typename Read, typename Value>
 ::testing::AssertionResult comesTo(Read read, const Value &expected)
 {
     if (waitUntil([&] { return read() == expected; }))
@@ -171,8 +171,8 @@ TEST(PowerSourceOnTheBus, WithoutUPowerARefreshSeesTheSwitchToBattery)
 {
     QTemporaryDir dir;
     const QString supplies = dir.filePath(QStringLiteral("power_supply"));
-    for (const char *name : {"AC/online", "AC/type", "BAT0/energy_now", "BAT0/present", "BAT0/energy_full",
-                             "BAT0/scope", "BAT0/type"}) {
+    for (const char *name :
+         {"AC/online", "AC/type", "BAT0/energy_now", "BAT0/present", "BAT0/energy_full", "BAT0/scope", "BAT0/type"}) {
         QDir().mkpath(QFileInfo(supplies + '/' + name).absolutePath());
         ASSERT_TRUE(QFile::copy(powerSupplies("battery-energy") + '/' + name, supplies + '/' + name));
         QFile::setPermissions(supplies + '/' + name, QFile::ReadOwner | QFile::WriteOwner);

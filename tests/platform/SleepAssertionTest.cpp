@@ -1,7 +1,7 @@
+#include "platform/SleepAssertion.h"
 #include "DesktopMocks.h"
 #include "TestBuses.h"
 #include "fakes/FakeSleepInhibitor.h"
-#include "platform/SleepAssertion.h"
 #include "platform/linux/BusName.h"
 #include "platform/linux/LinuxPowerSource.h"
 #include "platform/linux/LinuxRootDomain.h"
@@ -15,10 +15,10 @@
 
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -422,8 +422,8 @@ TEST_P(InhibitorBackends, TheFirstServiceThatAnswersHoldsTheInhibitor)
     assertion.set(false, "");
     EXPECT_FALSE(assertion.isHeld());
     MockService *holder = expected == "portal" ? portal.get()
-                        : expected == "gnome"  ? gnome.get()
-                        : expected == "pm"     ? powerManagement.get()
+        : expected == "gnome"                  ? gnome.get()
+        : expected == "pm"                     ? powerManagement.get()
                                                : logind.get();
     // Releases are sent without waiting for the answer.
     EXPECT_TRUE(waitUntil([&] {
@@ -484,13 +484,11 @@ TEST(InhibitorOnTheBus, LogindHoldsTheNewInhibitorAndClosesTheOld)
     SleepAssertion assertion(*inhibitor);
     assertion.set(true, "a");
     ASSERT_TRUE(heldOnceAnswered(assertion));
-    EXPECT_EQ(logindInhibitors(*logind),
-              (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
+    EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
     assertion.set(true, "b");
     // logind drops an inhibitor once every copy of its descriptor is closed.
     EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*logind).size() == 1; }));
-    EXPECT_EQ(logindInhibitors(*logind),
-              (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: b", "block"}}));
+    EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: b", "block"}}));
     assertion.set(false, "");
     EXPECT_TRUE(waitUntil([&] { return logindInhibitors(*logind).empty(); }));
 }
@@ -566,19 +564,19 @@ TEST_P(PortalAnswer, OnlyZeroHoldsOtherwiseTheNextServiceDoes)
     } else {
         EXPECT_EQ(logindInhibitors(*logind), (std::vector<LogindEntry>{{"sleep:idle", "tamb", "tamb: a", "block"}}));
         EXPECT_EQ(assertion.service(), "org.freedesktop.login1");
-        EXPECT_EQ(assertion.passedOver(), response < 0 ? std::string("no answer in time")
-                                                       : "org.freedesktop.portal.Desktop: request answered "
-                                                             + std::to_string(response) + ", not granted");
+        EXPECT_EQ(assertion.passedOver(),
+                  response < 0 ? std::string("no answer in time")
+                               : "org.freedesktop.portal.Desktop: request answered " + std::to_string(response)
+                          + ", not granted");
         EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
         EXPECT_THAT(portalJournal(*portal), ElementsAre("inhibit 4 tamb: a " + request, "close " + request));
     }
     assertion.set(false, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Responses, PortalAnswer, ::testing::Values(0, 1, 2, -1),
-                         [](const auto &info) {
-                             return info.param < 0 ? std::string("none") : "answered_" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Responses, PortalAnswer, ::testing::Values(0, 1, 2, -1), [](const auto &info) {
+    return info.param < 0 ? std::string("none") : "answered_" + std::to_string(info.param);
+});
 
 // A portal that hangs: set() returns without waiting for it, and once the portal has had its time
 // the next service holds. Its late grant is given back.
@@ -620,7 +618,8 @@ def dropped(fd, cond, owner=owner, entry=entry):
 GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)
 GLib.idle_add(os.close, fd_w)
 ret = fd_w
-)").arg(delaySeconds);
+)")
+        .arg(delaySeconds);
 }
 
 // The service refuses the inhibitor for a new reason: the one held under the old reason stays, so
@@ -688,8 +687,8 @@ TEST_P(ServiceRestart, TheLostInhibitorIsTakenAgainWhenTheServiceIsBack)
         return granted.contains("tamb: a") || granted.contains("name tamb: a") || granted.contains("inhibit 4 tamb: a");
     };
     const std::string name = which == "portal" ? "org.freedesktop.portal.Desktop"
-                           : which == "gnome"  ? "org.gnome.SessionManager"
-                           : which == "pm"     ? "org.freedesktop.PowerManagement"
+        : which == "gnome"                     ? "org.gnome.SessionManager"
+        : which == "pm"                        ? "org.freedesktop.PowerManagement"
                                                : "org.freedesktop.login1";
 
     std::unique_ptr<MockService> service = start();
@@ -798,12 +797,15 @@ TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
     RestartingSystemBus system;
     const auto start = [&] {
         system.start();
-        system.mockLogind("AddProperties", {"org.freedesktop.login1.Manager",
-                                            QVariantMap{{"LidClosed", true}, {"Docked", false},
-                                                        {"OnExternalPower", false}, {"BlockInhibited", ""},
-                                                        {"HandleLidSwitch", "suspend"},
-                                                        {"HandleLidSwitchExternalPower", ""},
-                                                        {"HandleLidSwitchDocked", "ignore"}}});
+        system.mockLogind("AddProperties",
+                          {"org.freedesktop.login1.Manager",
+                           QVariantMap{{"LidClosed", true},
+                                       {"Docked", false},
+                                       {"OnExternalPower", false},
+                                       {"BlockInhibited", ""},
+                                       {"HandleLidSwitch", "suspend"},
+                                       {"HandleLidSwitchExternalPower", ""},
+                                       {"HandleLidSwitchDocked", "ignore"}}});
     };
     start();
     auto bus = std::make_shared<SystemBus>(system.connect(), system.address());

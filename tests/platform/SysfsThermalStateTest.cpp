@@ -33,13 +33,12 @@ TEST(SysfsThermalState, LevelFromTripPoints)
         const char *tree;
         ThermalLevel level;
     } cases[] = {
-        {"cool", ThermalLevel::nominal},          // only an active (fan) trip crossed; parked trips ignored
-        {"fair", ThermalLevel::fair},             // past passive
-        {"serious", ThermalLevel::serious},       // exactly at hot
-        {"critical", ThermalLevel::critical},     // one zone past critical, the other cool
-        {"battery-warm", ThermalLevel::fair},     // a cooler zone past its own trip decides
-        {"unreadable", ThermalLevel::nominal},
-        {"does-not-exist", ThermalLevel::nominal},
+        {"cool", ThermalLevel::nominal},      // only an active (fan) trip crossed; parked trips ignored
+        {"fair", ThermalLevel::fair},         // past passive
+        {"serious", ThermalLevel::serious},   // exactly at hot
+        {"critical", ThermalLevel::critical}, // one zone past critical, the other cool
+        {"battery-warm", ThermalLevel::fair}, // a cooler zone past its own trip decides
+        {"unreadable", ThermalLevel::nominal}, {"does-not-exist", ThermalLevel::nominal},
     };
     for (const auto &c : cases) {
         SysfsThermalState thermal(fixture(c.tree));

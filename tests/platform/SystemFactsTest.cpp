@@ -31,15 +31,17 @@ protected:
     void SetUp() override
     {
         logind = startLogind();
-        logind->mock("AddProperties", {"org.freedesktop.login1.Manager", QVariantMap{
-                                                                             {"LidClosed", false},
-                                                                             {"Docked", false},
-                                                                             {"OnExternalPower", false},
-                                                                             {"BlockInhibited", ""},
-                                                                             {"HandleLidSwitch", "suspend"},
-                                                                             {"HandleLidSwitchExternalPower", ""},
-                                                                             {"HandleLidSwitchDocked", "ignore"},
-                                                                         }});
+        logind->mock("AddProperties",
+                     {"org.freedesktop.login1.Manager",
+                      QVariantMap{
+                          {"LidClosed", false},
+                          {"Docked", false},
+                          {"OnExternalPower", false},
+                          {"BlockInhibited", ""},
+                          {"HandleLidSwitch", "suspend"},
+                          {"HandleLidSwitchExternalPower", ""},
+                          {"HandleLidSwitchDocked", "ignore"},
+                      }});
     }
     void update(const QVariantMap &properties)
     {
@@ -123,9 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         LidActionCase{"docked_uses_the_docked_action", {{"Docked", true}}, false},
         LidActionCase{"docked_suspending", {{"Docked", true}, {"HandleLidSwitchDocked", "suspend"}}, true},
         LidActionCase{"external_power_empty_action_means_battery_action", {{"OnExternalPower", true}}, true},
-        LidActionCase{"external_power_action",
-                      {{"OnExternalPower", true}, {"HandleLidSwitchExternalPower", "lock"}},
-                      false},
+        LidActionCase{
+            "external_power_action", {{"OnExternalPower", true}, {"HandleLidSwitchExternalPower", "lock"}}, false},
         LidActionCase{"external_power_action_ignored_on_battery", {{"HandleLidSwitchExternalPower", "lock"}}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 

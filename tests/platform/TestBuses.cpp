@@ -60,8 +60,8 @@ void TestBuses::SetUp()
 QString TestBuses::startDaemon(QProcess &daemon, const QString &name)
 {
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + dir_->filePath(QStringLiteral("bus.conf")), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
+                 {QStringLiteral("--config-file=") + dir_->filePath(QStringLiteral("bus.conf")),
+                  QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!daemon.canReadLine() && !deadline.hasExpired())
         daemon.waitForReadyRead(100);
@@ -82,7 +82,8 @@ void TestBuses::TearDown()
 
 QDBusConnection TestBuses::connection(Bus bus) const
 {
-    return QDBusConnection(bus == Bus::System ? QStringLiteral("tamb-test-system") : QStringLiteral("tamb-test-session"));
+    return QDBusConnection(bus == Bus::System ? QStringLiteral("tamb-test-system")
+                                              : QStringLiteral("tamb-test-session"));
 }
 
 qint64 TestBuses::daemonPid(Bus bus) const
@@ -140,11 +141,10 @@ std::unique_ptr<MockService> MockService::fromTemplate(const QString &templateNa
 std::unique_ptr<MockService> MockService::plain(Bus bus, const QString &service, const QString &path,
                                                 const QString &interface)
 {
-    return std::unique_ptr<MockService>(
-        new MockService(bus, service, path,
-                        {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                         bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path,
-                         interface}));
+    return std::unique_ptr<MockService>(new MockService(
+        bus, service, path,
+        {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+         bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path, interface}));
 }
 
 std::unique_ptr<MockService> MockService::hung(Bus bus, const QString &service)
@@ -171,9 +171,8 @@ MockService::MockService(Bus bus, QString service, QString path, const QStringLi
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);
     QDBusConnectionInterface *daemon = connection().interface();
-    const bool up = waitUntil([&] {
-        return process_.state() != QProcess::NotRunning && daemon->isServiceRegistered(service_).value();
-    });
+    const bool up = waitUntil(
+        [&] { return process_.state() != QProcess::NotRunning && daemon->isServiceRegistered(service_).value(); });
     EXPECT_TRUE(up) << "dbusmock did not come up for " << service_.toStdString();
 }
 
@@ -187,8 +186,8 @@ MockService::~MockService()
 
 QDBusMessage MockService::mock(const QString &method, const QVariantList &arguments, const QString &objectPath)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service_, objectPath.isEmpty() ? path_ : objectPath,
-                                                       kMockInterface, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service_, objectPath.isEmpty() ? path_ : objectPath, kMockInterface, method);
     call.setArguments(arguments);
     QDBusMessage reply = connection().call(call, QDBus::Block, 10000);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)

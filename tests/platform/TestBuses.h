@@ -17,7 +17,7 @@
 namespace tamb::testing {
 
 // Mock services answer from another process on a possibly loaded machine: wait generously.
-template <typename Condition>
+template<typename Condition>
 bool waitUntil(Condition condition)
 {
     return tamb::test::waitFor(condition, std::chrono::seconds(30));

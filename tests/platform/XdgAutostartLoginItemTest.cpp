@@ -33,8 +33,7 @@ void writeAll(const QString &path, const std::string &text)
     file.write(text.data(), qint64(text.size()));
 }
 
-class XdgAutostart : public testing::Test
-{
+class XdgAutostart : public testing::Test {
 protected:
     QTemporaryDir home;
     QString entry() const { return home.filePath(QStringLiteral("config/autostart/tamb.desktop")); }
@@ -104,7 +103,8 @@ TEST_F(XdgAutostart, FullDiskReportsItsErrorAndLeavesNoEntry)
     EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
     EXPECT_FALSE(QFile::exists(entry()));
     EXPECT_FALSE(item.isEnabled());
-    EXPECT_TRUE(QDir(home.filePath(QStringLiteral("config/autostart"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(home.filePath(QStringLiteral("config/autostart")))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     ASSERT_EQ(item.setEnabled(true), "");
     const std::string written = readAll(entry());
@@ -149,7 +149,8 @@ TEST(XdgAutostartLaunch, GLibRunsTheProgramAtAnyPath)
     ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is needed";
     QTemporaryDir root;
     const QString ran = root.filePath(QStringLiteral("ran"));
-    const char *const directories[] = {"plain", "my apps", "100%", "my 100%", "a=b%", "q\"%$`x", "back\\slash %", "%u %f"};
+    const char *const directories[] = {"plain", "my apps", "100%",          "my 100%",
+                                       "a=b%",  "q\"%$`x", "back\\slash %", "%u %f"};
     for (const char *name : directories) {
         SCOPED_TRACE(name);
         const QString directory = root.filePath(QString::fromUtf8(name));
@@ -166,7 +167,8 @@ TEST(XdgAutostartLaunch, GLibRunsTheProgramAtAnyPath)
         ASSERT_TRUE(launch.waitForFinished(30000));
         EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString() << readAll(entry);
         EXPECT_TRUE(test::waitFor([&] { return readAll(ran) == program.toStdString(); }, std::chrono::seconds(10)))
-            << readAll(ran) << "\n" << readAll(entry);
+            << readAll(ran) << "\n"
+            << readAll(entry);
     }
 }
 

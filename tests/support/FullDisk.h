@@ -9,8 +9,7 @@ namespace tamb::test {
 // A disk that is full for this process while the object lives: no regular file grows past `bytes`
 // (writes beyond fail with EFBIG, as they would with ENOSPC on a full disk), without root or a
 // mount. Pipes and terminals are not limited, so the test's own output still flows.
-class FullDisk
-{
+class FullDisk {
 public:
     explicit FullDisk(rlim_t bytes = 8)
     {
@@ -33,8 +32,7 @@ private:
 };
 
 // Sets the umask while the object lives.
-class Umask
-{
+class Umask {
 public:
     explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
     ~Umask() { ::umask(m_old); }

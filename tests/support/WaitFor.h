@@ -11,7 +11,7 @@ namespace tamb::test {
 
 // Processes events until the condition holds or the timeout passes; returns the condition's last
 // value. Generous timeouts keep tests steady on a loaded machine; a passing test never waits them out.
-template <typename Condition>
+template<typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     const QDeadlineTimer deadline(timeout);

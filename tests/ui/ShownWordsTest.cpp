@@ -26,8 +26,8 @@ bool speaksOfAnotherPlatform(const std::string &text)
 
 TEST(ShownWordsTest, NoTextFunctionUsesAnotherPlatformsWords)
 {
-    std::vector<std::string> texts = {neverSleepTitle(true), neverSleepTitle(false), batteryRuleText(),
-                                      lidRowHelp(), letItSleepTooltip()};
+    std::vector<std::string> texts = {neverSleepTitle(true), neverSleepTitle(false), batteryRuleText(), lidRowHelp(),
+                                      letItSleepTooltip()};
     for (bool installed : {false, true})
         for (bool installing : {false, true})
             texts.push_back(lidSection(installed, installing).footnote);

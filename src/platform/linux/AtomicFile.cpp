@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <dirent.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,7 +132,7 @@ std::string writeFileAtomically(const std::string &requested, std::string_view b
     TemporaryFile temporary;
     if (std::string error = temporary.create(path, ownerOnly ? 0600 : 0666); !error.empty())
         return error;
-    struct stat existing{};
+    struct stat existing {};
     if (!ownerOnly && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(temporary.fd, existing.st_mode & 07777);
 
@@ -173,7 +173,7 @@ std::size_t removeStaleTemporaries(const std::string &requested, std::chrono::se
     while (const dirent *entry = ::readdir(listing)) {
         if (!isTemporaryName(entry->d_name, prefix))
             continue;
-        struct stat info{};
+        struct stat info {};
         if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid() || info.st_mtime >= before)
             continue;
@@ -195,7 +195,7 @@ std::string makePrivateDirectory(const std::string &path)
         if (end == std::string::npos)
             break;
     }
-    struct stat info{};
+    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return describe("cannot create directory " + path, errno);
     if (S_ISLNK(info.st_mode)) {

@@ -61,9 +61,9 @@ void BusName::askBus(const QString &method, const QVariantList &arguments, bool 
     if (asking)
         return;
     asking = true;
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), method);
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
     ask.setArguments(arguments);
     // A stopped or swamped bus daemon answers late or never: nothing waits for it, and a question
     // left unanswered is asked again by the next look.

@@ -24,7 +24,8 @@ void callPropertiesLater(const QDBusConnection &bus, const DBusObject &object, c
                          std::function<void(const QDBusMessage &)> done)
 {
     if (!bus.isConnected()) {
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(QDBusMessage()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(QDBusMessage()); }, Qt::QueuedConnection);
         return;
     }
     auto *watcher =

@@ -22,7 +22,8 @@ QString DrmDisplays::connectorType(const QString &entry)
 
 bool DrmDisplays::isBuiltIn(const QString &connectorType)
 {
-    return connectorType == QLatin1String("eDP") || connectorType == QLatin1String("LVDS") || connectorType == QLatin1String("DSI");
+    return connectorType == QLatin1String("eDP") || connectorType == QLatin1String("LVDS")
+        || connectorType == QLatin1String("DSI");
 }
 
 bool DrmDisplays::hasExternalDisplay()
@@ -30,7 +31,8 @@ bool DrmDisplays::hasExternalDisplay()
     int online = 0;
     for (const QString &entry : sysfs::entries(m_root, QStringLiteral("card*-*"))) {
         const QString type = connectorType(entry);
-        if (type.isEmpty() || sysfs::readText(m_root + u'/' + entry + QStringLiteral("/status")) != QStringLiteral("connected"))
+        if (type.isEmpty()
+            || sysfs::readText(m_root + u'/' + entry + QStringLiteral("/status")) != QStringLiteral("connected"))
             continue;
         if (!isBuiltIn(type))
             return true;

@@ -10,8 +10,7 @@ namespace tamb {
 
 // Displays from the kernel's DRM connectors: a connector whose "status" reads "connected" is an
 // online display; eDP, LVDS and DSI connectors are the built-in panel.
-class DrmDisplays : public Displays
-{
+class DrmDisplays : public Displays {
 public:
     explicit DrmDisplays(const std::string &drmRoot = "/sys/class/drm");
 

@@ -14,12 +14,12 @@ namespace {
 // Not IN_MODIFY: a writer that truncates and then writes would be read in between. A file is read
 // once it is closed after writing, renamed into place or removed.
 constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
-                                   | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // On each directory on the way: the next step made, removed, moved in or out (a symlink swapped in
 // is one moved in), and the directory's own end. Added to what the same directory may be watched
 // for already, should a step lead back to the watched directory.
-constexpr uint32_t wayEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
-                               | IN_ONLYDIR | IN_MASK_ADD;
+constexpr uint32_t wayEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
 
 struct Step {
     std::string directory; // watched
@@ -55,7 +55,7 @@ std::chrono::nanoseconds threadWork()
 
 bool isDirectory(const std::string &path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 } // namespace
@@ -95,7 +95,7 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
     for (int attempt = 0; attempt < 8; ++attempt) {
         // The watch follows the directory's inode, so compare on every look: no event may have told
         // that the path now leads elsewhere (or nowhere).
-        struct stat info{};
+        struct stat info {};
         const bool exists = ::stat(directory.c_str(), &info) == 0;
         if (m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode)
             return true;
@@ -119,7 +119,7 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
                 return false;
             continue; // back already
         }
-        struct stat now{};
+        struct stat now {};
         if (::stat(directory.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode)
             return true;
     }

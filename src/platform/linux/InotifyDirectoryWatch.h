@@ -19,8 +19,7 @@ namespace tamb {
 // the way to it is watched for the next step's removal, creation, renaming or replacement, so that
 // a directory removed and re-created, a parent moved away and back, or a symlink swapped in is
 // followed at once, not at the owner's next look.
-class InotifyDirectoryWatch : public DirectoryWatch
-{
+class InotifyDirectoryWatch : public DirectoryWatch {
 public:
     // gap: the least time between two reports while changes keep coming; longer after a report the
     // owner worked long over (its processor time, not the time it waited for others).

@@ -6,8 +6,7 @@ namespace tamb {
 
 // kill(pid, 0): the process exists when the signal could be sent or was refused (EPERM: another
 // user's process).
-class KillProcessLiveness : public ProcessLiveness
-{
+class KillProcessLiveness : public ProcessLiveness {
 public:
     bool isProcessAlive(int32_t pid) override;
 };

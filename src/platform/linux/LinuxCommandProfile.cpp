@@ -11,15 +11,15 @@ namespace tamb {
 namespace {
 
 // Every target that suspends or hibernates; masking sleep.target alone would leave the others.
-constexpr const char *sleepTargets[] = {"sleep.target", "suspend.target", "hibernate.target",
-                                        "hybrid-sleep.target", "suspend-then-hibernate.target"};
+constexpr const char *sleepTargets[] = {"sleep.target", "suspend.target", "hibernate.target", "hybrid-sleep.target",
+                                        "suspend-then-hibernate.target"};
 
 // systemd's search path for system units, first to last (systemd-analyze unit-paths).
 constexpr const char *unitDirectories[] = {
-    "etc/systemd/system.control", "run/systemd/system.control", "run/systemd/transient",
-    "run/systemd/generator.early", "etc/systemd/system",        "etc/systemd/system.attached",
-    "run/systemd/system",         "run/systemd/system.attached", "run/systemd/generator",
-    "usr/local/lib/systemd/system", "usr/lib/systemd/system",    "lib/systemd/system",
+    "etc/systemd/system.control",   "run/systemd/system.control",  "run/systemd/transient",
+    "run/systemd/generator.early",  "etc/systemd/system",          "etc/systemd/system.attached",
+    "run/systemd/system",           "run/systemd/system.attached", "run/systemd/generator",
+    "usr/local/lib/systemd/system", "usr/lib/systemd/system",      "lib/systemd/system",
     "run/systemd/generator.late"};
 
 } // namespace
@@ -51,10 +51,7 @@ std::string unitMaskState(const std::string &root, const std::string &unit)
     return std::string();
 }
 
-LinuxCommandProfile::LinuxCommandProfile(LinuxPaths paths)
-    : m_paths(std::move(paths))
-{
-}
+LinuxCommandProfile::LinuxCommandProfile(LinuxPaths paths) : m_paths(std::move(paths)) {}
 
 std::string LinuxCommandProfile::sudoersPath() const
 {
@@ -109,8 +106,7 @@ std::optional<std::int64_t> LinuxCommandProfile::systemSleepMinutes(std::string_
 
 std::string LinuxCommandProfile::ruleLine(std::string_view userName) const
 {
-    return std::string(userName) + " ALL=(root) NOPASSWD: " + maskCommandLine(false) + ", " +
-           maskCommandLine(true);
+    return std::string(userName) + " ALL=(root) NOPASSWD: " + maskCommandLine(false) + ", " + maskCommandLine(true);
 }
 
 std::string LinuxCommandProfile::installScript(std::string_view userName) const

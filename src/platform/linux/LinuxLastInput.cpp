@@ -55,13 +55,12 @@ void LinuxLastInput::ask(BusName &service, const QString &path, const QString &i
     // later, or its timeout does.
     auto *watcher = new QDBusPendingCallWatcher(
         bus_.asyncCall(QDBusMessage::createMethodCall(service.name(), path, interface, method), kBusTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [&service, watcher, then = std::move(then)] {
-                watcher->deleteLater();
-                const QDBusMessage reply = watcher->reply();
-                service.learn(reply);
-                then(reply);
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [&service, watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        service.learn(reply);
+        then(reply);
+    });
 }
 
 void LinuxLastInput::askMutter()
@@ -102,10 +101,13 @@ void LinuxLastInput::answered(std::optional<Duration> seconds)
     // Later, also when every source was known absent and the answer came inside the question: the
     // owner is in the middle of asking then.
     if (std::abs(known() - foretold) >= sameInput)
-        QMetaObject::invokeMethod(this, [this] {
-            if (onChange)
-                onChange();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onChange)
+                    onChange();
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace tamb

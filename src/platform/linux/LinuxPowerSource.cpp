@@ -33,7 +33,8 @@ struct Supply {
 
     std::optional<int> percent() const
     {
-        for (const auto &[now, full] : {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}}) {
+        for (const auto &[now, full] :
+             {std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}}) {
             const std::optional<long long> current = number(now);
             const std::optional<long long> capacity = number(full);
             if (current && capacity && *capacity >= 1)

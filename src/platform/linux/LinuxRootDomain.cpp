@@ -20,7 +20,7 @@ bool isSleepAction(const QString &action)
     return sleeping.contains(action);
 }
 
-template <typename T>
+template<typename T>
 std::optional<T> valueAs(const QVariantMap &properties, const QString &name)
 {
     const QVariant value = properties.value(name);
@@ -193,13 +193,14 @@ void LinuxRootDomain::refreshFlags(std::function<void()> done)
     // These properties announce no change (systemd 252): they are fetched when asked for, all in
     // one call.
     const uint64_t announced = lidAnnouncements_;
-    readAllPropertiesLater(bus_, kLogind, this, [this, announced, done = std::move(done)](const std::optional<QVariantMap> &manager) {
-        closedLidSleeps_ = manager ? closedLidSleepsFrom(*manager) : std::nullopt;
-        const QVariant lid = manager ? manager->value(QStringLiteral("LidClosed")) : QVariant();
-        if (lid.metaType() == QMetaType::fromType<bool>() && lidAnnouncements_ == announced)
-            lidFromLogind_ = lid.toBool();
-        done();
-    });
+    readAllPropertiesLater(bus_, kLogind, this,
+                           [this, announced, done = std::move(done)](const std::optional<QVariantMap> &manager) {
+                               closedLidSleeps_ = manager ? closedLidSleepsFrom(*manager) : std::nullopt;
+                               const QVariant lid = manager ? manager->value(QStringLiteral("LidClosed")) : QVariant();
+                               if (lid.metaType() == QMetaType::fromType<bool>() && lidAnnouncements_ == announced)
+                                   lidFromLogind_ = lid.toBool();
+                               done();
+                           });
 }
 
 } // namespace tamb

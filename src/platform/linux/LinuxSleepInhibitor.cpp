@@ -1,10 +1,10 @@
 #include "LinuxSleepInhibitor.h"
 
 #include "DBusProperties.h"
+#include "gnome_session_manager_proxy.h"
 #include "login1_manager_proxy.h"
 #include "portal_inhibit_proxy.h"
 #include "power_management_inhibit_proxy.h"
-#include "gnome_session_manager_proxy.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -101,8 +101,8 @@ class CookieInhibition : public GrantedInhibition {
 public:
     CookieInhibition(QDBusConnection bus, const QString &service, const QString &granter, QString path,
                      QString interface, QString method, uint cookie)
-        : GrantedInhibition(std::move(bus), service, granter), path_(std::move(path)),
-          interface_(std::move(interface)), method_(std::move(method)), cookie_(cookie)
+        : GrantedInhibition(std::move(bus), service, granter), path_(std::move(path)), interface_(std::move(interface)),
+          method_(std::move(method)), cookie_(cookie)
     {
     }
     ~CookieInhibition() override { release(path_, interface_, method_, {cookie_}); }
@@ -210,7 +210,7 @@ bool BusInhibitor::refusedUnconnected(const Answer &answer)
     return true;
 }
 
-template <typename T>
+template<typename T>
 void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer answer, Hold<T> hold)
 {
     // Shared by the reply and the deadline: whichever comes first answers.
@@ -223,29 +223,30 @@ void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer a
         tell(answer, nullptr, "no answer in time");
     });
     deadline->start(kBusTimeoutMs);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [this, answered, answer = std::move(answer), hold = std::move(hold)](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        const QDBusPendingReply<T> replied = *done;
-        std::string refusal;
-        if (*answered) {
-            // Too late to count: what it granted is given back at once.
-            if (replied.isValid())
-                hold(replied, refusal);
-            return;
-        }
-        *answered = true;
-        done->findChild<QTimer *>()->stop();
-        service_->learn(replied.reply());
-        if (!replied.isValid()) {
-            tell(answer, nullptr, replied.error().message().toStdString());
-            return;
-        }
-        std::unique_ptr<GrantedInhibition> inhibition = hold(replied, refusal);
-        if (inhibition)
-            inhibition->watch(*service_);
-        tell(answer, std::move(inhibition), refusal);
-    });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [this, answered, answer = std::move(answer), hold = std::move(hold)](QDBusPendingCallWatcher *done) {
+            done->deleteLater();
+            const QDBusPendingReply<T> replied = *done;
+            std::string refusal;
+            if (*answered) {
+                // Too late to count: what it granted is given back at once.
+                if (replied.isValid())
+                    hold(replied, refusal);
+                return;
+            }
+            *answered = true;
+            done->findChild<QTimer *>()->stop();
+            service_->learn(replied.reply());
+            if (!replied.isValid()) {
+                tell(answer, nullptr, replied.error().message().toStdString());
+                return;
+            }
+            std::unique_ptr<GrantedInhibition> inhibition = hold(replied, refusal);
+            if (inhibition)
+                inhibition->watch(*service_);
+            tell(answer, std::move(inhibition), refusal);
+        });
 }
 
 struct PortalInhibitor::Question {
@@ -257,7 +258,8 @@ struct PortalInhibitor::Question {
 
 PortalInhibitor::PortalInhibitor(QDBusConnection sessionBus)
     : BusInhibitor(std::move(sessionBus), kPortalService),
-      portal_(std::make_unique<PortalInhibitProxy>(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"), bus_)),
+      portal_(std::make_unique<PortalInhibitProxy>(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                   bus_)),
       // Listening before the first request is made, as its answer may come before its reply.
       responses_(std::make_unique<ResponseReceiver>(
           bus_, [this](const QString &request, uint response) { responded(request, response); }))
@@ -274,7 +276,8 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
     auto question = std::make_shared<Question>();
     question->answer = std::move(answer);
     auto *watcher = new QDBusPendingCallWatcher(
-        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}), &waiting_);
+        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}),
+        &waiting_);
     auto *deadline = new QTimer(&waiting_);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, deadline, [this, question, deadline] {
@@ -290,33 +293,34 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
         tell(question->answer, nullptr, "no answer in time");
     });
     deadline->start(kBusTimeoutMs);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, question](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> replied = *done;
-        if (!question->answered)
-            service_->learn(replied.reply());
-        if (!replied.isValid()) {
-            if (!question->answered) {
-                question->answered = true;
-                tell(question->answer, nullptr, replied.error().message().toStdString());
-            }
-            return;
-        }
-        question->request = replied.value();
-        question->granter = replied.reply().service();
-        if (question->answered) {
-            closeRequest(*question);
-            return;
-        }
-        const QString path = question->request.path();
-        if (const auto early = early_.find(path); early != early_.end()) {
-            const uint response = early->second;
-            early_.erase(early);
-            settle(question, response);
-            return;
-        }
-        unanswered_[path] = question;
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, question](QDBusPendingCallWatcher *done) {
+                         done->deleteLater();
+                         const QDBusPendingReply<QDBusObjectPath> replied = *done;
+                         if (!question->answered)
+                             service_->learn(replied.reply());
+                         if (!replied.isValid()) {
+                             if (!question->answered) {
+                                 question->answered = true;
+                                 tell(question->answer, nullptr, replied.error().message().toStdString());
+                             }
+                             return;
+                         }
+                         question->request = replied.value();
+                         question->granter = replied.reply().service();
+                         if (question->answered) {
+                             closeRequest(*question);
+                             return;
+                         }
+                         const QString path = question->request.path();
+                         if (const auto early = early_.find(path); early != early_.end()) {
+                             const uint response = early->second;
+                             early_.erase(early);
+                             settle(question, response);
+                             return;
+                         }
+                         unanswered_[path] = question;
+                     });
 }
 
 void PortalInhibitor::closeRequest(const Question &question)
@@ -370,9 +374,10 @@ void GnomeSessionInhibitor::inhibit(const std::string &name, Answer answer)
         return;
     answerWhenReplied<uint>(manager_->Inhibit(kApplication, 0, QString::fromStdString(name), kSuspendFlag),
                             std::move(answer), [bus = bus_](const QDBusPendingReply<uint> &reply, std::string &) {
-        return std::make_unique<CookieInhibition>(bus, kGnomeService, reply.reply().service(), kGnomePath,
-                                                  kGnomeService, QStringLiteral("Uninhibit"), reply.value());
-    });
+                                return std::make_unique<CookieInhibition>(bus, kGnomeService, reply.reply().service(),
+                                                                          kGnomePath, kGnomeService,
+                                                                          QStringLiteral("Uninhibit"), reply.value());
+                            });
 }
 
 PowerManagementInhibitor::PowerManagementInhibitor(QDBusConnection sessionBus)
@@ -390,15 +395,14 @@ void PowerManagementInhibitor::inhibit(const std::string &name, Answer answer)
         return;
     answerWhenReplied<uint>(manager_->Inhibit(kApplication, QString::fromStdString(name)), std::move(answer),
                             [bus = bus_](const QDBusPendingReply<uint> &reply, std::string &) {
-        return std::make_unique<CookieInhibition>(bus, kPowerManagementService, reply.reply().service(),
-                                                  kPowerManagementPath,
-                                                  QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
-                                                  QStringLiteral("UnInhibit"), reply.value());
-    });
+                                return std::make_unique<CookieInhibition>(
+                                    bus, kPowerManagementService, reply.reply().service(), kPowerManagementPath,
+                                    QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
+                                    QStringLiteral("UnInhibit"), reply.value());
+                            });
 }
 
-LogindInhibitor::LogindInhibitor(QDBusConnection systemBus)
-    : BusInhibitor(std::move(systemBus), kLogindService)
+LogindInhibitor::LogindInhibitor(QDBusConnection systemBus) : BusInhibitor(std::move(systemBus), kLogindService)
 {
     connected();
 }
@@ -421,19 +425,19 @@ void LogindInhibitor::inhibit(const std::string &name, Answer answer)
         std::move(answer),
         [bus = bus_](const QDBusPendingReply<QDBusUnixFileDescriptor> &reply,
                      std::string &refusal) -> std::unique_ptr<GrantedInhibition> {
-        if (!reply.value().isValid()) {
-            refusal = "no descriptor given";
-            return nullptr;
-        }
-        // Close-on-exec, so that no child process keeps the machine awake after tamb lets go. The
-        // reply's own copies close with the reply, leaving this one the only one.
-        const int fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-        if (fd < 0) {
-            refusal = std::string("cannot keep the descriptor: ") + std::strerror(errno);
-            return nullptr;
-        }
-        return std::make_unique<DescriptorInhibition>(bus, reply.reply().service(), fd);
-    });
+            if (!reply.value().isValid()) {
+                refusal = "no descriptor given";
+                return nullptr;
+            }
+            // Close-on-exec, so that no child process keeps the machine awake after tamb lets go. The
+            // reply's own copies close with the reply, leaving this one the only one.
+            const int fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+            if (fd < 0) {
+                refusal = std::string("cannot keep the descriptor: ") + std::strerror(errno);
+                return nullptr;
+            }
+            return std::make_unique<DescriptorInhibition>(bus, reply.reply().service(), fd);
+        });
 }
 
 FirstAnsweringInhibitor::FirstAnsweringInhibitor(std::vector<std::unique_ptr<SleepInhibitor>> candidates)

@@ -45,12 +45,12 @@ protected:
 
     // Turns a granting reply into the inhibition that gives it back; none, with `refusal` said,
     // when the reply holds nothing that can be kept.
-    template <typename T>
+    template<typename T>
     using Hold = std::function<std::unique_ptr<GrantedInhibition>(const QDBusPendingReply<T> &, std::string &refusal)>;
 
     // Answers with what `reply` grants once it comes. A reply not in within kBusTimeoutMs is a
     // refusal; when it grants after all, what it granted is given back at once.
-    template <typename T>
+    template<typename T>
     void answerWhenReplied(const QDBusPendingReply<T> &reply, Answer answer, Hold<T> hold);
     // Without a connection to the bus, refuses at once and says so.
     bool refusedUnconnected(const Answer &answer);

@@ -29,7 +29,7 @@ RegularFileRead failure(std::string error)
 // `whole`: a file past the bound fails; otherwise its head is kept.
 RegularFileRead read(const std::string &path, std::size_t maxSize, bool whole)
 {
-    struct stat info{};
+    struct stat info {};
     // stat first so that a device is never opened, then fstat again: the entry may have been
     // replaced in between. O_NONBLOCK keeps a pipe swapped in at that moment from blocking.
     if (::stat(path.c_str(), &info) != 0)

@@ -63,9 +63,8 @@ bool naturalLess(const QString &a, const QString &b)
 
 QStringList entries(const QString &directory, const QString &pattern)
 {
-    QStringList names = QDir(directory).entryList({pattern},
-                                                  QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot,
-                                                  QDir::Unsorted);
+    QStringList names = QDir(directory).entryList(
+        {pattern}, QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     std::sort(names.begin(), names.end(), naturalLess);
     return names;
 }

@@ -14,8 +14,7 @@ namespace tamb {
 // "critical" trip is critical, above a "hot" one serious, above a "passive" one (where the kernel
 // starts throttling) fair. The zone furthest along decides; no zones means nominal. The kernel
 // sends no notification for this, so it is read every 10 s.
-class SysfsThermalState : public ThermalState
-{
+class SysfsThermalState : public ThermalState {
 public:
     explicit SysfsThermalState(const std::string &thermalRoot = "/sys/class/thermal",
                                std::chrono::milliseconds interval = std::chrono::seconds(10));

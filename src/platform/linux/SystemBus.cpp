@@ -58,8 +58,8 @@ int connectWithoutWaiting(const std::string &path)
         return -1;
     }
     // The daemon's first word: it answers any authentication, whether it accepts it or not.
-    const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL "
-                            + QByteArray::number(::getuid()).toHex().toStdString() + "\r\n";
+    const std::string hello =
+        std::string(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex().toStdString() + "\r\n";
     if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size())) {
         ::close(fd);
         return -1;

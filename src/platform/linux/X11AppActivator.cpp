@@ -13,7 +13,10 @@ namespace {
 
 // A window can vanish between listing and asking for its pid; Xlib's default handler would end the
 // whole program over that BadWindow.
-int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 // A 32-bit-format property as the list of values Xlib hands out (each in a long).
 std::vector<unsigned long> longProperty(Display *display, Window window, Atom property, Atom type)
@@ -25,7 +28,8 @@ std::vector<unsigned long> longProperty(Display *display, Window window, Atom pr
     unsigned char *data = nullptr;
     std::vector<unsigned long> values;
     if (XGetWindowProperty(display, window, property, 0, 1L << 16, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success
+                           &remaining, &data)
+            == Success
         && data && actualType == type && format == 32) {
         const auto *items = reinterpret_cast<const unsigned long *>(data);
         values.assign(items, items + count);

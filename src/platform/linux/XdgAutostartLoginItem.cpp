@@ -73,8 +73,7 @@ std::string execValue(std::string_view executable)
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string entryPath, std::string executable)
-    : m_entryPath(std::move(entryPath))
-    , m_executable(std::move(executable))
+    : m_entryPath(std::move(entryPath)), m_executable(std::move(executable))
 {
 }
 
@@ -84,9 +83,11 @@ std::string XdgAutostartLoginItem::entryText(std::string_view executable)
            "Type=Application\n"
            "Name=tamb\n"
            "Comment=Keeps the computer awake while AI coding agents work or wait\n"
-           "Exec=" + execValue(executable) + "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "Exec="
+        + execValue(executable)
+        + "\n"
+          "Terminal=false\n"
+          "X-GNOME-Autostart-enabled=true\n";
 }
 
 bool XdgAutostartLoginItem::isHidden(std::string_view text)

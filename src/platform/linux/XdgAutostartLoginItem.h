@@ -10,8 +10,7 @@ namespace tamb {
 // Launch at login through the XDG autostart convention: an entry "tamb.desktop" in
 // $XDG_CONFIG_HOME/autostart that starts this executable. An entry that the desktop's own
 // session settings switched off (Hidden=true) counts as not registered.
-class XdgAutostartLoginItem final : public LoginItem
-{
+class XdgAutostartLoginItem final : public LoginItem {
 public:
     // entryPath: the autostart file; executable: the absolute path written as its Exec line.
     XdgAutostartLoginItem(std::string entryPath, std::string executable);

@@ -6,10 +6,7 @@
 
 namespace tamb {
 
-MacCommandProfile::MacCommandProfile(MacPaths paths)
-    : m_paths(std::move(paths))
-{
-}
+MacCommandProfile::MacCommandProfile(MacPaths paths) : m_paths(std::move(paths)) {}
 
 std::string MacCommandProfile::sudoersPath() const
 {
@@ -38,8 +35,8 @@ std::optional<std::int64_t> MacCommandProfile::systemSleepMinutes(std::string_vi
 
 std::string MacCommandProfile::ruleLine(std::string_view userName) const
 {
-    return std::string(userName) + " ALL=(root) NOPASSWD: " + m_paths.pmsetPath +
-           " -a disablesleep 0, " + m_paths.pmsetPath + " -a disablesleep 1";
+    return std::string(userName) + " ALL=(root) NOPASSWD: " + m_paths.pmsetPath + " -a disablesleep 0, "
+        + m_paths.pmsetPath + " -a disablesleep 1";
 }
 
 std::string MacCommandProfile::installScript(std::string_view userName) const
@@ -49,15 +46,13 @@ std::string MacCommandProfile::installScript(std::string_view userName) const
 
 std::string MacCommandProfile::removalScript() const
 {
-    return m_paths.rmPath + " -f " + m_paths.sudoersPath + "; " + m_paths.pmsetPath +
-           " -a disablesleep 0";
+    return m_paths.rmPath + " -f " + m_paths.sudoersPath + "; " + m_paths.pmsetPath + " -a disablesleep 0";
 }
 
 Command MacCommandProfile::privilegedCommand(const std::string &script) const
 {
     return {m_paths.osascriptPath,
-            {"-e", "do shell script \"" + escapedForAppleScript(script) +
-                       "\" with administrator privileges"}};
+            {"-e", "do shell script \"" + escapedForAppleScript(script) + "\" with administrator privileges"}};
 }
 
 std::string MacCommandProfile::escapedForAppleScript(std::string_view script)

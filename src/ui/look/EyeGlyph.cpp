@@ -139,12 +139,9 @@ QImage menuBarImage(Mood mood, QSizeF size, qreal devicePixelRatio)
 QString symbolicIconName(Mood mood)
 {
     switch (mood) {
-    case Mood::awake:
-        return QStringLiteral("tamb-awake-symbolic");
-    case Mood::attention:
-        return QStringLiteral("tamb-attention-symbolic");
-    case Mood::resting:
-        break;
+    case Mood::awake: return QStringLiteral("tamb-awake-symbolic");
+    case Mood::attention: return QStringLiteral("tamb-attention-symbolic");
+    case Mood::resting: break;
     }
     return QStringLiteral("tamb-resting-symbolic");
 }
@@ -169,18 +166,10 @@ QString svgPathData(const QPainterPath &path)
         const QPainterPath::Element e = path.elementAt(i);
         const QString point = number(e.x) + QLatin1Char(' ') + number(e.y);
         switch (e.type) {
-        case QPainterPath::MoveToElement:
-            parts << QStringLiteral("M") + point;
-            break;
-        case QPainterPath::LineToElement:
-            parts << QStringLiteral("L") + point;
-            break;
-        case QPainterPath::CurveToElement:
-            parts << QStringLiteral("C") + point;
-            break;
-        case QPainterPath::CurveToDataElement:
-            parts << point;
-            break;
+        case QPainterPath::MoveToElement: parts << QStringLiteral("M") + point; break;
+        case QPainterPath::LineToElement: parts << QStringLiteral("L") + point; break;
+        case QPainterPath::CurveToElement: parts << QStringLiteral("C") + point; break;
+        case QPainterPath::CurveToDataElement: parts << point; break;
         }
     }
     return parts.join(QLatin1Char(' '));
@@ -195,19 +184,21 @@ QString symbolicSvg(Mood mood)
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     const QPainterPath lids = stroker.createStroke(outline(mood)).simplified();
-    QString svg = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!-- The eye of tamb as a symbolic icon, made from the same paths the tray draws. -->\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 -2 20 20\">\n"
-        "  <style>.ColorScheme-Text { color:#bebebe; }</style>\n");
-    svg += QStringLiteral("  <path class=\"ColorScheme-Text\" fill=\"currentColor\" d=\"%1\"/>\n").arg(svgPathData(lids));
+    QString svg =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<!-- The eye of tamb as a symbolic icon, made from the same paths the tray draws. -->\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 -2 20 20\">\n"
+                       "  <style>.ColorScheme-Text { color:#bebebe; }</style>\n");
+    svg +=
+        QStringLiteral("  <path class=\"ColorScheme-Text\" fill=\"currentColor\" d=\"%1\"/>\n").arg(svgPathData(lids));
     const QRectF pupilBox = pupil(mood).boundingRect();
     if (mood == Mood::attention) {
         svg += QStringLiteral("  <ellipse fill=\"%1\" cx=\"%2\" cy=\"%3\" rx=\"%4\" ry=\"%4\"/>\n")
                    .arg(attentionColor().name(), number(pupilBox.center().x()), number(pupilBox.center().y()),
                         number(pupilBox.width() / 2));
     } else if (mood == Mood::awake) {
-        svg += QStringLiteral("  <circle class=\"ColorScheme-Text\" fill=\"currentColor\" cx=\"%1\" cy=\"%2\" r=\"%3\"/>\n")
+        svg += QStringLiteral(
+                   "  <circle class=\"ColorScheme-Text\" fill=\"currentColor\" cx=\"%1\" cy=\"%2\" r=\"%3\"/>\n")
                    .arg(number(pupilBox.center().x()), number(pupilBox.center().y()), number(pupilBox.width() / 2));
     }
     svg += QStringLiteral("</svg>\n");

@@ -27,8 +27,8 @@ bool exists(const QString &name);
 QSizeF size(const QString &name, double pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Draws the symbol centred in rect. Unknown names draw nothing.
-void draw(QPainter &painter, const QRectF &rect, const QString &name, double pixelSize,
-          QFont::Weight weight, const QColor &colour);
+void draw(QPainter &painter, const QRectF &rect, const QString &name, double pixelSize, QFont::Weight weight,
+          const QColor &colour);
 
 // The symbol alone on a transparent image of its own size, for icons and labels.
 QPixmap pixmap(const QString &name, double pixelSize, QFont::Weight weight, const QColor &colour,

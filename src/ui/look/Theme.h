@@ -38,9 +38,18 @@ inline constexpr double primaryOpacity = 0.85;
 inline constexpr double secondaryOpacity = 0.55;
 inline constexpr double tertiaryOpacity = 0.25;
 QColor level(Level level);
-inline QColor primary() { return level(Level::primary); }
-inline QColor secondary() { return level(Level::secondary); }
-inline QColor tertiary() { return level(Level::tertiary); }
+inline QColor primary()
+{
+    return level(Level::primary);
+}
+inline QColor secondary()
+{
+    return level(Level::secondary);
+}
+inline QColor tertiary()
+{
+    return level(Level::tertiary);
+}
 
 // White or black at an opacity, for the fills the views name that way.
 QColor white(double opacity);
@@ -64,14 +73,14 @@ QEasingCurve easeOut();
 
 // The small views' measures.
 namespace Metrics {
-inline constexpr double statusMarkBox = 12;      // every state glyph is centred in this square
-inline constexpr double statusRingDiameter = 8;  // the idle / quiet working ring
+inline constexpr double statusMarkBox = 12;     // every state glyph is centred in this square
+inline constexpr double statusRingDiameter = 8; // the idle / quiet working ring
 inline constexpr double statusRingLine = 1.2;
-inline constexpr double progressRingBox = 9;     // the progress ring and the spinner
+inline constexpr double progressRingBox = 9; // the progress ring and the spinner
 inline constexpr double progressRingLine = 1.5;
-inline constexpr double spinnerStrokeEnd = 0.7;  // the spinner draws the first 70 % of its circle
-inline constexpr int spinnerPeriodMs = 1100;     // one full turn
-inline constexpr int spinnerSteps = 8;           // a turn in eight 45° steps: as fine as a 12 px mark needs
+inline constexpr double spinnerStrokeEnd = 0.7; // the spinner draws the first 70 % of its circle
+inline constexpr int spinnerPeriodMs = 1100;    // one full turn
+inline constexpr int spinnerSteps = 8;          // a turn in eight 45° steps: as fine as a 12 px mark needs
 inline constexpr int spinnerFrameMs = spinnerPeriodMs / spinnerSteps; // about 7 frames a second
 inline constexpr int progressAnimationMs = 300;
 inline constexpr double statusLineFont = 11.5;

@@ -18,8 +18,7 @@ constexpr double barOpacity = 0.7;
 
 } // namespace
 
-ActiveHoldStrip::ActiveHoldStrip(Controller &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+ActiveHoldStrip::ActiveHoldStrip(Controller &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     m_row = new BaselineRow(rowSpacing, this);
     m_row->addSymbol(QStringLiteral("eye"), 10, QFont::DemiBold, Theme::primary());
@@ -32,8 +31,7 @@ ActiveHoldStrip::ActiveHoldStrip(Controller &controller, QWidget *parent)
     m_row->addWidget(m_stop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(m_extend, &QAbstractButton::clicked, this,
-            [this] { m_controller.extendManualHold(KeepAwake::extension); });
+    connect(m_extend, &QAbstractButton::clicked, this, [this] { m_controller.extendManualHold(KeepAwake::extension); });
     connect(m_stop, &QAbstractButton::clicked, this, [this] { m_controller.cancelManualHold(); });
     // A hold starts, moves or ends with a store change; one that runs out changes the decision.
     connect(&controller, &Controller::storeChanged, this, &ActiveHoldStrip::refresh);

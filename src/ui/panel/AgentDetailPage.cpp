@@ -34,11 +34,9 @@ namespace {
 constexpr int messageMaxLines = 8;
 
 // "‹ All agents": quieter than a link, the secondary colour whether hovered or not.
-class BackLink : public HoverButton
-{
+class BackLink : public HoverButton {
 public:
-    explicit BackLink(QWidget *parent)
-        : HoverButton(parent)
+    explicit BackLink(QWidget *parent) : HoverButton(parent)
     {
         setText(QStringLiteral("All agents"));
         setFont(Theme::font(11.5));
@@ -128,13 +126,9 @@ QString cappedMessage(const QString &original, const QFont &font, double width, 
 }
 
 // The message text, selectable, in at most eight lines; a longer one ends in "…".
-class MessageText : public QLabel
-{
+class MessageText : public QLabel {
 public:
-    MessageText(const QString &message, int width, QWidget *parent)
-        : QLabel(parent)
-        , m_message(message)
-        , m_width(width)
+    MessageText(const QString &message, int width, QWidget *parent) : QLabel(parent), m_message(message), m_width(width)
     {
         setObjectName(QStringLiteral("message"));
         setFont(Theme::font(12));
@@ -163,12 +157,9 @@ private:
 };
 
 // The agent's last message on a quiet wash; a blocked agent's gets an amber bar at its edge.
-class MessageBox : public QWidget
-{
+class MessageBox : public QWidget {
 public:
-    MessageBox(const QString &message, bool blocked, QWidget *parent)
-        : QWidget(parent)
-        , m_blocked(blocked)
+    MessageBox(const QString &message, bool blocked, QWidget *parent) : QWidget(parent), m_blocked(blocked)
     {
         auto *label = new MessageText(message, int(Theme::panelWidth) - 2 * (pageMarginX + messagePaddingX), this);
         QPalette palette = label->palette();
@@ -231,10 +222,7 @@ std::string home()
 } // namespace
 
 AgentDetailPage::AgentDetailPage(const AgentRow &row, Controller &controller, Date now, QWidget *parent)
-    : QWidget(parent)
-    , m_row(row)
-    , m_controller(controller)
-    , m_now(now)
+    : QWidget(parent), m_row(row), m_controller(controller), m_now(now)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_layout = new QVBoxLayout(this);
@@ -248,7 +236,7 @@ void AgentDetailPage::setRow(const AgentRow &row, Date now)
         return;
     // A tick that changes no text keeps the page as it is, and with it a selection in its texts.
     const bool sameTexts = row == m_row && timeTagContent(row, now) == timeTagContent(m_row, m_now)
-                           && detailFacts(row, now, home()) == detailFacts(m_row, m_now, home());
+        && detailFacts(row, now, home()) == detailFacts(m_row, m_now, home());
     m_row = row;
     m_now = now;
     if (!sameTexts)
@@ -310,8 +298,7 @@ void AgentDetailPage::rebuild()
         auto *label = new TextLine(Theme::font(11), Theme::tertiary(), m_content);
         label->setText(text(fact.label));
         facts->addWidget(label, line, 0, Qt::AlignLeft | Qt::AlignTop);
-        facts->addWidget(wrappingText(text(fact.value), 11.5, Theme::secondary(), m_content), line, 1,
-                         Qt::AlignTop);
+        facts->addWidget(wrappingText(text(fact.value), 11.5, Theme::secondary(), m_content), line, 1, Qt::AlignTop);
         ++line;
     }
     page->addLayout(facts);

@@ -26,8 +26,7 @@ class UrlOpener;
 // message, the facts, the subagents and three actions ("Show in Vek", "Let it sleep", "Copy"),
 // with a note when showing the block failed. The page keeps only whether it copied and the last
 // outcome of "Show in Vek"; a page made afresh starts without either.
-class AgentDetailPage : public QWidget
-{
+class AgentDetailPage : public QWidget {
     Q_OBJECT
 
 public:

@@ -56,7 +56,9 @@ std::string sourceText(const AgentRow &row, const char *pidSeparator)
 std::vector<DetailFact> detailFacts(const AgentRow &row, Date now, const std::string &home)
 {
     std::vector<DetailFact> facts;
-    facts.push_back({"State", stateLabel(row.state, row.kind).toStdString() + " for " + Theme::duration(row.since, now).toStdString()});
+    facts.push_back(
+        {"State",
+         stateLabel(row.state, row.kind).toStdString() + " for " + Theme::duration(row.since, now).toStdString()});
     if (row.progress)
         facts.push_back({"Progress", std::to_string(*row.progress) + "%"});
     facts.push_back({"Holding", holdingText(row, now)});

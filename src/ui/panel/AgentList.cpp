@@ -19,9 +19,7 @@
 namespace tamb {
 
 AgentList::AgentList(const Controller &controller, bool allowsScrolling, QWidget *parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_allowsScrolling(allowsScrolling)
+    : QWidget(parent), m_controller(controller), m_allowsScrolling(allowsScrolling)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_layout = new QVBoxLayout(this);

@@ -21,8 +21,7 @@ class TextLine;
 // The panel's list of agents, or one quiet text when none reports. Rows are kept by id: a change
 // of the controller's rows updates them in place and only adds, drops or reorders what changed.
 // From 8 agents on, when the panel allows it, the list scrolls inside a fixed height.
-class AgentList : public QWidget
-{
+class AgentList : public QWidget {
     Q_OBJECT
 
 public:

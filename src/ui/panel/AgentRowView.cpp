@@ -28,10 +28,7 @@ constexpr double markAboveBaseline = 4;
 
 } // namespace
 
-AgentRowView::AgentRowView(const AgentRow &row, Date now, QWidget *parent)
-    : QWidget(parent)
-    , m_row(row)
-    , m_now(now)
+AgentRowView::AgentRowView(const AgentRow &row, Date now, QWidget *parent) : QWidget(parent), m_row(row), m_now(now)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -61,7 +58,8 @@ AgentRowView::AgentRowView(const AgentRow &row, Date now, QWidget *parent)
     texts->addWidget(m_children);
 
     // The mark is placed against the name's baseline rather than centred on the whole row.
-    const int markTop = static_cast<int>(std::lround(m_name->baseline() - markAboveBaseline - Theme::Metrics::statusMarkBox / 2));
+    const int markTop =
+        static_cast<int>(std::lround(m_name->baseline() - markAboveBaseline - Theme::Metrics::statusMarkBox / 2));
     auto *markColumn = new QVBoxLayout;
     markColumn->setContentsMargins(0, std::max(0, markTop), 0, 0);
     markColumn->addWidget(m_mark);
@@ -137,8 +135,7 @@ void AgentRowView::keyPressEvent(QKeyEvent *event)
         if (!event->isAutoRepeat())
             Q_EMIT open();
         break;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -15,8 +15,7 @@ class TimeTag;
 // One agent in the panel's list: its state mark, name, remote mark and time tag, the status line
 // and, with subagents, a third line. The whole padded rectangle is the hit area; a click emits
 // open(), and so do Return, Enter and Space once Tab has reached it. Hovering lays a wash behind it.
-class AgentRowView : public QWidget
-{
+class AgentRowView : public QWidget {
     Q_OBJECT
 
 public:

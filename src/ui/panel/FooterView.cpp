@@ -73,8 +73,7 @@ FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWid
     m_menu = new QMenu(this);
     m_menu->setStyleSheet(darkMenuStyle());
     m_menu->setFont(Theme::font(13));
-    for (const FooterMenuItem &item :
-         footerMenuItems(controller.canCheckForUpdates(), Updater::versionDescription())) {
+    for (const FooterMenuItem &item : footerMenuItems(controller.canCheckForUpdates(), Updater::versionDescription())) {
         if (item.kind == FooterMenuItem::Kind::separator) {
             m_menu->addSeparator();
             continue;
@@ -134,13 +133,10 @@ void FooterView::perform(FooterMenuItem::Kind kind)
         clipboard->setText(QString::fromStdString(m_controller.stateDescription()));
         break;
     }
-    case FooterMenuItem::Kind::quit:
-        QCoreApplication::quit();
-        break;
+    case FooterMenuItem::Kind::quit: QCoreApplication::quit(); break;
     case FooterMenuItem::Kind::checkForUpdates: // never offered: no update framework on Linux
     case FooterMenuItem::Kind::version:
-    case FooterMenuItem::Kind::separator:
-        break;
+    case FooterMenuItem::Kind::separator: break;
     }
 }
 

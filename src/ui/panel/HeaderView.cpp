@@ -25,12 +25,9 @@ constexpr double eyeLineWidth = 1.5;
 QString moodTitle(EyeGlyph::Mood mood)
 {
     switch (mood) {
-    case EyeGlyph::Mood::awake:
-        return QStringLiteral("Awake");
-    case EyeGlyph::Mood::attention:
-        return QStringLiteral("Needs you");
-    case EyeGlyph::Mood::resting:
-        break;
+    case EyeGlyph::Mood::awake: return QStringLiteral("Awake");
+    case EyeGlyph::Mood::attention: return QStringLiteral("Needs you");
+    case EyeGlyph::Mood::resting: break;
     }
     return QStringLiteral("Resting");
 }
@@ -40,9 +37,7 @@ QString headerTitle(EyeGlyph::Mood mood, bool holdRefused)
     return holdRefused ? QStringLiteral("Not holding") : moodTitle(mood);
 }
 
-HeaderView::HeaderView(const Controller &controller, QWidget *parent)
-    : QWidget(parent)
-    , m_controller(controller)
+HeaderView::HeaderView(const Controller &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     m_eye = new EyeGlyphView(EyeGlyph::Mood::resting, eyeLineWidth, this);
     m_eye->setFixedSize(eyeWidth, static_cast<int>(std::lround(eyeWidth * EyeGlyph::boxHeight / EyeGlyph::boxWidth)));
@@ -96,7 +91,8 @@ void HeaderView::refresh()
     m_title->setText(headerTitle(m_mood, refused));
     const SubtitleFacts facts{m_controller.manualHold().has_value(), m_controller.systemNeverSleeps(), refused};
     m_showsManualHold = facts.manualHold;
-    m_subtitle->setText(QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts, m_controller.now())));
+    m_subtitle->setText(
+        QString::fromStdString(headerSubtitle(listedAgents(m_controller.rows()), facts, m_controller.now())));
     m_subtitle->setColour(m_mood == EyeGlyph::Mood::attention || refused ? Theme::amber() : Theme::secondary());
 }
 

@@ -14,8 +14,7 @@ class TextLine;
 // The panel's top: the eye in the current mood, the mood's title, the subtitle that says why the
 // computer is or is not kept awake, and the system glyphs. Follows the controller's signals; the
 // panel's timeline calls refresh() too, because a manual hold ends without a signal of its own.
-class HeaderView : public QWidget
-{
+class HeaderView : public QWidget {
     Q_OBJECT
 
 public:

@@ -26,20 +26,16 @@ struct ToneStyle {
 ToneStyle toneStyle(LidTone tone)
 {
     switch (tone) {
-    case LidTone::active:
-        return {Theme::primary(), Theme::primary()};
-    case LidTone::caution:
-        return {Theme::amber(), Theme::amber()};
-    case LidTone::quiet:
-        break;
+    case LidTone::active: return {Theme::primary(), Theme::primary()};
+    case LidTone::caution: return {Theme::amber(), Theme::amber()};
+    case LidTone::quiet: break;
     }
     return {Theme::secondary(), Theme::tertiary()};
 }
 
 } // namespace
 
-LidRow::LidRow(Controller &controller, PanelNavigation &, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+LidRow::LidRow(Controller &controller, PanelNavigation &, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     m_icon = new SymbolView(QStringLiteral("laptopcomputer"), 11, QFont::Normal, Theme::secondary());
     m_icon->setFixedWidth(iconFrameWidth);
@@ -71,9 +67,9 @@ LidRow::LidRow(Controller &controller, PanelNavigation &, QWidget *parent)
     // Only the user's flip assigns the mode; following the controller does not.
     connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_controller.setLidModeEnabled(on); });
     connect(m_setup, &QAbstractButton::clicked, this, &LidRow::setUp);
-    for (auto changed : {&Controller::lidInstalledChanged, &Controller::lidVerdictChanged,
-                         &Controller::lidClosedChanged, &Controller::externalDisplayChanged,
-                         &Controller::lidModeEnabledChanged})
+    for (auto changed :
+         {&Controller::lidInstalledChanged, &Controller::lidVerdictChanged, &Controller::lidClosedChanged,
+          &Controller::externalDisplayChanged, &Controller::lidModeEnabledChanged})
         connect(&controller, changed, this, &LidRow::refresh);
     // The controller logs the end of every setup; that is when the prompt has gone.
     connect(&controller, &Controller::logChanged, this, &LidRow::followSetup);
@@ -93,8 +89,8 @@ QColor LidRow::statusColour() const
 void LidRow::refresh()
 {
     const bool installed = m_controller.lidInstalled();
-    m_status = lidRowStatus(installed, m_controller.lidVerdict(), m_controller.lidClosed(),
-                            m_controller.externalDisplay());
+    m_status =
+        lidRowStatus(installed, m_controller.lidVerdict(), m_controller.lidClosed(), m_controller.externalDisplay());
     m_icon->setColour(iconColour());
     m_statusLine->setText(0, QString::fromStdString(m_status.text));
     m_statusLine->setColour(0, statusColour());

@@ -17,17 +17,13 @@ LidRowStatus lidRowStatus(bool installed, const LidVerdict &verdict, bool lidClo
         return status("One-time setup; asks for your password", LidTone::quiet);
     if (const std::optional<LidVerdict::Reason> reason = verdict.reason()) {
         switch (*reason) {
-        case LidVerdict::Reason::off:
-            return status("Off; with no display on, the computer sleeps", LidTone::quiet);
-        case LidVerdict::Reason::nothingToHold:
-            return status("Ready when an agent is working", LidTone::quiet);
-        case LidVerdict::Reason::tooWarm:
-            return status("Paused while the computer is hot", LidTone::caution);
+        case LidVerdict::Reason::off: return status("Off; with no display on, the computer sleeps", LidTone::quiet);
+        case LidVerdict::Reason::nothingToHold: return status("Ready when an agent is working", LidTone::quiet);
+        case LidVerdict::Reason::tooWarm: return status("Paused while the computer is hot", LidTone::caution);
         case LidVerdict::Reason::lowBattery:
             return status("Paused: battery below " + std::to_string(LidPolicy::minimumBatteryPercent) + "%",
                           LidTone::caution);
-        case LidVerdict::Reason::batteryNotRemote:
-            return status("On battery: only while you're away", LidTone::quiet);
+        case LidVerdict::Reason::batteryNotRemote: return status("On battery: only while you're away", LidTone::quiet);
         }
     }
     if (!lidClosed)

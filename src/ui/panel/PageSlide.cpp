@@ -21,12 +21,7 @@ QPixmap PageSlide::picture(QWidget *page)
 }
 
 PageSlide::PageSlide(QWidget *section, const QPixmap &from, QPoint fromAt, QWidget *to, Direction direction)
-    : QWidget(section)
-    , m_from(from)
-    , m_fromAt(fromAt)
-    , m_to(picture(to))
-    , m_toAt(to->pos())
-    , m_direction(direction)
+    : QWidget(section), m_from(from), m_fromAt(fromAt), m_to(picture(to)), m_toAt(to->pos()), m_direction(direction)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(section->rect());

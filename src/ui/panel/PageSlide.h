@@ -8,15 +8,14 @@ class QGraphicsOpacityEffect;
 namespace tamb {
 
 // The agent list and an agent's page sliding into each other: the old one out to one side while
-// the new one comes in from the other, both fading; or a new part rising into its section. It plays over pictures of the two, so the
-// live widgets stay where the layout put them; the new one shows again when the slide ends.
+// the new one comes in from the other, both fading; or a new part rising into its section. It plays over pictures of
+// the two, so the live widgets stay where the layout put them; the new one shows again when the slide ends.
 //
 // Usage:
 //     const QPixmap before = PageSlide::picture(oldPage);
 //     ... put newPage in place ...
 //     new PageSlide(section, before, oldPage->pos(), newPage, PageSlide::Direction::forward);
-class PageSlide : public QWidget
-{
+class PageSlide : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,7 +5,6 @@
 
 namespace tamb {
 
-
 std::vector<const AgentRow *> listedAgents(const std::vector<AgentRow> &rows)
 {
     std::vector<const AgentRow *> agents;
@@ -37,7 +36,8 @@ std::string headerSubtitle(const std::vector<const AgentRow *> &agents, Subtitle
     if (facts.holdRefused)
         return "The system refused to stay awake";
     if (firstBlocked) {
-        std::string text = firstBlocked->name + ": " + stateLabel(firstBlocked->state, firstBlocked->kind).toLower().toStdString();
+        std::string text =
+            firstBlocked->name + ": " + stateLabel(firstBlocked->state, firstBlocked->kind).toLower().toStdString();
         if (blocked >= 2)
             text += " +" + std::to_string(blocked - 1);
         return text;

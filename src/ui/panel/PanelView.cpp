@@ -25,21 +25,16 @@ namespace tamb {
 namespace {
 
 // A full-width 1 px separator.
-class Hairline : public QWidget
-{
+class Hairline : public QWidget {
 public:
-    explicit Hairline(QWidget *parent)
-        : QWidget(parent)
+    explicit Hairline(QWidget *parent) : QWidget(parent)
     {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::hairline());
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
 };
 
 // Pages are replaced from inside their own signals (a click on "All agents", "Let it sleep"), so
@@ -106,10 +101,7 @@ void collectFocusable(QWidget *widget, QList<QWidget *> &order)
 } // namespace
 
 PanelView::PanelView(Controller &controller, PanelNavigation &navigation, bool allowsScrolling, QWidget *parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_navigation(navigation)
-    , m_allowsScrolling(allowsScrolling)
+    : QWidget(parent), m_controller(controller), m_navigation(navigation), m_allowsScrolling(allowsScrolling)
 {
     // The panel is dark whatever the desktop's theme; text that takes the palette is white.
     QPalette palette = this->palette();
@@ -256,8 +248,8 @@ void PanelView::listFollowsPointer()
 void PanelView::refreshControls()
 {
     const KeepAwake wanted = m_controller.manualHold() ? KeepAwake::strip
-                             : m_navigation.keepAwakeOpen() ? KeepAwake::drawer
-                                                            : KeepAwake::none;
+        : m_navigation.keepAwakeOpen()                 ? KeepAwake::drawer
+                                                       : KeepAwake::none;
     if (wanted == m_keepAwakeKind)
         return;
     m_keepAwakeKind = wanted;

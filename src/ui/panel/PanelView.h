@@ -26,8 +26,7 @@ class UrlOpener;
 // Every opening builds a new one. It follows the controller's and the navigation's change signals
 // and rebuilds only the section that changed; while it is shown, one 15 s timer advances its time
 // texts (and notices a manual hold that ran out, which sends no signal of its own).
-class PanelView : public QWidget
-{
+class PanelView : public QWidget {
     Q_OBJECT
 
 public:

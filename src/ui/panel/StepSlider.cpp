@@ -45,10 +45,7 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
 
-    QStringList actionNames() const override
-    {
-        return {increaseAction(), decreaseAction()};
-    }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
     void doAction(const QString &name) override
     {
         auto *slider = static_cast<StepSlider *>(widget());
@@ -68,8 +65,7 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 
 } // namespace
 
-StepSlider::StepSlider(QWidget *parent)
-    : QWidget(parent)
+StepSlider::StepSlider(QWidget *parent) : QWidget(parent)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(accessibleFactory);
@@ -186,15 +182,10 @@ void StepSlider::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Right:
-    case Qt::Key_Up:
-        increment();
-        break;
+    case Qt::Key_Up: increment(); break;
     case Qt::Key_Left:
-    case Qt::Key_Down:
-        decrement();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Down: decrement(); break;
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -28,21 +28,16 @@ QFont glyphFont()
 QColor tintColour(SystemGlyph::Tint tint)
 {
     switch (tint) {
-    case SystemGlyph::Tint::amber:
-        return Theme::amber();
-    case SystemGlyph::Tint::red:
-        return Theme::red();
-    case SystemGlyph::Tint::secondary:
-        break;
+    case SystemGlyph::Tint::amber: return Theme::amber();
+    case SystemGlyph::Tint::red: return Theme::red();
+    case SystemGlyph::Tint::secondary: break;
     }
     return Theme::secondary();
 }
 
 } // namespace
 
-SystemGlyphs::SystemGlyphs(const Controller &controller, QWidget *parent)
-    : QWidget(parent)
-    , m_controller(controller)
+SystemGlyphs::SystemGlyphs(const Controller &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (auto changed : {&Controller::thermalChanged, &Controller::onACChanged, &Controller::batteryPercentChanged,
@@ -128,7 +123,8 @@ void SystemGlyphs::paintEvent(QPaintEvent *)
         const SystemGlyph &glyph = m_glyphs[i];
         QColor colour = tintColour(glyph.tint);
         colour.setAlphaF(colour.alphaF() * glyph.opacity);
-        Symbols::draw(painter, placed[i].symbol, QString::fromStdString(glyph.symbol), glyphSize, QFont::Medium, colour);
+        Symbols::draw(painter, placed[i].symbol, QString::fromStdString(glyph.symbol), glyphSize, QFont::Medium,
+                      colour);
         if (glyph.hasText) {
             painter.setPen(colour);
             TabularDigits::draw(painter, placed[i].text, Qt::AlignLeft | Qt::AlignVCenter,

@@ -12,8 +12,7 @@ class Controller;
 
 // The header's three small glyphs for heat, power and the companion connection, each with its
 // tooltip. Follows the controller's thermal, power and connection signals.
-class SystemGlyphs : public QWidget
-{
+class SystemGlyphs : public QWidget {
     Q_OBJECT
 
 public:

@@ -99,8 +99,8 @@ void AppWindow::show(std::optional<QPoint> near)
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (!m_window) {
-        auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                                | Qt::WindowCloseButtonHint);
+        auto *window = new QWidget(
+            nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(m_title);
         window->setPalette(settingsPalette());
@@ -145,8 +145,7 @@ bool AppWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move: // among others, the window manager framed the window
             fit();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);
@@ -178,8 +177,7 @@ void AppWindow::fit()
     const QRect inner = m_window->geometry();
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
-    const QSize wanted =
-        m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
+    const QSize wanted = m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
     const QSize size = windowSize(wanted, m_content->minimumHeight(), available, frame);
     if (m_window->size() != size || m_window->minimumSize() != m_window->maximumSize())
         m_window->setFixedSize(size);

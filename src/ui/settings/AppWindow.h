@@ -58,8 +58,7 @@ int openingScreen(const std::vector<QRect> &screens, QPoint near);
 // Usage:
 //     AppWindow settings(QStringLiteral("tamb Settings"), [&] { return new SettingsView(...); });
 //     settings.show();
-class AppWindow : public QObject
-{
+class AppWindow : public QObject {
     Q_OBJECT
 
 public:

@@ -10,17 +10,28 @@ namespace tamb {
 std::vector<HoldRow> holdRows()
 {
     return {
-        {HoldMark::working, "Working", "Holds while running, up to this long in case one gets stuck.",
-         &Timeouts::workingCap, {30, 60, 120, 240, 480, 720}},
-        {HoldMark::blocked, "Needs you", "Waiting on permission or an answer.", &Timeouts::blocked,
+        {HoldMark::working,
+         "Working",
+         "Holds while running, up to this long in case one gets stuck.",
+         &Timeouts::workingCap,
+         {30, 60, 120, 240, 480, 720}},
+        {HoldMark::blocked,
+         "Needs you",
+         "Waiting on permission or an answer.",
+         &Timeouts::blocked,
          {5, 10, 15, 30, 60, 120}},
-        {HoldMark::doneAndError, "Done or error", "Finished or failed, so you can catch up.", &Timeouts::finished,
+        {HoldMark::doneAndError,
+         "Done or error",
+         "Finished or failed, so you can catch up.",
+         &Timeouts::finished,
          {1, 2, 5, 10, 15, 30}},
         {HoldMark::idle, "Idle", "At rest. Never holds.", nullptr, {}},
-        {HoldMark::remote, "Remote control",
+        {HoldMark::remote,
+         "Remote control",
          "At least this long while you're away with remote control on, so replies from your phone can land. "
          "Touching the computer ends it.",
-         &Timeouts::remote, {10, 20, 30, 60, 120, 240}},
+         &Timeouts::remote,
+         {10, 20, 30, 60, 120, 240}},
     };
 }
 

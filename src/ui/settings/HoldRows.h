@@ -19,7 +19,7 @@ enum class HoldMark { working, blocked, doneAndError, idle, remote };
 
 struct HoldRow {
     HoldMark mark;
-    std::string title;  // also the row's identity
+    std::string title; // also the row's identity
     std::string detail;
     Duration Timeouts::*path = nullptr; // the duration the row edits; none for a row without pickers
     std::vector<std::int64_t> choices;  // the presets, in minutes

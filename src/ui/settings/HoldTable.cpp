@@ -31,8 +31,7 @@ constexpr int markColumn = 36;
 constexpr int rowPadding = 9;
 
 // A row of the table, with a hairline across its top.
-class HoldRowView : public QWidget
-{
+class HoldRowView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -130,8 +129,7 @@ private:
 // through its entries on the wheel and on the arrow, page, Home, End and letter keys, and reports
 // each step as a choice: here every step would rewrite the timeouts file, and an ordinary scroll
 // of the window over a picker would change the user's hold times.
-class HoldPicker : public QComboBox
-{
+class HoldPicker : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
@@ -203,7 +201,8 @@ QWidget *markView(HoldMark mark, QWidget *parent)
     }
     case HoldMark::idle: return new StatusMark(ProgramState::idle, true, std::nullopt, parent);
     case HoldMark::remote:
-        return new SymbolView(QStringLiteral("dot.radiowaves.left.and.right"), 10, QFont::Normal, Theme::secondary(), parent);
+        return new SymbolView(QStringLiteral("dot.radiowaves.left.and.right"), 10, QFont::Normal, Theme::secondary(),
+                              parent);
     }
     return new QWidget(parent);
 }
@@ -222,8 +221,7 @@ QWidget *HoldTable::inColumn(QWidget *content, QWidget *parent)
     return column;
 }
 
-HoldTable::HoldTable(Controller &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+HoldTable::HoldTable(Controller &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -266,10 +264,9 @@ QWidget *HoldTable::makeRow(const HoldRow &row)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new TextBlock(QString::fromStdString(row.title), Theme::font(12.5, QFont::Medium),
-                                   Theme::primary(), 0, view));
-    texts->addWidget(new TextBlock(QString::fromStdString(row.detail), Theme::font(12),
-                                   Theme::secondary(), 0, view));
+    texts->addWidget(
+        new TextBlock(QString::fromStdString(row.title), Theme::font(12.5, QFont::Medium), Theme::primary(), 0, view));
+    texts->addWidget(new TextBlock(QString::fromStdString(row.detail), Theme::font(12), Theme::secondary(), 0, view));
     line->addLayout(texts, 1);
 
     if (!row.path) {

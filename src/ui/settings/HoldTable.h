@@ -19,8 +19,7 @@ class TextBlock;
 //
 // Usage:
 //     auto *table = new HoldTable(controller, parent);
-class HoldTable : public QWidget
-{
+class HoldTable : public QWidget {
     Q_OBJECT
 
 public:

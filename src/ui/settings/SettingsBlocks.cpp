@@ -32,9 +32,8 @@ QWidget *symbolBeside(const QString &symbol, double pixelSize, QFont::Weight wei
 } // namespace
 
 SettingsSection::SettingsSection(const QString &title, QWidget *content, QWidget *parent)
-    : QWidget(parent)
-    , m_title(new TextBlock(title, Theme::font(13, QFont::DemiBold), Theme::primary(), 0, this))
-    , m_content(content)
+    : QWidget(parent), m_title(new TextBlock(title, Theme::font(13, QFont::DemiBold), Theme::primary(), 0, this)),
+      m_content(content)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -60,9 +59,8 @@ void Footnote::setMarkdown(const QString &text)
 }
 
 Callout::Callout(const QString &title, const QString &text, QWidget *accessory, QWidget *parent)
-    : QWidget(parent)
-    , m_title(new TextBlock(title, Theme::font(12.5, QFont::Medium), Theme::primary(), 0, this))
-    , m_text(new TextBlock(text, Theme::font(12), Theme::secondary(), 0, this))
+    : QWidget(parent), m_title(new TextBlock(title, Theme::font(12.5, QFont::Medium), Theme::primary(), 0, this)),
+      m_text(new TextBlock(text, Theme::font(12), Theme::secondary(), 0, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(blockPadding, blockPadding, blockPadding, blockPadding);
@@ -97,16 +95,15 @@ RuleLine::RuleLine(const QString &symbol, const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(symbolBeside(symbol, 11, QFont::Normal, Theme::secondary(), 16, m_text->firstLineHeight(), this),
-                   0, Qt::AlignTop);
+    row->addWidget(symbolBeside(symbol, 11, QFont::Normal, Theme::secondary(), 16, m_text->firstLineHeight(), this), 0,
+                   Qt::AlignTop);
     row->addWidget(m_text, 1);
 }
 
 EyeCard::EyeCard(EyeGlyph::Mood mood, const QString &title, const QString &detail, QWidget *parent)
-    : QWidget(parent)
-    , m_mood(mood)
-    , m_title(new TextBlock(title, Theme::font(12.5, QFont::Medium), Theme::primary(), 0, this))
-    , m_detail(new TextBlock(detail, Theme::font(12), Theme::secondary(), 0, this))
+    : QWidget(parent), m_mood(mood),
+      m_title(new TextBlock(title, Theme::font(12.5, QFont::Medium), Theme::primary(), 0, this)),
+      m_detail(new TextBlock(detail, Theme::font(12), Theme::secondary(), 0, this))
 {
     auto *eye = new EyeGlyphView(mood, 1.5, this);
     eye->setFixedSize(26, 18);
@@ -211,19 +208,22 @@ QWidget *makeIconLegend(QWidget *parent)
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::awake, QStringLiteral("Awake"),
-                                 QStringLiteral("Something is keeping the computer awake."), legend), 1);
+                                 QStringLiteral("Something is keeping the computer awake."), legend),
+                     1);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::attention, QStringLiteral("Needs you"),
-                                 QStringLiteral("An agent is waiting on you."), legend), 1);
+                                 QStringLiteral("An agent is waiting on you."), legend),
+                     1);
     cards->addWidget(new EyeCard(EyeGlyph::Mood::resting, QStringLiteral("Resting"),
-                                 QStringLiteral("Nothing holding; the computer sleeps as usual."), legend), 1);
+                                 QStringLiteral("Nothing holding; the computer sleeps as usual."), legend),
+                     1);
     stack->addLayout(cards);
 
     auto *marks = new QHBoxLayout;
     marks->setContentsMargins(0, 4, 0, 0);
     marks->setSpacing(28);
     marks->addWidget(new MarkLine(QStringLiteral("How long it has been working"), QStringLiteral("12m"), {}, legend));
-    marks->addWidget(new MarkLine(QStringLiteral("Until tamb stops holding"), QStringLiteral("4m"),
-                                  QStringLiteral("zzz"), legend));
+    marks->addWidget(
+        new MarkLine(QStringLiteral("Until tamb stops holding"), QStringLiteral("4m"), QStringLiteral("zzz"), legend));
     marks->addStretch(1);
     stack->addLayout(marks);
     return legend;

@@ -13,8 +13,7 @@ namespace tamb {
 // them in this system's words).
 
 // A titled block: the title (13 px semibold) and, 10 px below, the content.
-class SettingsSection : public QWidget
-{
+class SettingsSection : public QWidget {
     Q_OBJECT
 
 public:
@@ -28,8 +27,7 @@ private:
 };
 
 // Body text: 12.5 px, secondary level, 2 px between lines. Shown literally, backticks and all.
-class Paragraph : public TextBlock
-{
+class Paragraph : public TextBlock {
     Q_OBJECT
 
 public:
@@ -38,8 +36,7 @@ public:
 
 // Small print: 11.5 px, tertiary level, 1.5 px between lines. A span in backticks is set in the
 // monospaced code style, without the backticks.
-class Footnote : public TextBlock
-{
+class Footnote : public TextBlock {
     Q_OBJECT
 
 public:
@@ -49,8 +46,7 @@ public:
 
 // A warning box: the exclamation mark in amber beside a title, a text and an accessory (a button),
 // inside a thin amber border, across the whole width it is offered.
-class Callout : public QWidget
-{
+class Callout : public QWidget {
     Q_OBJECT
 
 public:
@@ -68,8 +64,7 @@ private:
 };
 
 // One condition: a symbol in a 16 px column, lined up with the first line of the text beside it.
-class RuleLine : public QWidget
-{
+class RuleLine : public QWidget {
     Q_OBJECT
 
 public:
@@ -83,8 +78,7 @@ private:
 };
 
 // One card of the icon legend: the eye in a mood, a title and a detail on a quiet wash.
-class EyeCard : public QWidget
-{
+class EyeCard : public QWidget {
     Q_OBJECT
 
 public:
@@ -105,13 +99,11 @@ private:
 
 // A sample time mark (its text with equal-width digits, after an optional symbol) in the tertiary
 // level at 11.5 px, and its explanation at 12.5 px in the secondary level, on one baseline.
-class MarkLine : public QWidget
-{
+class MarkLine : public QWidget {
     Q_OBJECT
 
 public:
-    MarkLine(const QString &detail, const QString &markText, const QString &markSymbol = {},
-             QWidget *parent = nullptr);
+    MarkLine(const QString &detail, const QString &markText, const QString &markSymbol = {}, QWidget *parent = nullptr);
     QString detail() const { return m_detail; }
     QString markText() const { return m_markText; }
     QString markSymbol() const { return m_markSymbol; }

@@ -62,7 +62,6 @@ QAbstractButton *switchNamed(const QString &name, QWidget *parent)
     return toggle;
 }
 
-
 } // namespace
 
 SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool allowsScrolling, QWidget *parent)
@@ -83,7 +82,8 @@ SettingsView::SettingsView(Controller &controller, SettingsPorts ports, bool all
     blocks->addWidget(makeCallout());
     blocks->addWidget(makeHoldSection());
     blocks->addWidget(makeLidSection());
-    blocks->addWidget(new SettingsSection(QStringLiteral("Reading the tray icon"), makeIconLegend(m_content), m_content));
+    blocks->addWidget(
+        new SettingsSection(QStringLiteral("Reading the tray icon"), makeIconLegend(m_content), m_content));
     blocks->addWidget(makeGeneralSection());
     blocks->addStretch(1);
 
@@ -181,7 +181,8 @@ QWidget *SettingsView::makeHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(new TextBlock(QStringLiteral("tamb"), Theme::font(18, QFont::DemiBold), Theme::primary(), 0, header));
+    texts->addWidget(
+        new TextBlock(QStringLiteral("tamb"), Theme::font(18, QFont::DemiBold), Theme::primary(), 0, header));
     texts->addWidget(new Paragraph(QStringLiteral("The system sleeps a computer nobody is using. tamb holds that off "
                                                   "while your agents work, and for a while after, so results and "
                                                   "questions are waiting when you're back."),
@@ -276,10 +277,12 @@ QWidget *SettingsView::makeLidSection()
     rules->addWidget(new RuleLine(QStringLiteral("eye"), QStringLiteral("Something is holding."), body));
     rules->addWidget(
         new RuleLine(QStringLiteral("thermometer.medium"), QStringLiteral("The computer isn't running hot."), body));
-    rules->addWidget(new RuleLine(QStringLiteral("powerplug.portrait"), QString::fromStdString(batteryRuleText()), body));
+    rules->addWidget(
+        new RuleLine(QStringLiteral("powerplug.portrait"), QString::fromStdString(batteryRuleText()), body));
     stack->addLayout(rules);
 
-    stack->addWidget(new Paragraph(QStringLiteral("When they stop being true, tamb puts the computer to sleep."), body));
+    stack->addWidget(
+        new Paragraph(QStringLiteral("When they stop being true, tamb puts the computer to sleep."), body));
 
     auto *foot = rowOf(6);
     m_lidFootnote = new Footnote(QString(), body);

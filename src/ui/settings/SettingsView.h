@@ -38,8 +38,7 @@ struct SettingsPorts {
 //
 // Usage:
 //     auto *view = new SettingsView(controller, ports, true);
-class SettingsView : public QWidget
-{
+class SettingsView : public QWidget {
     Q_OBJECT
 
 public:

@@ -9,8 +9,7 @@
 
 namespace tamb {
 
-TextBlock::TextBlock(const QString &text, const QFont &font, const QColor &colour, double lineSpacing,
-                     QWidget *parent)
+TextBlock::TextBlock(const QString &text, const QFont &font, const QColor &colour, double lineSpacing, QWidget *parent)
     : QWidget(parent), m_text(text), m_font(font), m_colour(colour), m_lineSpacing(lineSpacing)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -20,8 +20,7 @@ namespace tamb {
 // Usage:
 //     auto *text = new TextBlock(QStringLiteral("Saved to config.json."), Theme::font(11.5),
 //                                Theme::tertiary(), 1.5, parent);
-class TextBlock : public QWidget
-{
+class TextBlock : public QWidget {
     Q_OBJECT
 
 public:

@@ -35,9 +35,8 @@ std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts port
     controller.evaluate();
     controller.reloadConfig();
 
-    auto window = std::make_unique<AppWindow>(QStringLiteral("tamb Settings"), [&controller, ports] {
-        return new SettingsView(controller, ports, false);
-    });
+    auto window = std::make_unique<AppWindow>(
+        QStringLiteral("tamb Settings"), [&controller, ports] { return new SettingsView(controller, ports, false); });
     window->show();
 
     const QString absolute = QFileInfo(path).absoluteFilePath();

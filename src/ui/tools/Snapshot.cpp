@@ -58,7 +58,8 @@ void prepare(PanelNavigation &navigation, const Controller &controller)
 SnapshotFiles snapshotFiles(const QString &path)
 {
     const QString base = withoutExtension(path);
-    return {base + QStringLiteral(".light.png"), base + QStringLiteral(".dark.png"), base + QStringLiteral(".glyphs.png")};
+    return {base + QStringLiteral(".light.png"), base + QStringLiteral(".dark.png"),
+            base + QStringLiteral(".glyphs.png")};
 }
 
 QImage renderPanelImage(Controller &controller, PanelNavigation &navigation)

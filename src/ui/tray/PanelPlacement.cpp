@@ -28,8 +28,7 @@ QRectF iconRectangle(const std::optional<QRectF> &icon, QPointF pointer)
 {
     if (icon && !icon->isEmpty())
         return *icon;
-    return {pointer.x() - pointerHalfSize, pointer.y() - pointerHalfSize, 2 * pointerHalfSize,
-            2 * pointerHalfSize};
+    return {pointer.x() - pointerHalfSize, pointer.y() - pointerHalfSize, 2 * pointerHalfSize, 2 * pointerHalfSize};
 }
 
 QRectF screenWorkArea(const QRectF &available, const std::optional<QRectF> &desktopWorkArea)

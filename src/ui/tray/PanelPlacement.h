@@ -22,10 +22,10 @@ namespace tamb {
 // with no room on either side puts it as near as fits, and a panel taller than the area is cut
 // to the area less 6 px at either edge.
 struct PanelPlacementInput {
-    QSizeF panelSize;              // the content's fitting size
-    std::optional<QRectF> icon;    // the tray icon's geometry, when the tray reports one
-    QPointF pointer;               // the pointer at the click
-    QRectF available;              // the screen's available area; empty when there is no screen
+    QSizeF panelSize;           // the content's fitting size
+    std::optional<QRectF> icon; // the tray icon's geometry, when the tray reports one
+    QPointF pointer;            // the pointer at the click
+    QRectF available;           // the screen's available area; empty when there is no screen
 };
 
 // The rectangle that stands for the icon: its geometry, or the pointer's small rectangle.

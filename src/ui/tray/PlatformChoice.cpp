@@ -81,8 +81,7 @@ std::optional<std::string> interfaceCannotStart(int argc, char *argv[])
     if (!ended)
         kill(child, SIGKILL);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return std::nullopt;
     if (!ended)

@@ -16,8 +16,7 @@ namespace tamb {
 // Usage:
 //     host->setOnFittingSizeChange([this] { fitPanel(); });
 //     host->setContent(new PanelView(...));
-class SizeReportingHost : public QWidget
-{
+class SizeReportingHost : public QWidget {
     Q_OBJECT
 
 public:

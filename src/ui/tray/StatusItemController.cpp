@@ -61,13 +61,13 @@ bool platformAnnouncesTrays()
 
 StatusItemController::StatusItemController(Controller &controller, SettingsPorts ports, QObject *parent)
     : StatusItemController(
-          controller,
-          [ports](Controller &c, PanelNavigation &navigation) {
-              auto *view = new PanelView(c, navigation, true);
-              view->setOpener(ports.opener);
-              return view;
-          },
-          [ports](Controller &c) { return new SettingsView(c, ports, true); }, parent)
+        controller,
+        [ports](Controller &c, PanelNavigation &navigation) {
+            auto *view = new PanelView(c, navigation, true);
+            view->setOpener(ports.opener);
+            return view;
+        },
+        [ports](Controller &c) { return new SettingsView(c, ports, true); }, parent)
 {
     // The first click should not wait for fonts and the first panel's construction.
     warmUpPanelWhenIdle(controller, m_panel.get());
@@ -75,9 +75,7 @@ StatusItemController::StatusItemController(Controller &controller, SettingsPorts
 
 StatusItemController::StatusItemController(Controller &controller, PanelContent panelContent,
                                            SettingsContent settingsContent, QObject *parent)
-    : QObject(parent)
-    , m_controller(controller)
-    , m_panelContent(std::move(panelContent))
+    : QObject(parent), m_controller(controller), m_panelContent(std::move(panelContent))
 {
     m_tray = std::make_unique<QSystemTrayIcon>();
 
@@ -209,8 +207,7 @@ void StatusItemController::showTray()
         m_tray->setContextMenu(m_menu.get());
     }
     if (announces)
-        connect(nativeInterface(), SIGNAL(systemTrayWindowChanged(QScreen*)), this,
-                SLOT(trayChanged()));
+        connect(nativeInterface(), SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(trayChanged()));
     if (!m_trayAvailable) {
         m_controller.note("tray: no tray available, so tamb runs without its icon (the desktop hosts no tray icons)");
         m_controller.flushDebugLog();
@@ -338,7 +335,7 @@ void StatusItemController::fitPanel()
     m_host->resize(size);
     // Cut to the screen's area, the content scrolls; whole, it has no scroll bar.
     m_scroll->setVerticalScrollBarPolicy(frame->height() < size.height() ? Qt::ScrollBarAsNeeded
-                                                                          : Qt::ScrollBarAlwaysOff);
+                                                                         : Qt::ScrollBarAlwaysOff);
     m_panel->setGeometry(frame->toRect());
     m_panel->update();
 }
@@ -389,8 +386,8 @@ void StatusItemController::outsideClick(QPointF point, Qt::MouseButton button, q
 {
     const bool inside = iconFrameContains(point);
     const std::optional<QRectF> frame = iconFrame();
-    m_controller.note("panel: outside click at " + pointText(point).toStdString() + " icon="
-                      + (frame ? rectText(*frame).toStdString() : std::string("-")) + " "
+    m_controller.note("panel: outside click at " + pointText(point).toStdString()
+                      + " icon=" + (frame ? rectText(*frame).toStdString() : std::string("-")) + " "
                       + (inside ? "ignored (icon)" : "closing"));
     m_controller.flushDebugLog();
     if (!inside) {
@@ -444,8 +441,7 @@ bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this] { m_pressInDelivery.reset(); });
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

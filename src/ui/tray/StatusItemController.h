@@ -37,8 +37,7 @@ class TambPanel;
 // Usage:
 //     StatusItemController statusItem(controller);         // the tray icon appears
 //     statusItem.openPanel();                               // as a click on the icon would
-class StatusItemController : public QObject
-{
+class StatusItemController : public QObject {
     Q_OBJECT
 
 public:
@@ -108,8 +107,8 @@ private:
     PanelContent m_panelContent;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     TrayHostProbe m_hostProbe;
-    std::unique_ptr<QMenu> m_menu;      // the tray's
-    std::unique_ptr<QMenu> m_ownMenu;   // the same actions, shown by tamb
+    std::unique_ptr<QMenu> m_menu;    // the tray's
+    std::unique_ptr<QMenu> m_ownMenu; // the same actions, shown by tamb
     std::unique_ptr<TambPanel> m_panel;
     QScrollArea *m_scroll = nullptr;
     SizeReportingHost *m_host = nullptr;
@@ -118,7 +117,7 @@ private:
     bool m_shownRefused = false;
     bool m_trackPending = false;
     bool m_screenRefitPending = false;
-    bool m_panelHeldFocus = false;  // since it last opened
+    bool m_panelHeldFocus = false; // since it last opened
     bool m_reshownSinceOpening = false;
     QElapsedTimer m_sinceOpening;
     bool m_open = false;

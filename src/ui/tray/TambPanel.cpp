@@ -2,8 +2,8 @@
 
 #include "ui/look/Theme.h"
 
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,8 +65,8 @@ std::vector<quint32> rootCardinals(xcb_connection_t *connection, xcb_window_t ro
     if (property == XCB_ATOM_NONE)
         return {};
     const XReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, root, property, XCB_ATOM_CARDINAL, 0, count), nullptr),
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, property, XCB_ATOM_CARDINAL, 0, count),
+                               nullptr),
         &free);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32)
         return {};
@@ -154,9 +154,10 @@ std::optional<QRectF> desktopWorkArea(const QScreen &screen)
 
 TambPanel::TambPanel(QWidget *parent)
     : QWidget(parent)
-    // A Wayland client cannot grab or place a popup of its own; there the panel is a tool window
-    // that closes when it loses the focus. Without a window system there is no grab either.
-    , m_popup(!onWayland() && !headless())
+      // A Wayland client cannot grab or place a popup of its own; there the panel is a tool window
+      // that closes when it loses the focus. Without a window system there is no grab either.
+      ,
+      m_popup(!onWayland() && !headless())
 {
     if (m_popup)
         setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);

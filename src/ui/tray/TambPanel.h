@@ -21,8 +21,7 @@ namespace tamb {
 //     panel->prepareToShow();  // picks the fill for the compositor of the moment
 //     panel->setGeometry(frame);
 //     panel->show();
-class TambPanel : public QWidget
-{
+class TambPanel : public QWidget {
     Q_OBJECT
 
 public:

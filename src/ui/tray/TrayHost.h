@@ -18,8 +18,7 @@ bool hostTintsSymbolicIcons(const QString &program);
 //
 // Usage:
 //     connect(&probe, &TrayHostProbe::changed, this, [&] { icon.setIcon(menuBarIcon(mood, probe.tints())); });
-class TrayHostProbe : public QObject
-{
+class TrayHostProbe : public QObject {
     Q_OBJECT
 
 public:

@@ -12,8 +12,7 @@
 
 namespace tamb {
 
-BaselineRow::BaselineRow(double spacing, QWidget *parent)
-    : QWidget(parent), m_spacing(spacing)
+BaselineRow::BaselineRow(double spacing, QWidget *parent) : QWidget(parent), m_spacing(spacing)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -117,8 +116,7 @@ BaselineRow::Extent BaselineRow::extent(const Item &item) const
         const double ascent = (hint.height() - metrics.height()) / 2 + metrics.ascent();
         return {double(hint.width()), ascent, hint.height() - ascent};
     }
-    case Kind::stretch:
-        break;
+    case Kind::stretch: break;
     }
     return {};
 }

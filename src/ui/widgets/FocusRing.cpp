@@ -13,8 +13,7 @@
 
 namespace tamb {
 
-FocusRing::FocusRing(QWidget *scope, double radius)
-    : QWidget(scope), m_scope(scope), m_radius(radius)
+FocusRing::FocusRing(QWidget *scope, double radius) : QWidget(scope), m_scope(scope), m_radius(radius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -89,11 +88,8 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::FocusOut:
-        place();
-        break;
-    default:
-        break;
+    case QEvent::FocusOut: place(); break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -113,9 +109,9 @@ void FocusRing::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The ring's outline sits in the margin, clear of the control it surrounds.
-    const QRectF outline = QRectF(m_target->mapTo(m_scope, QPoint(0, 0)) - pos(), m_target->size())
-                               .adjusted(-margin + lineWidth / 2, -margin + lineWidth / 2, margin - lineWidth / 2,
-                                         margin - lineWidth / 2);
+    const QRectF outline =
+        QRectF(m_target->mapTo(m_scope, QPoint(0, 0)) - pos(), m_target->size())
+            .adjusted(-margin + lineWidth / 2, -margin + lineWidth / 2, margin - lineWidth / 2, margin - lineWidth / 2);
     const double radius = std::min(outline.height() / 2, m_radius);
     painter.setPen(QPen(Theme::focusRing(), lineWidth));
     painter.setBrush(Qt::NoBrush);

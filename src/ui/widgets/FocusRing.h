@@ -17,8 +17,7 @@ namespace tamb {
 //     new FocusRing(panelView, Theme::Metrics::focusRingRadius); // owned by the view, follows the focus by itself
 //     auto *ring = new FocusRing(content, Theme::Metrics::settingsFocusRingRadius);
 //     ring->keepTo(openLink);
-class FocusRing : public QWidget
-{
+class FocusRing : public QWidget {
     Q_OBJECT
 
 public:

@@ -58,8 +58,8 @@ void FooterButton::paintEvent(QPaintEvent *)
     const QColor colour = contentColour();
     const QSizeF symbol = Symbols::size(m_symbol, footerButtonFont, QFont::Medium);
     double x = footerButtonPaddingX;
-    Symbols::draw(painter, QRectF(QPointF(x, (box.height() - symbol.height()) / 2), symbol), m_symbol,
-                  footerButtonFont, QFont::Medium, colour);
+    Symbols::draw(painter, QRectF(QPointF(x, (box.height() - symbol.height()) / 2), symbol), m_symbol, footerButtonFont,
+                  QFont::Medium, colour);
     if (text().isEmpty())
         return;
     x += symbol.width() + footerButtonSpacing;

@@ -6,8 +6,7 @@ namespace tamb {
 
 namespace {
 
-class ReturnPress : public QObject
-{
+class ReturnPress : public QObject {
 public:
     using QObject::QObject;
 
@@ -15,8 +14,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *button = qobject_cast<QAbstractButton *>(watched);
-        return button && event->type() == QEvent::KeyPress
-               && clickOnReturn(*button, static_cast<QKeyEvent *>(event));
+        return button && event->type() == QEvent::KeyPress && clickOnReturn(*button, static_cast<QKeyEvent *>(event));
     }
 };
 

@@ -46,8 +46,8 @@ void LinkButton::paintEvent(QPaintEvent *)
     double x = 0;
     if (!m_symbol.isEmpty()) {
         const QSizeF symbol = Symbols::size(m_symbol, linkButtonSymbol, QFont::Medium);
-        Symbols::draw(painter, QRectF(QPointF(0, (height() - symbol.height()) / 2), symbol), m_symbol,
-                      linkButtonSymbol, QFont::Medium, colour);
+        Symbols::draw(painter, QRectF(QPointF(0, (height() - symbol.height()) / 2), symbol), m_symbol, linkButtonSymbol,
+                      QFont::Medium, colour);
         x = symbol.width() + linkButtonSpacing;
     }
     painter.setFont(font());

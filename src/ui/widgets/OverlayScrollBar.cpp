@@ -14,15 +14,14 @@ namespace tamb {
 
 namespace {
 
-constexpr int extent = 8;          // the strip the bar takes over the content
-constexpr double handleWidth = 4;  // the visible handle, centred in the strip
+constexpr int extent = 8;         // the strip the bar takes over the content
+constexpr double handleWidth = 4; // the visible handle, centred in the strip
 constexpr int minimumHandle = 24;
 constexpr double restingOpacity = 0.22;
 constexpr double activeOpacity = 0.4;
 
 // Only the scroll bar's parts; the rest is the common style's, which draws nothing of its own here.
-class OverlayScrollStyle : public QCommonStyle
-{
+class OverlayScrollStyle : public QCommonStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
@@ -60,8 +59,8 @@ public:
             const double share = double(bar->pageStep) / double(range + bar->pageStep);
             handle = std::clamp(int(length * share), std::min(minimumHandle, length), length);
         }
-        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle,
-                                                  bar->upsideDown);
+        const int start =
+            sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
         const auto along = [&](int from, int size) {
             return vertical ? QRect(all.x(), all.y() + from, all.width(), size)
                             : QRect(all.x() + from, all.y(), size, all.height());

@@ -124,8 +124,8 @@ void Spinner::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF box(0, 0, progressRingBox, progressRingBox);
     box.moveCenter(QRectF(rect()).center());
-    const QRectF circle = box.adjusted(progressRingLine / 2, progressRingLine / 2, -progressRingLine / 2,
-                                       -progressRingLine / 2);
+    const QRectF circle =
+        box.adjusted(progressRingLine / 2, progressRingLine / 2, -progressRingLine / 2, -progressRingLine / 2);
     m_shownStep = step();
     if (m_shownStep > 0) {
         // One clockwise turn per period, step by step.

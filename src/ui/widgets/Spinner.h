@@ -42,7 +42,7 @@ private:
 
     QTimer m_frames;
     QElapsedTimer m_clock;
-    QImage m_background;     // what lies beneath, at the device's pixel ratio
+    QImage m_background; // what lies beneath, at the device's pixel ratio
     bool m_backgroundValid = false;
     bool m_ownFrame = false; // painting a frame over the patch
     bool m_taking = false;   // drawing the window beneath for the patch

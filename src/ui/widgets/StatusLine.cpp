@@ -72,9 +72,8 @@ void StatusLine::paintEvent(QPaintEvent *)
     const QString shown = metrics.elidedText(m_status.text(), Qt::ElideRight, width());
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     // The label is the text's start; only as much of it as survived the cut is coloured.
-    const qsizetype labelLength = std::min(m_status.label.size(), shown.endsWith(QChar(0x2026))
-                                                                      ? shown.size() - 1
-                                                                      : shown.size());
+    const qsizetype labelLength =
+        std::min(m_status.label.size(), shown.endsWith(QChar(0x2026)) ? shown.size() - 1 : shown.size());
     double x = 0;
     if (labelLength > 0) {
         const QString labelPart = shown.left(labelLength);

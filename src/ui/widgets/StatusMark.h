@@ -20,11 +20,11 @@ class Spinner;
 struct StatusMarkLook {
     enum class Kind { ring, spinner, progressRing, symbol };
     Kind kind = Kind::ring;
-    int progress = 0;                  // progressRing
-    QString symbol;                    // symbol
+    int progress = 0; // progressRing
+    QString symbol;   // symbol
     double symbolSize = 0;
     QFont::Weight weight = QFont::Normal;
-    QColor colour;                     // ring and symbol
+    QColor colour; // ring and symbol
 
     friend bool operator==(const StatusMarkLook &, const StatusMarkLook &) = default;
 };

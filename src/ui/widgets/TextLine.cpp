@@ -7,9 +7,7 @@
 
 namespace tamb {
 
-TextLine::TextLine(const QFont &font, const QColor &colour, QWidget *parent)
-    : QWidget(parent)
-    , m_colour(colour)
+TextLine::TextLine(const QFont &font, const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour)
 {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -40,7 +38,8 @@ int TextLine::baseline() const
 QSize TextLine::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))), static_cast<int>(std::ceil(metrics.height()))};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))),
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 QSize TextLine::minimumSizeHint() const

@@ -12,8 +12,7 @@ namespace tamb {
 // Usage:
 //     auto *title = new TextLine(Theme::font(14, QFont::DemiBold), Theme::primary(), this);
 //     title->setText(QStringLiteral("Awake"));
-class TextLine : public QWidget
-{
+class TextLine : public QWidget {
     Q_OBJECT
 
 public:

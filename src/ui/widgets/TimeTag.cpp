@@ -82,8 +82,8 @@ void TimeTag::paintEvent(QPaintEvent *)
         x = symbol.width() + timeTagSpacing;
     }
     painter.setPen(colour);
-    TabularDigits::draw(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        m_content.text, font());
+    TabularDigits::draw(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_content.text,
+                        font());
 }
 
 } // namespace tamb

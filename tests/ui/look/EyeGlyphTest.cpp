@@ -49,10 +49,14 @@ TEST(IconMoodTest, FollowsTheDecisionAndTheFirstBlockedRowWithADeadline)
     const Case cases[] = {
         {"nothingHolds", false, {}, Mood::resting},
         {"blockedButNotHolding", false, {row(ProgramState::blocked, later)}, Mood::resting},
-        {"blockedWithDeadline", true, {row(ProgramState::working, later), row(ProgramState::blocked, later)},
+        {"blockedWithDeadline",
+         true,
+         {row(ProgramState::working, later), row(ProgramState::blocked, later)},
          Mood::attention},
-        {"blockedWithoutDeadline", true,
-         {row(ProgramState::blocked, std::nullopt), row(ProgramState::working, later)}, Mood::awake},
+        {"blockedWithoutDeadline",
+         true,
+         {row(ProgramState::blocked, std::nullopt), row(ProgramState::working, later)},
+         Mood::awake},
         {"onlyTheManualHold", true, {manual}, Mood::awake},
         {"noRows", true, {}, Mood::awake},
         // Every service refused the hold: nothing keeps the computer awake, whatever the rows.

@@ -12,11 +12,24 @@ namespace tamb {
 namespace {
 
 // The names the interface's views draw.
-const char *const usedNames[] = {
-    "arrow.up.forward.app", "battery.75percent", "checkmark",     "chevron.left",       "diamond.fill",
-    "doc.on.doc",           "dot.radiowaves.left.and.right",      "ellipsis",           "exclamationmark.circle",
-    "eye",                  "gearshape",         "laptopcomputer", "moon.zzz",          "powerplug.portrait",
-    "terminal",             "thermometer.medium", "xmark",        "zzz"};
+const char *const usedNames[] = {"arrow.up.forward.app",
+                                 "battery.75percent",
+                                 "checkmark",
+                                 "chevron.left",
+                                 "diamond.fill",
+                                 "doc.on.doc",
+                                 "dot.radiowaves.left.and.right",
+                                 "ellipsis",
+                                 "exclamationmark.circle",
+                                 "eye",
+                                 "gearshape",
+                                 "laptopcomputer",
+                                 "moon.zzz",
+                                 "powerplug.portrait",
+                                 "terminal",
+                                 "thermometer.medium",
+                                 "xmark",
+                                 "zzz"};
 
 using test::inkedPixels;
 
@@ -37,8 +50,8 @@ TEST(SymbolsTest, EveryUsedNameDrawsInsideItsSize)
         QPainter painter(&canvas);
         Symbols::draw(painter, QRectF(0, 0, 60, 60), symbol, 20, QFont::Normal, Qt::white);
         painter.end();
-        const QImage inside = canvas.copy(QRectF(QPointF(30, 30) - QPointF(size.width(), size.height()) / 2, size)
-                                              .toAlignedRect());
+        const QImage inside =
+            canvas.copy(QRectF(QPointF(30, 30) - QPointF(size.width(), size.height()) / 2, size).toAlignedRect());
         EXPECT_GT(inkedPixels(canvas), 20) << name;
         EXPECT_EQ(inkedPixels(canvas), inkedPixels(inside)) << name;
     }

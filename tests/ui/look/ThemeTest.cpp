@@ -1,5 +1,5 @@
-#include "ui/Pixels.h"
 #include "ui/look/Theme.h"
+#include "ui/Pixels.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -21,9 +21,9 @@ struct ShortCase {
 
 TEST(ThemeTest, ShortDurationsCountSecondsMinutesThenHoursAndMinutes)
 {
-    const ShortCase cases[] = {{-5, "0s"},     {0, "0s"},       {59.9, "59s"},    {60, "1m"},
-                               {119, "1m"},    {3599, "59m"},   {3600, "1h00"},   {3660, "1h01"},
-                               {5400, "1h30"}, {90000, "25h00"}, {-0.5, "0s"},    {1e30, "2500000000000000h00"}};
+    const ShortCase cases[] = {{-5, "0s"},     {0, "0s"},        {59.9, "59s"},  {60, "1m"},
+                               {119, "1m"},    {3599, "59m"},    {3600, "1h00"}, {3660, "1h01"},
+                               {5400, "1h30"}, {90000, "25h00"}, {-0.5, "0s"},   {1e30, "2500000000000000h00"}};
     const Date from(1'700'000'000);
     for (const ShortCase &c : cases)
         EXPECT_EQ(Theme::duration(from, from + c.seconds).toStdString(), c.text) << c.seconds;
@@ -41,7 +41,7 @@ struct LongCase {
 
 TEST(ThemeTest, LongDurationsInMinutesAndHours)
 {
-    const LongCase cases[] = {{std::nullopt, "∞"}, {0, "0m"},       {59, "0m"},
+    const LongCase cases[] = {{std::nullopt, "∞"}, {0, "0m"},        {59, "0m"},
                               {15 * 60, "15m"},    {59 * 60, "59m"}, {3600, "1h"},
                               {90 * 60, "1h 30m"}, {8 * 3600, "8h"}, {24 * 3600 + 600, "24h 10m"},
                               {-120, "-2m"},       {-30, "0m"},      {3659, "1h"}};
@@ -52,8 +52,8 @@ TEST(ThemeTest, LongDurationsInMinutesAndHours)
 // Past a year nobody waits for the end: such a length reads as until stopped, however absurd.
 TEST(ThemeTest, LongDurationsPastTheHorizonReadUntilStopped)
 {
-    const LongCase cases[] = {{364 * 86400.0, "8736h"}, {366 * 86400.0, "∞"}, {1e300 * 60, "∞"},
-                              {2501999792983.0 * 3600, "∞"}};
+    const LongCase cases[] = {
+        {364 * 86400.0, "8736h"}, {366 * 86400.0, "∞"}, {1e300 * 60, "∞"}, {2501999792983.0 * 3600, "∞"}};
     for (const LongCase &c : cases)
         EXPECT_EQ(Theme::longDuration(c.seconds).toStdString(), c.text) << *c.seconds;
     const Date now(1'700'000'000);

@@ -80,8 +80,8 @@ TEST_F(ActiveHoldStripTest, BarEmptiesAsTheHoldRunsOut)
     strip.resize(270, strip.sizeHint().height());
     const QImage image = test::render(strip);
     const int bar = image.height() - 1;
-    EXPECT_GT(image.pixelColor(1, bar).alpha(), 100);  // 3 px of fill
-    EXPECT_LT(image.pixelColor(10, bar).alpha(), 40);  // the track beyond it
+    EXPECT_GT(image.pixelColor(1, bar).alpha(), 100); // 3 px of fill
+    EXPECT_LT(image.pixelColor(10, bar).alpha(), 40); // the track beyond it
     EXPECT_GT(image.pixelColor(10, bar).alpha(), 0);
     EXPECT_EQ(image.pixelColor(10, bar - 3).alpha(), 0); // the 7 px gap above the bar
 }

@@ -1,7 +1,7 @@
 // The detail page's facts, holding texts and the summary "Copy" puts on the clipboard.
 
-#include "app/TimeText.h"
 #include "ui/panel/AgentDetailTexts.h"
+#include "app/TimeText.h"
 #include "ui/panel/AgentRows.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,7 @@ TEST(HoldingText, FirstThatApplies)
         {"until stopped", manualRow(Date::distantFuture()), "Until you stop it"},
         {"working itself", working, "While working, at most until " + hour},
         {"its subagents working", subagents, "While subagents are working, at most until " + hour},
-        {"finished, holding a while",
-         finished,
-         "Until " + TimeText::shortTime(testNow + 5400) + ", 1h30 from now"},
+        {"finished, holding a while", finished, "Until " + TimeText::shortTime(testNow + 5400) + ", 1h30 from now"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(holdingText(c.row, testNow), c.expected) << c.name;
@@ -124,7 +122,8 @@ TEST(CopyText, LinesOfTheSummary)
     AgentRow empty = agentRow("b", ProgramState::done);
     empty.message = "";
     empty.reason = "done";
-    EXPECT_EQ(copyText(empty, testNow), "b: Done\n\nholding: No (done)\nremote: Remote control off\nsource: Vek \u00b7 OSC 7501");
+    EXPECT_EQ(copyText(empty, testNow),
+              "b: Done\n\nholding: No (done)\nremote: Remote control off\nsource: Vek \u00b7 OSC 7501");
 }
 
 TEST(LetItSleepTooltip, SpeaksOfTheComputer)

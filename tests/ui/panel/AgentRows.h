@@ -39,8 +39,8 @@ inline AgentRow manualRow(Date until)
     return row;
 }
 
-inline AgentRow::Child child(const std::string &title, ProgramState state, std::optional<int64_t> progress = std::nullopt,
-                             bool holds = false)
+inline AgentRow::Child child(const std::string &title, ProgramState state,
+                             std::optional<int64_t> progress = std::nullopt, bool holds = false)
 {
     AgentRow::Child c;
     c.id = title;

@@ -164,4 +164,3 @@ TEST_F(FooterViewTest, QuitEndsTheEventLoopCleanly)
 
 } // namespace
 } // namespace tamb
-

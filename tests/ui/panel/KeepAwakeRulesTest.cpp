@@ -89,7 +89,8 @@ const StripCase fractionCases[] = {
     {"halfway", now - hour, now + hour, 0.5},
     {"endedIsEmpty", now - hour, now, 0},
     {"pastEndNeverNegative", now - 2 * hour, now - hour, 0},
-    {"notANumberIsEmpty", Date(-std::numeric_limits<double>::infinity()), Date(std::numeric_limits<double>::infinity()), 0},
+    {"notANumberIsEmpty", Date(-std::numeric_limits<double>::infinity()), Date(std::numeric_limits<double>::infinity()),
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fractions, HoldFractionTest, testing::ValuesIn(fractionCases),

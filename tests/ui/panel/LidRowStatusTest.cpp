@@ -28,26 +28,24 @@ TEST_P(LidRowStatusTest, FirstMatchingRowWins)
 }
 
 const LidCase lidCases[] = {
-    {"notInstalledWhateverTheVerdict", false, LidVerdict::armed(), true, true,
-     "One-time setup; asks for your password", LidTone::quiet},
+    {"notInstalledWhateverTheVerdict", false, LidVerdict::armed(), true, true, "One-time setup; asks for your password",
+     LidTone::quiet},
     {"notInstalledLowBattery", false, LidVerdict::disarmed(Reason::lowBattery), false, false,
      "One-time setup; asks for your password", LidTone::quiet},
-    {"off", true, LidVerdict::disarmed(Reason::off), false, false,
-     "Off; with no display on, the computer sleeps", LidTone::quiet},
-    {"nothingToHold", true, LidVerdict::disarmed(Reason::nothingToHold), true, false,
-     "Ready when an agent is working", LidTone::quiet},
-    {"tooWarm", true, LidVerdict::disarmed(Reason::tooWarm), false, false,
-     "Paused while the computer is hot", LidTone::caution},
-    {"lowBattery", true, LidVerdict::disarmed(Reason::lowBattery), false, false,
-     "Paused: battery below 25%", LidTone::caution},
+    {"off", true, LidVerdict::disarmed(Reason::off), false, false, "Off; with no display on, the computer sleeps",
+     LidTone::quiet},
+    {"nothingToHold", true, LidVerdict::disarmed(Reason::nothingToHold), true, false, "Ready when an agent is working",
+     LidTone::quiet},
+    {"tooWarm", true, LidVerdict::disarmed(Reason::tooWarm), false, false, "Paused while the computer is hot",
+     LidTone::caution},
+    {"lowBattery", true, LidVerdict::disarmed(Reason::lowBattery), false, false, "Paused: battery below 25%",
+     LidTone::caution},
     {"batteryNotRemote", true, LidVerdict::disarmed(Reason::batteryNotRemote), false, false,
      "On battery: only while you're away", LidTone::quiet},
-    {"armedLidOpen", true, LidVerdict::armed(), false, true,
-     "Close it anytime; agents keep running", LidTone::active},
-    {"armedClosedWithDisplay", true, LidVerdict::armed(), true, true,
-     "Closed; awake even if the display goes off", LidTone::active},
-    {"armedClosedAlone", true, LidVerdict::armed(), true, false,
-     "Closed; awake for your agents", LidTone::active},
+    {"armedLidOpen", true, LidVerdict::armed(), false, true, "Close it anytime; agents keep running", LidTone::active},
+    {"armedClosedWithDisplay", true, LidVerdict::armed(), true, true, "Closed; awake even if the display goes off",
+     LidTone::active},
+    {"armedClosedAlone", true, LidVerdict::armed(), true, false, "Closed; awake for your agents", LidTone::active},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LidRowStatusTest, testing::ValuesIn(lidCases),
@@ -55,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LidRowStatusTest, testing::ValuesIn(lidCases),
 
 TEST(LidRowHelpTest, SpeaksOfThisSystem)
 {
-    EXPECT_EQ(lidRowHelp(), "With the lid closed and no display on, the system sleeps right away. This keeps the "
-                            "computer awake while agents need it, then lets it sleep. More in Settings.");
+    EXPECT_EQ(lidRowHelp(),
+              "With the lid closed and no display on, the system sleeps right away. This keeps the "
+              "computer awake while agents need it, then lets it sleep. More in Settings.");
 }
 
 } // namespace

@@ -23,7 +23,8 @@ protected:
     // The fake administrator prompt: succeeds by writing the rule, or is dismissed.
     void promptWritesTheRule()
     {
-        rig.tools.addScript("pkexec", "mkdir -p '" + rig.path("sudoers.d") + "' && echo rule > '" + rig.sudoersPath() + "'");
+        rig.tools.addScript("pkexec",
+                            "mkdir -p '" + rig.path("sudoers.d") + "' && echo rule > '" + rig.sudoersPath() + "'");
     }
 };
 

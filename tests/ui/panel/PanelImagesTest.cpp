@@ -179,14 +179,9 @@ TEST(Snapshot, FileNamesNextToTheOutputPath)
 }
 
 // Sets an environment variable for one scope.
-class ScopedEnvironment
-{
+class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name)
-    {
-        qputenv(name, value);
-    }
+    ScopedEnvironment(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
     ~ScopedEnvironment() { qunsetenv(m_name); }
 
 private:

@@ -2,6 +2,7 @@
 // reading order and round at the ends; Return and Space work each one; the focus shows as a ring
 // that stands out from the dark panel.
 
+#include "ui/Pixels.h"
 #include "ui/look/Theme.h"
 #include "ui/panel/AgentDetailPage.h"
 #include "ui/panel/AgentList.h"
@@ -13,7 +14,6 @@
 #include "ui/panel/PanelRig.h"
 #include "ui/panel/PanelView.h"
 #include "ui/panel/StepSlider.h"
-#include "ui/Pixels.h"
 #include "ui/widgets/FocusRing.h"
 #include "ui/widgets/FooterButton.h"
 #include "ui/widgets/InkSwitch.h"
@@ -91,15 +91,17 @@ TEST(PanelKeyboard, TabReachesEveryControlInReadingOrderAndGoesRound)
     ASSERT_EQ(rows.size(), 2u);
     FooterView *footer = panel.footer();
     QWidget *lidControl = panel.lidRow()->setupButton();
-    const std::vector<QWidget *> expected = {rows[0], rows[1], lidControl, footer->keepAwakeButton(),
-                                             footer->settingsButton(), footer->menuButton(), rows[0]};
+    const std::vector<QWidget *> expected = {
+        rows[0], rows[1], lidControl, footer->keepAwakeButton(), footer->settingsButton(), footer->menuButton(),
+        rows[0]};
     EXPECT_EQ(walk.tabRound(), expected);
 
     // Shift+Tab goes the other way round.
     panel.window()->focusWidget()->clearFocus();
     panel.setFocus();
-    const std::vector<QWidget *> back = {footer->menuButton(), footer->settingsButton(), footer->keepAwakeButton(),
-                                         lidControl, rows[1], rows[0], footer->menuButton()};
+    const std::vector<QWidget *> back = {
+        footer->menuButton(), footer->settingsButton(), footer->keepAwakeButton(), lidControl, rows[1], rows[0],
+        footer->menuButton()};
     EXPECT_EQ(walk.tabRound(Qt::ShiftModifier), back);
 }
 
@@ -233,8 +235,8 @@ TEST(PanelKeyboard, TheFocusShowsAsARingThatStandsOutFromThePanel)
     ASSERT_TRUE(panel.focusRing().isVisible());
     EXPECT_EQ(panel.focusRing().target(), row);
     const QRect around(row->mapTo(&panel, QPoint(0, 0)), row->size());
-    EXPECT_EQ(panel.focusRing().geometry(), around.adjusted(-FocusRing::margin, -FocusRing::margin,
-                                                            FocusRing::margin, FocusRing::margin));
+    EXPECT_EQ(panel.focusRing().geometry(),
+              around.adjusted(-FocusRing::margin, -FocusRing::margin, FocusRing::margin, FocusRing::margin));
 
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
     // Over the window's own dark fill, as the panel shows.
@@ -244,7 +246,8 @@ TEST(PanelKeyboard, TheFocusShowsAsARingThatStandsOutFromThePanel)
     const QColor ring = image.pixelColor(top);
     const QColor panelColour = image.pixelColor(top.x(), around.top() - FocusRing::margin - 2);
     const QColor litRow = image.pixelColor(around.center().x(), around.top() + 2);
-    EXPECT_GE(test::contrast(ring, panelColour), 3.0) << ring.name().toStdString() << " on " << panelColour.name().toStdString();
+    EXPECT_GE(test::contrast(ring, panelColour), 3.0)
+        << ring.name().toStdString() << " on " << panelColour.name().toStdString();
     EXPECT_GE(test::contrast(ring, litRow), 3.0) << ring.name().toStdString() << " on " << litRow.name().toStdString();
     image.save(test::uiImagePath(QStringLiteral("panel-keyboard-focus")));
 

@@ -24,8 +24,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWindow>
 
@@ -43,8 +43,8 @@ void expectNothingSqueezed(QWidget *page)
 {
     ASSERT_NE(page, nullptr);
     const auto natural = [](const QWidget *widget) {
-        const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
-                                                       : widget->sizeHint().height();
+        const int wanted =
+            widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
         return std::min(wanted, widget->maximumHeight());
     };
     EXPECT_GE(page->height(), natural(page));
@@ -72,8 +72,8 @@ TEST(PanelLayout, EveryContentChangeRefitsThePanelAtOnce)
          [](PanelRig &, AgentDetailPage &page) { page.setShowOutcome(VekMonitor::ShowOutcome::needsRemoteControl); }},
         {"a fact wrapping over many lines",
          [&](PanelRig &rig, AgentDetailPage &) {
-             rig.report("B1", "", ProgramState::blocked, "api", "Run it?", longKind.substr(0, 40) + " "
-                        + longKind + " " + longKind);
+             rig.report("B1", "", ProgramState::blocked, "api", "Run it?",
+                        longKind.substr(0, 40) + " " + longKind + " " + longKind);
          }},
         {"emoji sequences",
          [](PanelRig &rig, AgentDetailPage &) {
@@ -216,13 +216,14 @@ TEST(PanelLayout, ARowLitOnTheWayBackGoesDarkWhenThePointerMovesOn)
         QTest::mouseMove(window, window->mapFromGlobal(global));
     };
     const Case cases[] = {
-        {"toTheLidRow", [&](PanelView &panel) {
-             moveTo(panel, panel.lidRow()->mapToGlobal(panel.lidRow()->rect().center()));
-         }},
-        {"outOfThePanel", [&](PanelView &panel) {
+        {"toTheLidRow",
+         [&](PanelView &panel) { moveTo(panel, panel.lidRow()->mapToGlobal(panel.lidRow()->rect().center())); }},
+        {"outOfThePanel",
+         [&](PanelView &panel) {
              moveTo(panel, panel.mapToGlobal(QPoint(PanelView::width + 40, panel.height() / 2)));
          }},
-        {"offItsWindow", [](PanelView &panel) {
+        {"offItsWindow",
+         [](PanelView &panel) {
              QEvent leave(QEvent::Leave);
              QCoreApplication::sendEvent(panel.window()->windowHandle(), &leave);
          }},

@@ -27,7 +27,8 @@ struct PanelRig {
     explicit PanelRig(bool withVek = false)
     {
         if (withVek) {
-            QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"), QString::fromStdString(rig.path("no-such-vek")));
+            QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                        QString::fromStdString(rig.path("no-such-vek")));
             writeFile(rig.path("watch.lines"), "{\"type\":\"tamb_ready\"}\n");
         }
         rig.controller->start();
@@ -37,7 +38,10 @@ struct PanelRig {
     Controller &controller() { return *rig.controller; }
 
     // Waits for the stand-in's watcher to be ready.
-    bool connected() { return waitFor([this] { return controller().vekConnected(); }, std::chrono::seconds(30)); }
+    bool connected()
+    {
+        return waitFor([this] { return controller().vekConnected(); }, std::chrono::seconds(30));
+    }
 
     // One record of a companion block; an empty record id is the block's own record.
     void report(const std::string &block, const std::string &record, ProgramState state,
@@ -59,8 +63,9 @@ struct PanelRig {
     void claudeSession(int32_t pid, const std::string &status, const std::string &name)
     {
         rig.liveness->alive.insert(pid);
-        rig.writeSession(std::to_string(pid) + ".json", "{\"pid\": " + std::to_string(pid) + ", \"status\": \"" + status
-                                                            + "\", \"name\": \"" + name + "\", \"cwd\": \"/src/x\"}");
+        rig.writeSession(std::to_string(pid) + ".json",
+                         "{\"pid\": " + std::to_string(pid) + ", \"status\": \"" + status + "\", \"name\": \"" + name
+                             + "\", \"cwd\": \"/src/x\"}");
         rig.sessionsChanged();
     }
 

@@ -1,8 +1,8 @@
 // The header's subtitle and glyphs and the agent list's texts, as tables of cases.
 
+#include "ui/panel/PanelTexts.h"
 #include "app/TimeText.h"
 #include "ui/panel/AgentRows.h"
-#include "ui/panel/PanelTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,9 @@ TEST(HeaderSubtitle, FirstRuleThatAppliesGivesTheText)
     const std::vector<SubtitleCase> cases = {
         {"nothing at all", {}, {}, "Sleep works as usual"},
         {"one blocked with its kind in lower case",
-         {withKind(agentRow("api", ProgramState::blocked, 1800), "Approval")}, {}, "api: needs approval"},
+         {withKind(agentRow("api", ProgramState::blocked, 1800), "Approval")},
+         {},
+         "api: needs approval"},
         {"blocked without a kind", {agentRow("api", ProgramState::blocked, 1800)}, {}, "api: needs you"},
         {"two blocked and one working: the first blocked and +1",
          {agentRow("a", ProgramState::working, 600), agentRow("b", ProgramState::blocked, 1800),
@@ -52,23 +54,36 @@ TEST(HeaderSubtitle, FirstRuleThatAppliesGivesTheText)
           agentRow("c", ProgramState::blocked, 60)},
          {},
          "a: needs you +2"},
-        {"blocked without a deadline does not count", {agentRow("a", ProgramState::blocked)}, {}, "Sleep works as usual"},
+        {"blocked without a deadline does not count",
+         {agentRow("a", ProgramState::blocked)},
+         {},
+         "Sleep works as usual"},
         {"one working", {agentRow("a", ProgramState::working, 600)}, {}, "1 agent working"},
         {"a subagent working counts for its row",
-         {withChildren(agentRow("a", ProgramState::done, 300), {child("t", ProgramState::working, std::nullopt, true)})},
+         {withChildren(agentRow("a", ProgramState::done, 300),
+                       {child("t", ProgramState::working, std::nullopt, true)})},
          {},
          "1 agent working"},
-        {"two working", {agentRow("a", ProgramState::working, 600), agentRow("b", ProgramState::working, 60)}, {},
+        {"two working",
+         {agentRow("a", ProgramState::working, 600), agentRow("b", ProgramState::working, 60)},
+         {},
          "2 agents working"},
         {"finished agents: the latest deadline",
-         {agentRow("a", ProgramState::done, 60), agentRow("b", ProgramState::error, 5400)}, {},
+         {agentRow("a", ProgramState::done, 60), agentRow("b", ProgramState::error, 5400)},
+         {},
          "Sleep allowed after " + laterText},
         {"manual hold alone", {manualRow(testNow + 600)}, {true, false}, "Kept awake by you"},
         {"a running manual hold comes before the latest deadline",
-         {manualRow(testNow + 7200), agentRow("a", ProgramState::done, 300)}, {true, false}, "Kept awake by you"},
+         {manualRow(testNow + 7200), agentRow("a", ProgramState::done, 300)},
+         {true, false},
+         "Kept awake by you"},
         {"blocked still wins over a manual hold",
-         {manualRow(testNow + 7200), agentRow("a", ProgramState::blocked, 300)}, {true, false}, "a: needs you"},
-        {"manual hold wins over a system that never sleeps", {manualRow(Date::distantFuture())}, {true, true},
+         {manualRow(testNow + 7200), agentRow("a", ProgramState::blocked, 300)},
+         {true, false},
+         "a: needs you"},
+        {"manual hold wins over a system that never sleeps",
+         {manualRow(Date::distantFuture())},
+         {true, true},
          "Kept awake by you"},
         {"never sleeping", {}, {false, true}, "Not holding; the system is set never to sleep"},
         {"a deadline in the distant future falls through",
@@ -104,7 +119,8 @@ TEST(HeaderSubtitle, DeadlinePastTheHorizonFallsThrough)
 {
     const std::vector<AgentRow> withinTheYear = {agentRow("a", ProgramState::done, 5400)};
     const std::vector<AgentRow> pastIt = {agentRow("a", ProgramState::done, 400.0 * 24 * 3600)};
-    EXPECT_EQ(headerSubtitle(listedAgents(withinTheYear), {}, testNow), "Sleep allowed after " + TimeText::shortTime(testNow + 5400));
+    EXPECT_EQ(headerSubtitle(listedAgents(withinTheYear), {}, testNow),
+              "Sleep allowed after " + TimeText::shortTime(testNow + 5400));
     EXPECT_EQ(headerSubtitle(listedAgents(pastIt), {}, testNow), "Sleep works as usual");
 }
 
@@ -134,15 +150,35 @@ TEST(SystemGlyphs, HeatPowerAndCompanion)
     const SystemGlyph notConnected{"terminal", "", false, "Vek not connected", Tint::secondary, 0.35};
     const std::vector<Case> cases = {
         {"nominal on mains", ThermalLevel::nominal, true, std::nullopt, true, {plug, connected}},
-        {"fair is amber and warm", ThermalLevel::fair, true, std::nullopt, false,
+        {"fair is amber and warm",
+         ThermalLevel::fair,
+         true,
+         std::nullopt,
+         false,
          {{"thermometer.medium", "", false, "Running warm", Tint::amber, 1.0}, plug, notConnected}},
-        {"serious is red and hot", ThermalLevel::serious, true, std::nullopt, true,
+        {"serious is red and hot",
+         ThermalLevel::serious,
+         true,
+         std::nullopt,
+         true,
          {{"thermometer.medium", "", false, "Running hot", Tint::red, 1.0}, plug, connected}},
-        {"critical is red and hot", ThermalLevel::critical, true, std::nullopt, true,
+        {"critical is red and hot",
+         ThermalLevel::critical,
+         true,
+         std::nullopt,
+         true,
          {{"thermometer.medium", "", false, "Running hot", Tint::red, 1.0}, plug, connected}},
-        {"battery with a percentage", ThermalLevel::nominal, false, 42, true,
+        {"battery with a percentage",
+         ThermalLevel::nominal,
+         false,
+         42,
+         true,
          {{"battery.75percent", "42%", true, "On battery", Tint::secondary, 1.0}, connected}},
-        {"battery without a percentage: an empty text", ThermalLevel::nominal, false, std::nullopt, false,
+        {"battery without a percentage: an empty text",
+         ThermalLevel::nominal,
+         false,
+         std::nullopt,
+         false,
          {{"battery.75percent", "", true, "On battery", Tint::secondary, 1.0}, notConnected}},
     };
     for (const Case &c : cases)

@@ -1,6 +1,7 @@
 // The panel on a controller with fakes: what it shows follows the controller, rows open their
 // page and come back, and the page's actions reach the controller.
 
+#include "ui/panel/PanelView.h"
 #include "fakes/FakeUrlOpener.h"
 #include "support/WaitFor.h"
 #include "ui/look/Theme.h"
@@ -13,7 +14,6 @@
 #include "ui/panel/KeepAwakeDrawer.h"
 #include "ui/panel/PageSlide.h"
 #include "ui/panel/PanelRig.h"
-#include "ui/panel/PanelView.h"
 #include "ui/panel/SystemGlyphs.h"
 #include "ui/widgets/EyeGlyphView.h"
 #include "ui/widgets/FooterButton.h"
@@ -316,7 +316,8 @@ TEST(AgentDetailPage, LetItSleepDismissesTheAgentAndKeepsThePage)
     AgentDetailPage *page = panel->detailPage();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->link("Let it sleep"), nullptr);
-    EXPECT_EQ(page->link("Let it sleep")->toolTip(), "Stop this agent holding the computer awake until its state changes");
+    EXPECT_EQ(page->link("Let it sleep")->toolTip(),
+              "Stop this agent holding the computer awake until its state changes");
 
     click(page->link("Let it sleep"));
     QCoreApplication::processEvents();

@@ -82,7 +82,9 @@ const PickerCase pickerCases[] = {
     {"negativeTruncatesTowardZero", -150, -2, {"-2m", "30m", "1h", "2h", "4h", "8h", "12h"}},
     // Past a year nobody waits for the end: until stopped.
     {"hugeClampedToWhatSecondsCanCarry", 1e300, maxMinutes, {"30m", "1h", "2h", "4h", "8h", "12h", "∞"}},
-    {"hugeNegative", -1e300, minMinutes,
+    {"hugeNegative",
+     -1e300,
+     minMinutes,
      {"-" + std::to_string(-minMinutes) + "m", "30m", "1h", "2h", "4h", "8h", "12h"}},
     {"justPastTheLimit", double(maxMinutes) * 60 * 4, maxMinutes, {"30m", "1h", "2h", "4h", "8h", "12h", "∞"}},
 };

@@ -363,9 +363,7 @@ TEST(HoldTable, TheMenuIsDarkLikeTheWindow)
     working->hidePopup();
 }
 
-class HoldTableWidths : public testing::TestWithParam<bool>
-{
-};
+class HoldTableWidths : public testing::TestWithParam<bool> {};
 
 // In the settings window (scrolling) and in the full-height preview.
 TEST_P(HoldTableWidths, PickersAlwaysHaveTheirNaturalWidth)
@@ -397,9 +395,9 @@ TEST_P(HoldTableWidths, PickersAlwaysHaveTheirNaturalWidth)
     natural("at first");
 
     PolicyConfig config = PolicyConfig::defaults();
-    config.ac.workingCap = 90 * 60;                   // "1h 30m" among the entries
-    config.battery.blocked = (8760.0 * 60 - 1) * 60;  // a minute short of a year
-    config.ac.remote = 1e7 * 60;                      // beyond a year
+    config.ac.workingCap = 90 * 60;                  // "1h 30m" among the entries
+    config.battery.blocked = (8760.0 * 60 - 1) * 60; // a minute short of a year
+    config.ac.remote = 1e7 * 60;                     // beyond a year
     config.battery.remote = -1e300;
     s.writeTimeouts(config);
     natural("with long entries");

@@ -58,8 +58,8 @@ struct SettingsRig {
     // succeeds leaves the rule where the guard looks for it.
     void promptRunsTheScript()
     {
-        rig.tools.addScript("pkexec", "mkdir -p '" + rig.path("sudoers.d") + "'; echo rule > '" +
-                                          rig.sudoersPath() + "'; exit 0");
+        rig.tools.addScript(
+            "pkexec", "mkdir -p '" + rig.path("sudoers.d") + "'; echo rule > '" + rig.sudoersPath() + "'; exit 0");
     }
 };
 

@@ -11,7 +11,8 @@ TEST(SettingsRules, RestoreDefaultsOnlyWhileSomethingDiffers)
     // Each of the eight durations on its own, by a fraction of a minute the table shows as the
     // same whole minutes.
     for (Timeouts PolicyConfig::*side : {&PolicyConfig::ac, &PolicyConfig::battery}) {
-        for (Duration Timeouts::*field : {&Timeouts::workingCap, &Timeouts::blocked, &Timeouts::finished, &Timeouts::remote}) {
+        for (Duration Timeouts::*field :
+             {&Timeouts::workingCap, &Timeouts::blocked, &Timeouts::finished, &Timeouts::remote}) {
             PolicyConfig config = PolicyConfig::defaults();
             config.*side.*field += 0.5;
             EXPECT_TRUE(canRestoreDefaults(config));
@@ -54,7 +55,8 @@ TEST_P(InlineCode, SplitsCodeSpansWithoutTheirBackticks)
 
 const RunsCase runsCases[] = {
     {"plain", "Saved to config.json.", {{"Saved to config.json.", false}}},
-    {"oneSpan", "allows only `pmset disablesleep`.",
+    {"oneSpan",
+     "allows only `pmset disablesleep`.",
      {{"allows only ", false}, {"pmset disablesleep", true}, {".", false}}},
     {"spanAtBothEnds", "`a` and `b`", {{"a", true}, {" and ", false}, {"b", true}}},
     {"unmatchedBacktickStays", "it's a ` alone", {{"it's a ` alone", false}}},

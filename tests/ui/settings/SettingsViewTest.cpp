@@ -118,13 +118,13 @@ TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
                 press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
                 const std::size_t at = backwards ? (chain.size() - step) % chain.size() : step % chain.size();
                 QWidget *focused = QApplication::focusWidget();
-                ASSERT_EQ(focused, chain[at]) << state << " step " << step << (backwards ? " back" : "")
-                                              << " on " << (focused ? focused->metaObject()->className() : "none");
+                ASSERT_EQ(focused, chain[at]) << state << " step " << step << (backwards ? " back" : "") << " on "
+                                              << (focused ? focused->metaObject()->className() : "none");
                 // The keyboard's place shows: the style's ring on a standard control, ours on the others.
                 if (qobject_cast<LinkButton *>(focused) || qobject_cast<InkSwitch *>(focused)) {
                     EXPECT_EQ(ring->target(), focused) << state << " step " << step;
-                    EXPECT_TRUE(ring->geometry().contains(QRect(focused->mapTo(ring->parentWidget(), QPoint()),
-                                                               focused->size())));
+                    EXPECT_TRUE(ring->geometry().contains(
+                        QRect(focused->mapTo(ring->parentWidget(), QPoint()), focused->size())));
                 } else {
                     EXPECT_EQ(ring->target(), nullptr) << state << " step " << step;
                 }
@@ -152,8 +152,9 @@ TEST(SettingsView, TabAndShiftTabReachEveryControlInReadingOrder)
     config.ac.blocked = 3600;
     s.writeTimeouts(config);
     chain = pickers;
-    chain.insert(chain.end(), {view->openButton(), view->restoreDefaultsButton(), view->lidSwitch(),
-                               view->removeButton(), view->launchAtLoginSwitch()});
+    chain.insert(chain.end(),
+                 {view->openButton(), view->restoreDefaultsButton(), view->lidSwitch(), view->removeButton(),
+                  view->launchAtLoginSwitch()});
     walk(chain, "after setup");
 }
 
@@ -228,9 +229,9 @@ TEST(SettingsView, TheKeyboardsPlaceStandsOutThreeToOne)
     view->activateWindow();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == view.get(); }));
     const QColor ground = Theme::panelBackground();
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             view->findChild<HoldTable *>()->picker("Working", true), view->openButton(),
-             view->restoreDefaultsButton(), view->setUpButton(), view->launchAtLoginSwitch()}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{view->findChild<HoldTable *>()->picker("Working", true),
+                                                             view->openButton(), view->restoreDefaultsButton(),
+                                                             view->setUpButton(), view->launchAtLoginSwitch()}) {
         const QString name = control->accessibleName() + control->metaObject()->className();
         // What the focus adds around the control, 4 px beyond it on every side.
         const QRect around = QRect(control->mapTo(view.get(), QPoint()), control->size()).adjusted(-4, -4, 4, 4);
@@ -307,9 +308,12 @@ TEST(SettingsView, RemovalReturnsToTheFirstState)
 
 TEST(SettingsView, FootnoteShowsCodeWithoutBackticks)
 {
-    const QString text = QStringLiteral("Setup adds one admin rule that allows only `pmset disablesleep`, and asks for your password.");
+    const QString text =
+        QStringLiteral("Setup adds one admin rule that allows only `pmset disablesleep`, and asks for your password.");
     Footnote footnote(text);
-    EXPECT_EQ(footnote.text(), QStringLiteral("Setup adds one admin rule that allows only pmset disablesleep, and asks for your password."));
+    EXPECT_EQ(
+        footnote.text(),
+        QStringLiteral("Setup adds one admin rule that allows only pmset disablesleep, and asks for your password."));
     EXPECT_EQ(footnote.codeRuns(), QStringList{QStringLiteral("pmset disablesleep")});
 
     Paragraph paragraph(text);
@@ -319,7 +323,8 @@ TEST(SettingsView, FootnoteShowsCodeWithoutBackticks)
 
 TEST(SettingsView, LongTextsWrapInFull)
 {
-    Paragraph paragraph(QStringLiteral("With the lid closed and no display on, the system sleeps right away, even mid-task."));
+    Paragraph paragraph(
+        QStringLiteral("With the lid closed and no display on, the system sleeps right away, even mid-task."));
     const int oneLine = paragraph.heightForWidth(10000);
     EXPECT_GT(paragraph.heightForWidth(120), 3 * oneLine);
 }
@@ -654,8 +659,7 @@ TEST(AppWindow, ANewWindowOpensCentredOnTheScreenTheUserIsAtAndFitsItsWorkArea)
 
 // A content that scrolls and wants more height than any screen has, like the settings on a small
 // laptop screen.
-class TallScrollingContent : public QScrollArea
-{
+class TallScrollingContent : public QScrollArea {
 public:
     TallScrollingContent()
     {

@@ -21,8 +21,9 @@ TEST(PlatformChoice, X11UnderWaylandOnlyWhereXWaylandRunsAndNobodyChose)
 {
     EXPECT_EQ(preferredPlatform(environment({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}})), "xcb");
     // An empty choice is no choice.
-    EXPECT_EQ(preferredPlatform(environment({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", ""}})),
-              "xcb");
+    EXPECT_EQ(
+        preferredPlatform(environment({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", ""}})),
+        "xcb");
     EXPECT_EQ(preferredPlatform(
                   environment({{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "wayland"}})),
               std::nullopt);

@@ -1,8 +1,8 @@
 // The panel's content holder: one report per real change of the content's size, and replaced
 // contents that never outlive the holder.
 
-#include "support/WaitFor.h"
 #include "ui/tray/SizeReportingHost.h"
+#include "support/WaitFor.h"
 
 #include <QLabel>
 #include <QPointer>

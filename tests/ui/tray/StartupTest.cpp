@@ -22,8 +22,7 @@ namespace {
 
 constexpr auto patience = std::chrono::seconds(60);
 
-class Tamb
-{
+class Tamb {
 public:
     explicit Tamb(const QList<QPair<QString, QString>> &extra = {})
     {
@@ -33,10 +32,12 @@ public:
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // chosen by tamb: DISPLAY is set
         QDir().mkpath(m_home.filePath(QStringLiteral("run")));
-        QFile::setPermissions(m_home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
         // No system services: the engine does without them, and nothing here needs them.
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("no-bus")));
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("no-bus")));
         environment.insert(QStringLiteral("TAMB_VEK"), m_home.filePath(QStringLiteral("no-vek")));
         // The lock every tamb of the account takes: one per test, not the machine's.
         environment.insert(QStringLiteral("TAMB_TEST_ACCOUNT_HOME"), m_home.path());
@@ -114,7 +115,8 @@ TEST(Startup, AnEmptyPanelCycleSwitchRunsTheCycle)
     ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
     const char *steps[] = {"open", "detail", "back", "close", "reopen"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("panel %1: (").arg(QLatin1String(steps[i])))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("panel %1: (").arg(QLatin1String(steps[i]))))
+            << lines[i].toStdString();
         EXPECT_TRUE(lines[i].contains(QStringLiteral(", 340.0, "))) << lines[i].toStdString();
         EXPECT_TRUE(lines[i].endsWith(i == 3 ? QStringLiteral(" open=false") : QStringLiteral(" open=true")))
             << lines[i].toStdString();

@@ -1,13 +1,13 @@
 // The status item without a tray (the offscreen platform has none): the icon's mood tracking, its
 // labels, the panel's state across openings, and the panel cycle on a scheduler the test drives.
 
+#include "ui/tray/StatusItemController.h"
 #include "app/Scheduler.h"
 #include "fakes/FakeDesktopPorts.h"
 #include "fakes/FakeExecutables.h"
 #include "ui/panel/PanelRig.h"
 #include "ui/tools/PanelCycle.h"
 #include "ui/tray/PanelPlacement.h"
-#include "ui/tray/StatusItemController.h"
 #include "ui/tray/TambPanel.h"
 
 #include <QLabel>
@@ -172,8 +172,7 @@ TEST(StatusItemPanel, EveryOpeningStartsOnTheListWithTheDrawerClosedAndAFreshCon
 }
 
 // Runs scheduled work in the order of its due times on a clock the test advances.
-class SteppedScheduler : public Scheduler
-{
+class SteppedScheduler : public Scheduler {
 public:
     void schedule(Duration delay, std::function<void()> action) override
     {

@@ -2,9 +2,9 @@
 
 #include "support/WaitFor.h"
 
-#include <QDBusConnection>
 #include <QApplication>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -91,10 +91,9 @@ QDBusConnection tester()
 // The services that registered an item with the watcher, oldest first.
 QStringList registeredItems()
 {
-    QDBusMessage calls = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                        QStringLiteral("/StatusNotifierWatcher"),
-                                                        QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                        QStringLiteral("GetMethodCalls"));
+    QDBusMessage calls = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
     calls << QStringLiteral("RegisterStatusNotifierItem");
     const QDBusMessage reply = tester().call(calls, QDBus::Block, 5000);
     QStringList items;
@@ -122,7 +121,6 @@ QStringList registeredItems()
     list.endArray();
     return items;
 }
-
 
 bool TrayDesktop::start()
 {

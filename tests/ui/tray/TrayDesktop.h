@@ -11,8 +11,7 @@ namespace tamb::test {
 // A desktop for the tray tests, started before the QApplication so that Qt connects to it: an
 // Xvfb screen, a private session bus, and (after the application exists) a StatusNotifierWatcher
 // stand-in from python-dbusmock. The process's environment points at them.
-class TrayDesktop
-{
+class TrayDesktop {
 public:
     static constexpr int screenWidth = 1280;
     static constexpr int screenHeight = 800;

@@ -7,8 +7,8 @@
 #include "app/ControllerRig.h"
 #include "fakes/FakeDesktopPorts.h"
 #include "support/WaitFor.h"
-#include "ui/panel/FooterView.h"
 #include "ui/look/Theme.h"
+#include "ui/panel/FooterView.h"
 #include "ui/panel/PanelView.h"
 #include "ui/settings/AppWindow.h"
 #include "ui/tray/StatusItemController.h"
@@ -16,8 +16,8 @@
 #include "ui/widgets/FooterButton.h"
 
 #include <QCursor>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
@@ -47,13 +47,9 @@ namespace {
 constexpr auto patience = std::chrono::seconds(30);
 
 // A panel content of a chosen height, painted so that it shows on the screenshots.
-class StandIn : public QWidget
-{
+class StandIn : public QWidget {
 public:
-    explicit StandIn(int height)
-    {
-        setFixedSize(340, height);
-    }
+    explicit StandIn(int height) { setFixedSize(340, height); }
     void grow(int height) { setFixedHeight(height); }
 
 protected:
@@ -68,8 +64,9 @@ protected:
 // What a tray host does on a click: Activate on the item, without waiting for the answer.
 void activate(const QString &item, QPoint at)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     call << at.x() << at.y();
     tester().send(call);
 }
@@ -82,8 +79,9 @@ bool logged(const Controller &controller, const std::string &text)
 
 int countLogged(const Controller &controller, const std::string &text)
 {
-    return static_cast<int>(std::count_if(controller.log().begin(), controller.log().end(),
-                                          [&](const std::string &line) { return line.find(text) != std::string::npos; }));
+    return static_cast<int>(
+        std::count_if(controller.log().begin(), controller.log().end(),
+                      [&](const std::string &line) { return line.find(text) != std::string::npos; }));
 }
 
 void saveScreen(const QString &name)
@@ -100,8 +98,7 @@ void pointAtTray(QPoint at)
     ASSERT_TRUE(waitFor([&] { return QCursor::pos() == at; }, patience));
 }
 
-class TrayTest : public ::testing::Test
-{
+class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -148,7 +145,8 @@ TEST_F(TrayTest, TheTraysActivateTogglesThePanelUnderTheIconAndEscapeClosesIt)
     EXPECT_TRUE(logged(*rig.controller, "panel: icon clicked, opening"));
     // The pointer's rectangle stands for the icon: 8 px around it. The panel hangs 6 px under it,
     // kept 8 px inside the screen's right edge.
-    ASSERT_TRUE(waitFor([&] { return item->panel().geometry() == QRect(1280 - 340 - 8, 12 + 8 + 6, 340, 240); }, patience))
+    ASSERT_TRUE(
+        waitFor([&] { return item->panel().geometry() == QRect(1280 - 340 - 8, 12 + 8 + 6, 340, 240); }, patience))
         << item->panel().geometry().x() << "," << item->panel().geometry().y();
     processEventsFor(std::chrono::milliseconds(300));
     saveScreen(QStringLiteral("tray-panel-open"));
@@ -182,7 +180,8 @@ TEST_F(TrayTest, AClickOutsideClosesThePanelAndAClickOnTheIconIsTheIconsOwn)
     // Far from the icon: the panel closes.
     QTest::mousePress(&item->panel(), Qt::LeftButton, {}, item->panel().mapFromGlobal(QPoint(100, 500)));
     EXPECT_FALSE(item->panel().isVisible());
-    EXPECT_TRUE(logged(*rig.controller, "panel: outside click at (100.0, 500.0) icon=(1192.0, 4.0, 16.0, 16.0) closing"));
+    EXPECT_TRUE(
+        logged(*rig.controller, "panel: outside click at (100.0, 500.0) icon=(1192.0, 4.0, 16.0, 16.0) closing"));
 
     // On the icon, under the panel's grab: the icon's click, which closes it once. The host never
     // saw that press, so what it reports next is the user's next click, however soon: it opens.
@@ -289,22 +288,19 @@ TEST_F(TrayTest, APanelTallerThanTheScreenIsCutToItAndScrolls)
 
 // The screen's one RandR monitor replaced by a smaller one, as a resolution change would, and
 // given back at the end.
-class SmallerMonitor
-{
+class SmallerMonitor {
 public:
     explicit SmallerMonitor(QRect area)
     {
-        const QString geometry = QStringLiteral("%1/200x%2/150+%3+%4")
-                                     .arg(area.width())
-                                     .arg(area.height())
-                                     .arg(area.x())
-                                     .arg(area.y());
+        const QString geometry =
+            QStringLiteral("%1/200x%2/150+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
         m_ok = xrandr({QStringLiteral("--setmonitor"), QStringLiteral("small"), geometry, QStringLiteral("screen")});
     }
     ~SmallerMonitor()
     {
         xrandr({QStringLiteral("--delmonitor"), QStringLiteral("small")});
-        waitFor([] { return QGuiApplication::primaryScreen()->geometry().width() == TrayDesktop::screenWidth; }, patience);
+        waitFor([] { return QGuiApplication::primaryScreen()->geometry().width() == TrayDesktop::screenWidth; },
+                patience);
     }
     bool ok() const { return m_ok; }
 
@@ -313,7 +309,8 @@ private:
     {
         QProcess process;
         process.start(QStringLiteral("xrandr"), arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
     }
     bool m_ok = false;
 };
@@ -402,8 +399,7 @@ TEST_F(TrayTest, WithoutACompositorEveryPixelTheRoundedCornersKeepIsThePanelsFil
 }
 
 // A compositing manager announces itself by owning _NET_WM_CM_S0; here the test owns it.
-class FakeCompositor
-{
+class FakeCompositor {
 public:
     FakeCompositor()
     {
@@ -466,8 +462,7 @@ namespace {
 
 // Keeps a window's activation from the rest of the application, as when another grab or a screen
 // locker takes over before the window manager gives the panel the focus.
-class ActivationSwallower : public QObject
-{
+class ActivationSwallower : public QObject {
 public:
     explicit ActivationSwallower(QObject *window) : m_window(window) { qApp->installEventFilter(this); }
     ~ActivationSwallower() override { qApp->removeEventFilter(this); }

@@ -53,12 +53,12 @@ TEST(SmallViewsImageTest, WritesTheSmallViewsForPeople)
 
     QHBoxLayout *marks = line(column);
     const std::tuple<ProgramState, bool, std::optional<int64_t>> markCases[] = {
-        {ProgramState::idle, false, std::nullopt},     {ProgramState::working, false, std::nullopt},
-        {ProgramState::working, true, std::nullopt},   {ProgramState::working, true, 0},
-        {ProgramState::working, true, 42},             {ProgramState::working, true, 150},
-        {ProgramState::done, true, std::nullopt},      {ProgramState::done, false, std::nullopt},
-        {ProgramState::blocked, true, std::nullopt},   {ProgramState::blocked, false, std::nullopt},
-        {ProgramState::error, true, std::nullopt},     {ProgramState::error, false, std::nullopt}};
+        {ProgramState::idle, false, std::nullopt},   {ProgramState::working, false, std::nullopt},
+        {ProgramState::working, true, std::nullopt}, {ProgramState::working, true, 0},
+        {ProgramState::working, true, 42},           {ProgramState::working, true, 150},
+        {ProgramState::done, true, std::nullopt},    {ProgramState::done, false, std::nullopt},
+        {ProgramState::blocked, true, std::nullopt}, {ProgramState::blocked, false, std::nullopt},
+        {ProgramState::error, true, std::nullopt},   {ProgramState::error, false, std::nullopt}};
     std::vector<StatusMark *> markViews;
     for (const auto &[state, holding, progress] : markCases)
         marks->addWidget(markViews.emplace_back(new StatusMark(state, holding, progress)));

@@ -172,8 +172,7 @@ TEST(StatusMarkTest, AHiddenRingJumpsToANewProgress)
 }
 
 // Paints a flat colour and counts how often it is asked to.
-class CountingBackground : public QWidget
-{
+class CountingBackground : public QWidget {
 public:
     int paints = 0;
     QColor colour{90, 20, 30};
@@ -187,8 +186,7 @@ protected:
 };
 
 // Counts the paint events a widget receives.
-class PaintCount : public QObject
-{
+class PaintCount : public QObject {
 public:
     int paints = 0;
     bool eventFilter(QObject *, QEvent *event) override
@@ -281,8 +279,7 @@ TEST(TimeTagTest, WhatTheTagSays)
     const TimeTagContent sleeps = timeTagContent(waiting, now);
     EXPECT_TRUE(sleeps.sleeps);
     EXPECT_EQ(sleeps.text, QStringLiteral("1h30"));
-    EXPECT_EQ(sleeps.toolTip.toStdString(),
-              "Lets the computer sleep at " + TimeText::shortTime(*waiting.holdUntil));
+    EXPECT_EQ(sleeps.toolTip.toStdString(), "Lets the computer sleep at " + TimeText::shortTime(*waiting.holdUntil));
     EXPECT_EQ(sleeps.toolTip.left(27), QStringLiteral("Lets the computer sleep at "));
 }
 
