@@ -14,7 +14,7 @@ run_packages=(
 
 # To build and run the tests, the benchmarks, the sanitizer build and the fuzz targets.
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-bin
   lua5.4 lua-dkjson
