@@ -49,16 +49,19 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
     ProcessLiveness *liveness = m_parts.liveness.get();
     m_policy = Policy{PolicyConfig::defaults(), [liveness](int32_t pid) { return liveness->isProcessAlive(pid); }};
-    m_lidModeEnabled = m_closedLid.storedModeEnabled();
 
     m_deadlineTimer.setSingleShot(true);
     m_deadlineTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &Controller::evaluate);
 
     m_closedLid.onLog = [this](const std::string &text) { note(text); };
+    m_closedLid.evaluate = [this] { evaluate(); };
     m_closedLid.beforeSleep = [this] { flushDebugLog(); };
     // The state file shows each switch's outcome.
     m_closedLid.onSwitched = [this] { writeDebugState(); };
+    connect(&m_closedLid, &LidCoordinator::modeEnabledChanged, this, &Controller::lidModeEnabledChanged);
+    connect(&m_closedLid, &LidCoordinator::installedChanged, this, &Controller::lidInstalledChanged);
+    connect(&m_closedLid, &LidCoordinator::systemNeverSleepsChanged, this, &Controller::systemNeverSleepsChanged);
 
     m_debugFiles.stateHeader = [this] {
         return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
@@ -69,7 +72,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     connect(&m_heartbeat, &QTimer::timeout, this, [this] {
         m_parts.power->refresh();
         evaluate();
-        refreshPmset();
+        refreshSleepSettings();
     });
 }
 
@@ -149,7 +152,7 @@ void Controller::start()
     m_parts.claude->start();
     m_parts.vek->connect();
     m_heartbeat.start();
-    refreshPmset();
+    refreshSleepSettings();
     evaluate();
 }
 
@@ -178,7 +181,7 @@ void Controller::onPowerChange(bool onAC)
 {
     note(std::string("power: ") + (onAC ? "AC" : "battery"));
     capManualHoldForPower();
-    refreshPmset();
+    refreshSleepSettings();
     evaluate();
 }
 
@@ -371,7 +374,7 @@ void Controller::evaluate()
         assign(m_batteryPercent, m_parts.power->batteryPercent(), &Controller::batteryPercentChanged);
         assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag("AppleClamshellState"), &Controller::lidClosedChanged);
         assign(m_externalDisplay, m_parts.displays->hasExternalDisplay(), &Controller::externalDisplayChanged);
-        assign(m_lidInstalled, m_parts.lid->isInstalled(), &Controller::lidInstalledChanged);
+        m_closedLid.refreshInstalled();
         assign(m_vekConnected, m_parts.vek->isConnected(), &Controller::vekConnectedChanged);
         assign(m_thermal, m_parts.thermal->level(), &Controller::thermalChanged);
 
@@ -419,7 +422,7 @@ void Controller::evaluate()
         followHoldStanding();
 
         LidContext context;
-        context.enabled = m_lidModeEnabled && m_lidInstalled;
+        context.enabled = m_closedLid.mayArm();
         context.onAC = m_onAC;
         context.batteryPercent = m_batteryPercent;
         context.thermal = m_thermal;
@@ -467,17 +470,9 @@ void Controller::followHoldStanding()
     assign(m_holdStanding, standing, &Controller::holdStandingChanged);
 }
 
-void Controller::refreshPmset()
+void Controller::refreshSleepSettings()
 {
-    // The text arrives later; until then the last answer stands. The guard reasserts the override
-    // from the same text itself.
-    QPointer<Controller> self(this);
-    m_parts.lid->readPmsetSettings([self](std::optional<std::string> settings) {
-        if (self && settings)
-            self->assign(self->m_systemNeverSleeps,
-                         self->m_parts.lid->commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0),
-                         &Controller::systemNeverSleepsChanged);
-    });
+    m_closedLid.refreshSleepSettings();
 }
 
 // -- timers --

@@ -109,14 +109,14 @@ public:
     const LidVerdict &lidVerdict() const { return m_lidVerdict; }
     bool lidClosed() const { return m_lidClosed; }
     bool externalDisplay() const { return m_externalDisplay; }
-    bool systemNeverSleeps() const { return m_systemNeverSleeps; }
+    bool systemNeverSleeps() const { return m_closedLid.systemNeverSleeps(); }
     ThermalLevel thermal() const { return m_thermal; }
     bool onAC() const { return m_onAC; }
     std::optional<int> batteryPercent() const { return m_batteryPercent; }
     const std::vector<std::string> &log() const { return m_log; }
-    bool lidInstalled() const { return m_lidInstalled; }
+    bool lidInstalled() const { return m_closedLid.isInstalled(); }
     bool vekConnected() const { return m_vekConnected; }
-    bool lidModeEnabled() const { return m_lidModeEnabled; }
+    bool lidModeEnabled() const { return m_closedLid.isModeEnabled(); }
     void setLidModeEnabled(bool enabled);
     const Policy &policy() const { return m_policy; }
     std::optional<ManualHoldSpan> manualHold() const;
@@ -141,7 +141,7 @@ public:
     // Asks the companion to show a block; `done` gets the outcome, later on the main thread.
     void showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done);
     // An administrator prompt for the closed-lid rule is open.
-    bool lidSetupRunning() const;
+    bool lidSetupRunning() const { return m_closedLid.isSetupRunning(); }
     bool canCheckForUpdates() const;
     // The interface's own small preferences, kept with the user's other ones.
     int preference(const char *key, int fallback) const;
@@ -153,7 +153,7 @@ public:
     void start();
     void stop();
     void evaluate();
-    void refreshPmset();
+    void refreshSleepSettings();
     void reloadConfig();
 
     void holdManually(std::optional<Duration> duration);
@@ -202,7 +202,6 @@ private:
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
     void evaluateAtEndOfTurn();
-    void finishLater(std::function<void()> done);
     void noteInhibitorRefusal();
     void notePassedOver();
     // After the assertion was set or answered: the hold's standing, told when it changed.
@@ -270,14 +269,11 @@ private:
     LidVerdict m_lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
     bool m_lidClosed = false;
     bool m_externalDisplay = false;
-    bool m_systemNeverSleeps = false;
     ThermalLevel m_thermal = ThermalLevel::nominal;
     bool m_onAC = true;
     std::optional<int> m_batteryPercent;
     std::vector<std::string> m_log;
-    bool m_lidInstalled = false;
     bool m_vekConnected = false;
-    bool m_lidModeEnabled = false;
     Policy m_policy;
 
     QTimer m_deadlineTimer;

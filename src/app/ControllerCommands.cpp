@@ -3,13 +3,10 @@
 #include "Controller.h"
 
 #include "Clock.h"
-#include "LidGuard.h"
 #include "PowerMonitor.h"
 #include "TimeText.h"
 #include "Updater.h"
 #include "UserDefaults.h"
-
-#include <QPointer>
 
 namespace tamb {
 
@@ -78,11 +75,6 @@ void Controller::showInVek(const std::string &blockID, std::function<void(VekMon
     m_parts.vek->show(blockID, std::move(done));
 }
 
-bool Controller::lidSetupRunning() const
-{
-    return m_parts.lid->isPrivilegedRunning();
-}
-
 bool Controller::canCheckForUpdates() const
 {
     return m_parts.updater->hasController();
@@ -108,57 +100,17 @@ void Controller::save(const PolicyConfig &config)
 
 void Controller::setLidModeEnabled(bool enabled)
 {
-    assign(m_lidModeEnabled, enabled, &Controller::lidModeEnabledChanged);
-    m_closedLid.storeModeEnabled(enabled);
-    note(std::string("stay awake when closed: ") + (enabled ? "on" : "off"));
-    evaluate();
+    m_closedLid.setModeEnabled(enabled);
 }
 
 void Controller::installLidSupport(std::function<void()> done)
 {
-    // One administrator prompt at a time: a second request while one is open is ignored.
-    if (m_parts.lid->isPrivilegedRunning()) {
-        finishLater(std::move(done));
-        return;
-    }
-    note("lid: installing sudoers rule");
-    QPointer<Controller> self(this);
-    m_parts.lid->install([self, done = std::move(done)](bool succeeded) {
-        if (self) {
-            self->note(std::string("lid: install ") + (succeeded ? "succeeded" : "failed or cancelled"));
-            if (succeeded)
-                self->setLidModeEnabled(true);
-            else
-                self->evaluate();
-        }
-        if (done)
-            done();
-    });
+    m_closedLid.install(std::move(done));
 }
 
 void Controller::uninstallLidSupport(std::function<void()> done)
 {
-    if (m_parts.lid->isPrivilegedRunning()) {
-        finishLater(std::move(done));
-        return;
-    }
-    m_parts.lid->disarmQuietly();
-    QPointer<Controller> self(this);
-    m_parts.lid->uninstall([self, done = std::move(done)](bool succeeded) {
-        if (self) {
-            self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
-            self->setLidModeEnabled(false);
-        }
-        if (done)
-            done();
-    });
-}
-
-// A request that was ignored still ends, as a finished one does: later, never inside the call.
-void Controller::finishLater(std::function<void()> done)
-{
-    if (done)
-        QTimer::singleShot(0, this, std::move(done));
+    m_closedLid.uninstall(std::move(done));
 }
 
 } // namespace tamb

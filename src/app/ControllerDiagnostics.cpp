@@ -3,7 +3,6 @@
 #include "Controller.h"
 
 #include "Clock.h"
-#include "LidGuard.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
 #include "platform/SleepAssertion.h"
@@ -101,10 +100,10 @@ Controller::StateFacts Controller::stateFacts() const
     facts.thermal = m_thermal;
     facts.lidClosed = m_lidClosed;
     facts.externalDisplay = m_externalDisplay;
-    facts.systemNeverSleeps = m_systemNeverSleeps;
+    facts.systemNeverSleeps = systemNeverSleeps();
     facts.lidVerdict = m_lidVerdict;
-    facts.lidInstalled = m_lidInstalled;
-    facts.lidArmed = m_parts.lid->isArmed();
+    facts.lidInstalled = lidInstalled();
+    facts.lidArmed = m_closedLid.isArmed();
     facts.vekConnected = m_vekConnected;
     facts.vekURL = m_parts.vek->vekURL();
     facts.vekVersion = m_parts.vek->versionSummary();

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+#include <cstdint>
+#include <optional>
+
 namespace tamb {
 
 namespace {
@@ -19,21 +22,11 @@ constexpr int sleepCheckMs = 5'000;
 LidCoordinator::LidCoordinator(LidGuard &guard, RootDomain &rootDomain, Displays &displays, SystemSleep &systemSleep,
                                UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_guard(guard), m_rootDomain(rootDomain), m_displays(displays), m_systemSleep(systemSleep),
-      m_defaults(defaults)
+      m_defaults(defaults), m_modeEnabled(defaults.boolValue(lidClosedModeKey))
 {
     m_sleepCheck.setSingleShot(true);
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
     connect(&m_sleepCheck, &QTimer::timeout, this, &LidCoordinator::sleepIfClosedWithNoDisplay);
-}
-
-bool LidCoordinator::storedModeEnabled() const
-{
-    return m_defaults.boolValue(lidClosedModeKey);
-}
-
-void LidCoordinator::storeModeEnabled(bool enabled)
-{
-    m_defaults.setBool(lidClosedModeKey, enabled);
 }
 
 void LidCoordinator::start()
@@ -58,9 +51,101 @@ void LidCoordinator::start()
     m_guard.recover();
 }
 
+bool LidCoordinator::isArmed() const
+{
+    return m_guard.isArmed();
+}
+
+bool LidCoordinator::isSetupRunning() const
+{
+    return m_guard.isPrivilegedRunning();
+}
+
+void LidCoordinator::refreshInstalled()
+{
+    const bool installed = m_guard.isInstalled();
+    if (installed == m_installed)
+        return;
+    m_installed = installed;
+    Q_EMIT installedChanged();
+}
+
 void LidCoordinator::arm(bool armed)
 {
     m_guard.set(armed);
+}
+
+void LidCoordinator::setModeEnabled(bool enabled)
+{
+    if (enabled != m_modeEnabled) {
+        m_modeEnabled = enabled;
+        Q_EMIT modeEnabledChanged();
+    }
+    m_defaults.setBool(lidClosedModeKey, enabled);
+    note(std::string("stay awake when closed: ") + (enabled ? "on" : "off"));
+    pass();
+}
+
+void LidCoordinator::refreshSleepSettings()
+{
+    QPointer<LidCoordinator> self(this);
+    m_guard.readSleepSettings([self](std::optional<std::string> settings) {
+        if (!self || !settings)
+            return;
+        const bool neverSleeps = self->m_guard.commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0);
+        if (neverSleeps == self->m_systemNeverSleeps)
+            return;
+        self->m_systemNeverSleeps = neverSleeps;
+        Q_EMIT self->systemNeverSleepsChanged();
+    });
+}
+
+void LidCoordinator::install(std::function<void()> done)
+{
+    // One administrator prompt at a time: a second request while one is open is ignored.
+    if (m_guard.isPrivilegedRunning()) {
+        finishLater(std::move(done));
+        return;
+    }
+    note("lid: installing sudoers rule");
+    QPointer<LidCoordinator> self(this);
+    m_guard.install([self, done = std::move(done)](bool succeeded) {
+        if (self) {
+            self->note(std::string("lid: install ") + (succeeded ? "succeeded" : "failed or cancelled"));
+            if (succeeded)
+                self->setModeEnabled(true);
+            else
+                self->pass();
+        }
+        if (done)
+            done();
+    });
+}
+
+void LidCoordinator::uninstall(std::function<void()> done)
+{
+    if (m_guard.isPrivilegedRunning()) {
+        finishLater(std::move(done));
+        return;
+    }
+    // The removal switches the override off as root; no closed-lid sleep check follows it.
+    m_guard.disarmQuietly();
+    QPointer<LidCoordinator> self(this);
+    m_guard.uninstall([self, done = std::move(done)](bool succeeded) {
+        if (self) {
+            self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
+            self->setModeEnabled(false);
+        }
+        if (done)
+            done();
+    });
+}
+
+// A request that was ignored still ends, as a finished one does: later, never inside the call.
+void LidCoordinator::finishLater(std::function<void()> done)
+{
+    if (done)
+        QTimer::singleShot(0, this, std::move(done));
 }
 
 void LidCoordinator::stop()
@@ -72,6 +157,12 @@ void LidCoordinator::note(const std::string &message) const
 {
     if (onLog)
         onLog(message);
+}
+
+void LidCoordinator::pass() const
+{
+    if (evaluate)
+        evaluate();
 }
 
 void LidCoordinator::scheduleSleepCheck()

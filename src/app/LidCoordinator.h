@@ -14,9 +14,10 @@ class RootDomain;
 class SystemSleep;
 class UserDefaults;
 
-// The closed-lid guard as the decisions drive it: the stored switch, the guard armed and disarmed
-// as the verdict says, and the check, shortly after the guard lets go, whether a lid closed with
-// no display should put the machine to sleep now. Main thread only.
+// The closed lid, whole: the stored switch, the sudoers rule's setup and removal, the sleep
+// settings read, the guard armed and disarmed as the verdict says, and the check, shortly after
+// the guard lets go, whether a lid closed with no display should put the machine to sleep now.
+// Main thread only.
 class LidCoordinator : public QObject {
     Q_OBJECT
 
@@ -27,26 +28,56 @@ public:
     LidCoordinator(LidGuard &guard, RootDomain &rootDomain, Displays &displays, SystemSleep &systemSleep,
                    UserDefaults &defaults, QObject *parent = nullptr);
 
-    // Set by the owner: its event log, what has to happen right before the machine sleeps, and
-    // what follows each switch of the guard once its state is settled.
+    // Set by the owner: its event log, its decision pass (which follows every setting of the switch
+    // and every setup or removal), what has to happen right before the machine sleeps, and what
+    // follows each switch of the guard once its state is settled.
     std::function<void(const std::string &)> onLog;
+    std::function<void()> evaluate;
     std::function<void()> beforeSleep;
     std::function<void()> onSwitched;
 
-    bool storedModeEnabled() const;
-    void storeModeEnabled(bool enabled);
+    // The user's switch, as stored.
+    bool isModeEnabled() const { return m_modeEnabled; }
+    // The sudoers rule, as the last refreshInstalled() found it.
+    bool isInstalled() const { return m_installed; }
+    // The override is on because the guard switched it on.
+    bool isArmed() const;
+    // The settings read last say the system never sleeps by itself; false until they say so.
+    bool systemNeverSleeps() const { return m_systemNeverSleeps; }
+    // An administrator prompt for the rule is open.
+    bool isSetupRunning() const;
+    // The guard may be armed: the switch is on and the rule is there.
+    bool mayArm() const { return m_modeEnabled && m_installed; }
 
     // Hooks the guard's reports up and switches off an override a previous run left on.
     void start();
+    // Looks again whether the rule exists (a file test), for the pass that asks mayArm().
+    void refreshInstalled();
     // Arms or disarms the guard; a release it reports later starts the sleep check.
     void arm(bool armed);
+    // Stores and logs the switch, then asks for a pass.
+    void setModeEnabled(bool enabled);
+    // Reads the sleep settings without waiting; until they arrive the last answer stands. The guard
+    // switches a cleared override on again from the same text itself.
+    void refreshSleepSettings();
+    // Both run behind the administrator prompt; `done`, when given, is called once afterwards on
+    // the main thread, whatever the outcome (also when the request was ignored).
+    void install(std::function<void()> done);
+    void uninstall(std::function<void()> done);
     // At exit, once the event loop has ended: the override goes off, waiting a bounded time.
     void stop();
 
     const QTimer &sleepCheckTimer() const { return m_sleepCheck; }
 
+Q_SIGNALS:
+    void modeEnabledChanged();
+    void installedChanged();
+    void systemNeverSleepsChanged();
+
 private:
     void note(const std::string &message) const;
+    void pass() const;
+    void finishLater(std::function<void()> done);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
     void finishSleepCheck();
@@ -57,6 +88,9 @@ private:
     SystemSleep &m_systemSleep;
     UserDefaults &m_defaults;
     QTimer m_sleepCheck;
+    bool m_modeEnabled = false;
+    bool m_installed = false;
+    bool m_systemNeverSleeps = false;
 };
 
 } // namespace tamb

@@ -153,11 +153,11 @@ void LidGuard::request(bool armed, bool byOwner)
     startSwitch(armed ? Switch::arm : Switch::disarm, byOwner);
 }
 
-void LidGuard::reassertIfCleared(std::string_view pmsetOutput)
+void LidGuard::reassertIfCleared(std::string_view settings)
 {
     if (!m_isArmed || m_switch)
         return;
-    const bool cleared = m_commands->sleepDisabled(pmsetOutput) == std::optional<bool>(false);
+    const bool cleared = m_commands->sleepDisabled(settings) == std::optional<bool>(false);
     if (!isInstalled()) {
         // Armed by a marker whose rule is gone, with the override off: nothing is left to switch
         // off, so the guard is not armed and no later run has anything to clean up.
@@ -266,7 +266,7 @@ void LidGuard::disarmAtExit()
         waitForSwitch(deadline);
 }
 
-void LidGuard::readPmsetSettings(std::function<void(std::optional<std::string>)> done)
+void LidGuard::readSleepSettings(std::function<void(std::optional<std::string>)> done)
 {
     // A read already running may have begun before whatever prompted this request: the next one
     // answers it.
@@ -309,7 +309,7 @@ void LidGuard::settingsRead(std::optional<std::string> settings)
             onSwitched(false);
     }
     for (auto &reader : std::exchange(m_nextSettingsReaders, {}))
-        readPmsetSettings(std::move(reader));
+        readSleepSettings(std::move(reader));
 }
 
 bool LidGuard::refuse(const Completion &done)

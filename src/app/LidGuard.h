@@ -65,17 +65,18 @@ public:
     void disarmQuietly();
     // Switches the override on again when the settings text shows that something else cleared it.
     // Nothing while a switch runs: that switch is changing what the text shows.
-    void reassertIfCleared(std::string_view pmsetOutput);
+    void reassertIfCleared(std::string_view settings);
     // A switch command is running.
     bool isSwitching() const { return m_switch != nullptr; }
 
-    // Reads the profile's settings text without waiting for it: straight from the system when the
-    // profile can, otherwise the standard output of its settings command (exit status ignored).
+    // Reads the profile's sleep settings text (on Linux, whether sleep.target is masked) without
+    // waiting for it: straight from the system when the profile can, otherwise the standard output
+    // of its settings command (exit status ignored).
     // `done` gets it later on the main thread, none when the command could not be started or did
     // not end in time. One read runs at a time; requests made meanwhile share the one after it.
     // Once the readers have the text, an override that it shows cleared is switched on again
     // (reassertIfCleared()).
-    void readPmsetSettings(std::function<void(std::optional<std::string> settings)> done);
+    void readSleepSettings(std::function<void(std::optional<std::string> settings)> done);
     bool isReadingSettings() const { return !m_settingsReaders.empty(); }
 
     // At exit, once the event loop has ended: waits for a switch still running, then switches the

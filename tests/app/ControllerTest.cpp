@@ -527,7 +527,7 @@ TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
     qint64 firedAt = -1;
     QTimer::singleShot(50, &c, [&] { firedAt = clock.elapsed(); });
     c.holdManually(3600);
-    c.refreshPmset();
+    c.refreshSleepSettings();
     ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
     EXPECT_LT(firedAt, 1000);
     EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
@@ -613,7 +613,7 @@ TEST(Controller, NeverSleepsFollowsTheSettingsText)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.text);
         ControllerRig rig(k.text, k.commands);
-        rig.controller->refreshPmset();
+        rig.controller->refreshSleepSettings();
         ASSERT_TRUE(lidSettles(*rig.controller));
         EXPECT_EQ(rig.controller->systemNeverSleeps(), k.neverSleeps);
     }
@@ -727,7 +727,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
         {"timer",
          [&] {
              rig.tools.addScript("pmset", "printf ' sleep 0\\n'");
-             c.refreshPmset();
+             c.refreshSleepSettings();
              ASSERT_TRUE(lidSettles(c));
          },
          "systemNeverSleeps: true"},

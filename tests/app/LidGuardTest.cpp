@@ -139,7 +139,7 @@ struct Outcome {
 std::optional<std::string> readSettings(LidGuard &guard)
 {
     std::optional<std::optional<std::string>> answer;
-    guard.readPmsetSettings([&answer](std::optional<std::string> settings) { answer = std::move(settings); });
+    guard.readSleepSettings([&answer](std::optional<std::string> settings) { answer = std::move(settings); });
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(waitFor([&answer] { return answer.has_value(); }));
     return answer.value_or(std::nullopt);
@@ -470,9 +470,9 @@ TEST(LidGuard, SettingsReadAcrossASwitchIsNotReasserted)
                             + go + "-again'");
     std::vector<std::optional<std::string>> answers;
     const auto reader = [&answers](std::optional<std::string> settings) { answers.push_back(std::move(settings)); };
-    rig.guard->readPmsetSettings(reader);
+    rig.guard->readSleepSettings(reader);
     rig.set(true);
-    rig.guard->readPmsetSettings(reader);
+    rig.guard->readSleepSettings(reader);
     EXPECT_TRUE(answers.empty());
 
     writeFile(go, "");

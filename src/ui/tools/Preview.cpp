@@ -31,7 +31,7 @@ QString settingsImageFile(const QString &path)
 
 std::unique_ptr<AppWindow> runPreview(Controller &controller, SettingsPorts ports, const QString &path)
 {
-    controller.refreshPmset();
+    controller.refreshSleepSettings();
     controller.evaluate();
     controller.reloadConfig();
 

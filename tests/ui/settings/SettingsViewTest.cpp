@@ -402,7 +402,7 @@ TEST(SettingsView, NeverSleepWarningFollowsTheController)
     }
     // Where it can be read (the other command profile), a system set never to sleep shows it.
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
-    s.controller().refreshPmset();
+    s.controller().refreshSleepSettings();
     ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
     auto view = s.view(false);
     EXPECT_TRUE(view->callout()->isVisibleTo(view.get()));
@@ -471,7 +471,7 @@ TEST(SettingsView, ImageWithTheWarningAndTheSetupInstalled)
 {
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
     s.rig.installRule();
-    s.controller().refreshPmset();
+    s.controller().refreshSleepSettings();
     ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
     s.controller().evaluate();
     s.controller().setLidModeEnabled(true);
