@@ -88,8 +88,9 @@ TEST(LidCoordinator, SetupTurnsTheModeOnThenPassesThenEnds)
     Rig rig;
     EXPECT_FALSE(rig.lid->mayArm());
     const Events reports = rig.reportsOf([&](auto done) { rig.lid->install(done); });
-    EXPECT_EQ(reports, (Events{"lid: installing sudoers rule", "lid: install succeeded", "mode on",
-                               "stay awake when closed: on", "pass", "done"}));
+    EXPECT_EQ(reports,
+              (Events{"lid: installing sudoers rule", "lid: install succeeded", "mode on", "stay awake when closed: on",
+                      "pass", "done"}));
     EXPECT_TRUE(UserDefaults(rig.fakes.path("tamb.conf")).boolValue(LidCoordinator::lidClosedModeKey));
     // The rule is seen by the pass that looks for it, once.
     EXPECT_FALSE(rig.lid->mayArm());
