@@ -35,7 +35,12 @@ namespace tamb {
 
 ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &lidTools)
 {
-    // Shared, so that everything on the system bus moves to the new connection after a restart.
+    // Shared, so that once the system bus daemon restarts, everything tamb asks there is asked on the
+    // new connection: logind for the lid, the lid switch's settings, suspending and its inhibitor (the
+    // last of the chain; one it granted on the old connection is told lost and asked for again), and
+    // UPower; while the bus is away, the lid and the power source are read from the kernel's files. The
+    // services on the session bus, the portal and the idle time among them, stay on the connection
+    // they were made with.
     const auto systemBus = std::make_shared<SystemBus>(QDBusConnection::systemBus(), SystemBus::systemAddress());
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     const QByteArray display = qgetenv("DISPLAY");

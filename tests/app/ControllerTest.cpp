@@ -606,9 +606,11 @@ TEST(Controller, NeverSleepsFollowsTheSettingsText)
         {ControllerRig::Commands::mac, " sleep                0 (sleep prevented by coreaudiod)", true},
         {ControllerRig::Commands::mac, " sleep                10", false},
         {ControllerRig::Commands::mac, " displaysleep         0", false},
-        // systemd can't say how long the system waits before sleeping.
+        // systemd can't say how long the system waits before sleeping: the text is read by the
+        // profile's own reader, so what pmset's would take for "never" means nothing here, and
+        // tamb's own mask of the sleep targets is not the system set never to sleep.
+        {ControllerRig::Commands::linux_, " sleep                0 (sleep prevented by coreaudiod)", false},
         {ControllerRig::Commands::linux_, "masked-runtime", false},
-        {ControllerRig::Commands::linux_, "enabled", false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.text);

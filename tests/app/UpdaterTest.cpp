@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+
 using namespace tamb;
 
 TEST(Updater, VersionDescription)
@@ -14,8 +17,19 @@ TEST(Updater, VersionDescription)
 
 TEST(Updater, BuildVersion)
 {
-    // This build's project version, with the build number of a local build.
+    // The project's version as CMakeLists.txt states it, read here rather than handed over by the
+    // build, so that a version the build loses or garbles on its way into the binary shows.
+    QFile lists(QStringLiteral(TAMB_TESTS_DIR "/../CMakeLists.txt"));
+    ASSERT_TRUE(lists.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch project =
+        QRegularExpression(QStringLiteral(R"(project\(tamb VERSION ([0-9]+\.[0-9]+\.[0-9]+))"))
+            .match(QString::fromUtf8(lists.readAll()));
+    ASSERT_TRUE(project.hasMatch());
+
+    // The build number is the builder's choice; it stands in parentheses when given.
     const std::string text = Updater::versionDescription();
-    EXPECT_EQ(text.rfind(TAMB_TEST_PROJECT_VERSION, 0), 0u) << text;
-    EXPECT_EQ(text, std::string(TAMB_TEST_PROJECT_VERSION) + " (" + TAMB_TEST_BUILD_NUMBER + ")");
+    const QRegularExpressionMatch shown =
+        QRegularExpression(QStringLiteral(R"(^([^ ]+)( \([^()]+\))?$)")).match(QString::fromStdString(text));
+    ASSERT_TRUE(shown.hasMatch()) << text;
+    EXPECT_EQ(shown.captured(1).toStdString(), project.captured(1).toStdString());
 }

@@ -597,6 +597,50 @@ TEST(InhibitorOnTheBus, AHungPortalIsNotWaitedFor)
     assertion.set(false, "");
 }
 
+// The portal as it names its requests: the caller's token (or "t") after the caller's bus name, with a
+// random number added only while a request of that name is still open, so a closed request's path is
+// given to the next. Its first request grants once the caller has stopped waiting; the others are
+// refused after the call returns, as a backend that fails says.
+const QString kPortalReusingPaths = QStringLiteral(R"(
+import random, time
+from gi.repository import GLib
+self.journal = getattr(self, 'journal', [])
+self.requests = getattr(self, 'requests', 0) + 1
+named = '/org/freedesktop/portal/desktop/request/1_1/' + str(args[2].get('handle_token', 't'))
+ret = dbus.ObjectPath(named)
+while ret in objects:
+    ret = dbus.ObjectPath('%s/%d' % (named, random.randrange(1 << 30)))
+self.journal.append('inhibit %d %s %s' % (args[1], args[2]['reason'], ret))
+self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
+    'objects["/org/freedesktop/portal/desktop"].journal.append("close " + self.path)\n'
+    'objects["/org/freedesktop/portal/desktop"].RemoveObject(self.path)')])
+answer = lambda request, response: request.EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
+                                                      [dbus.UInt32(response), dbus.Dictionary({}, signature='sv')])
+if self.requests == 1:
+    time.sleep(3)
+    answer(objects[ret], 0)
+else:
+    GLib.idle_add(lambda request=objects[ret], answer=answer: answer(request, 2) and False)
+)");
+
+// A grant that came for a request tamb had given up on is no answer to a later request, even one the
+// portal gives the same path.
+TEST(InhibitorOnTheBus, APortalGrantThatCameTooLateAnswersNoLaterRequest)
+{
+    auto portal = startPortal();
+    portal->addMethod("Inhibit", "sua{sv}", "o", kPortalReusingPaths);
+    PortalInhibitor inhibitor(sessionBus());
+    EXPECT_EQ(answerTo(inhibitor, "tamb: a"), nullptr);
+    EXPECT_EQ(inhibitor.refusal(), "no answer in time");
+    // The late grant is given back by closing its request, which frees the request's path.
+    EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
+    EXPECT_TRUE(portalJournal(*portal).value(1).startsWith("close "))
+        << portalJournal(*portal).join(", ").toStdString();
+
+    EXPECT_EQ(answerTo(inhibitor, "tamb: b"), nullptr);
+    EXPECT_EQ(inhibitor.refusal(), "org.freedesktop.portal.Desktop: request answered 2, not granted");
+}
+
 // logind's own way of granting, as python-dbusmock's template does it (listed by its
 // ListInhibitors), after `delaySeconds`.
 QString logindInhibit(int delaySeconds)

@@ -164,8 +164,21 @@ private:
     std::function<void(const QString &, uint)> told_;
 };
 
-// At most this many answers kept for requests not yet known; more come only from others' requests.
+// At most this many answers kept for requests not yet known, the oldest dropped first. Besides a
+// request's answer that overtook its reply, the late answers of requests given up on land here (their
+// requests are closed already), and any that others send to tamb's connection: none of these ever
+// matches, since each request has a path of its own (see requestToken).
 constexpr size_t kEarlyResponsesKept = 16;
+
+// The last element of a request's path. Without one the portal names every request alike ("t") and
+// gives a closed request's path to the next, so the late answer of a request given up on would be
+// taken for the answer to a later one. Numbered across the process: every inhibitor on a connection
+// hears every answer sent to it.
+QString requestToken()
+{
+    static uint64_t requests = 0;
+    return QStringLiteral("tamb_%1").arg(++requests);
+}
 
 } // namespace
 
@@ -216,6 +229,7 @@ void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer a
     // Shared by the reply and the deadline: whichever comes first answers.
     auto answered = std::make_shared<bool>(false);
     auto *watcher = new QDBusPendingCallWatcher(reply, &waiting_);
+    // The watcher's child: still there when the reply comes to stop it, and gone with the watcher.
     auto *deadline = new QTimer(watcher);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, watcher, [this, answered, answer] {
@@ -225,18 +239,19 @@ void BusInhibitor::answerWhenReplied(const QDBusPendingReply<T> &reply, Answer a
     deadline->start(kBusTimeoutMs);
     QObject::connect(
         watcher, &QDBusPendingCallWatcher::finished, watcher,
-        [this, answered, answer = std::move(answer), hold = std::move(hold)](QDBusPendingCallWatcher *done) {
+        [this, answered, deadline, answer = std::move(answer), hold = std::move(hold)](QDBusPendingCallWatcher *done) {
             done->deleteLater();
             const QDBusPendingReply<T> replied = *done;
             std::string refusal;
             if (*answered) {
-                // Too late to count: what it granted is given back at once.
-                if (replied.isValid())
-                    hold(replied, refusal);
+                // Too late to count: what it granted is given back at once, as `givenBack` ends.
+                if (replied.isValid()) {
+                    const std::unique_ptr<GrantedInhibition> givenBack = hold(replied, refusal);
+                }
                 return;
             }
             *answered = true;
-            done->findChild<QTimer *>()->stop();
+            deadline->stop();
             service_->learn(replied.reply());
             if (!replied.isValid()) {
                 tell(answer, nullptr, replied.error().message().toStdString());
@@ -275,9 +290,11 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
         return;
     auto question = std::make_shared<Question>();
     question->answer = std::move(answer);
-    auto *watcher = new QDBusPendingCallWatcher(
-        portal_->Inhibit(QString(), kSuspendFlag, {{QStringLiteral("reason"), QString::fromStdString(name)}}),
-        &waiting_);
+    auto *watcher =
+        new QDBusPendingCallWatcher(portal_->Inhibit(QString(), kSuspendFlag,
+                                                     {{QStringLiteral("reason"), QString::fromStdString(name)},
+                                                      {QStringLiteral("handle_token"), requestToken()}}),
+                                    &waiting_);
     auto *deadline = new QTimer(&waiting_);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, deadline, [this, question, deadline] {
@@ -308,15 +325,15 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
                          }
                          question->request = replied.value();
                          question->granter = replied.reply().service();
+                         const QString path = question->request.path();
+                         // Taken even for a request given up on, so that its answer is not kept.
+                         const std::optional<uint> early = takeEarly(path);
                          if (question->answered) {
                              closeRequest(*question);
                              return;
                          }
-                         const QString path = question->request.path();
-                         if (const auto early = early_.find(path); early != early_.end()) {
-                             const uint response = early->second;
-                             early_.erase(early);
-                             settle(question, response);
+                         if (early) {
+                             settle(question, *early);
                              return;
                          }
                          unanswered_[path] = question;
@@ -325,16 +342,31 @@ void PortalInhibitor::inhibit(const std::string &name, Answer answer)
 
 void PortalInhibitor::closeRequest(const Question &question)
 {
-    PortalInhibition given(bus_, question.granter, question.request);
+    // The inhibition closes its request as it ends, here: that gives back what the request granted
+    // and withdraws a grant still to come.
+    const PortalInhibition givenBack(bus_, question.granter, question.request);
+}
+
+std::optional<uint> PortalInhibitor::takeEarly(const QString &request)
+{
+    const auto early = std::find_if(early_.begin(), early_.end(),
+                                    [&](const std::pair<QString, uint> &kept) { return kept.first == request; });
+    if (early == early_.end())
+        return std::nullopt;
+    const uint response = early->second;
+    early_.erase(early);
+    return response;
 }
 
 void PortalInhibitor::responded(const QString &request, uint response)
 {
     const auto waiting = unanswered_.find(request);
     if (waiting == unanswered_.end()) {
+        // A second answer under one path replaces the first.
+        takeEarly(request);
         if (early_.size() >= kEarlyResponsesKept)
-            early_.erase(early_.begin());
-        early_[request] = response;
+            early_.pop_front();
+        early_.emplace_back(request, response);
         return;
     }
     const std::shared_ptr<Question> question = waiting->second;

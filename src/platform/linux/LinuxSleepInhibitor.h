@@ -10,10 +10,12 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class GnomeSessionManagerProxy;
@@ -82,13 +84,15 @@ private:
     void settle(const std::shared_ptr<Question> &question, uint response);
     // Gives back what the request holds or may still grant.
     void closeRequest(const Question &question);
+    // The answer that came for `request` before the reply naming it, if one did.
+    std::optional<uint> takeEarly(const QString &request);
 
     std::unique_ptr<PortalInhibitProxy> portal_;
     std::unique_ptr<QObject> responses_;
     // Requests whose Response is still to come, by path.
     std::map<QString, std::shared_ptr<Question>> unanswered_;
-    // Responses that came before the reply naming their request, by path; a few at most.
-    std::map<QString, uint> early_;
+    // Responses that came before the reply naming their request, by path, oldest first; a few at most.
+    std::deque<std::pair<QString, uint>> early_;
 };
 
 // GNOME's session manager (session bus).
