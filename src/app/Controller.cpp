@@ -43,7 +43,8 @@ ControllerParts::~ControllerParts() = default;
 Controller::Controller(ControllerParts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath),
       m_closedLid(*m_parts.lid, *m_parts.rootDomain, *m_parts.displays, *m_parts.systemSleep, *m_parts.defaults),
-      m_debugFiles(m_parts.debugDirectory)
+      m_debugFiles(m_parts.debugDirectory),
+      m_inhibitorReport(*m_parts.assertion, [this](const std::string &text) { note(text); })
 {
     m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
@@ -60,9 +61,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     // The state file shows each switch's outcome.
     m_closedLid.onSwitched = [this] { writeDebugState(); };
 
-    m_debugFiles.stateHeader = [this] {
-        return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
-    };
+    m_debugFiles.stateHeader = [this] { return StateReport::header(lastLocalInput(m_parts.clock->now())); };
     m_debugFiles.eventLog = [this]() -> const std::vector<std::string> & { return m_log; };
 
     m_heartbeat.setInterval(heartbeatMs);
@@ -128,8 +127,10 @@ void Controller::start()
             self->evaluate();
     };
     m_parts.assertion->onLost = [self](const std::string &service) {
-        if (self)
-            self->onInhibitorLost(service);
+        if (self) {
+            self->m_inhibitorReport.noteLost(service);
+            self->evaluate();
+        }
     };
     // A service that appears while the hold is not held as wanted is asked at once, not at the
     // next heartbeat.
@@ -188,38 +189,15 @@ void Controller::onThermalChange(ThermalLevel level)
     evaluate();
 }
 
-void Controller::onInhibitorLost(const std::string &service)
-{
-    // The service took the inhibitor with it: the pass takes it again from the first service that
-    // answers, and says so. One that still stands (logind's descriptor, open across a restart of
-    // the bus) is kept until the new one is granted.
-    if (const auto standing = m_parts.assertion->standing(); standing && standing->keptOpen)
-        note("inhibitor kept: " + service + " is out of sight, but its descriptor is still open");
-    else
-        note("inhibitor lost: " + service + " went away");
-    m_inhibitorLost = true;
-    evaluate();
-}
-
 void Controller::onInhibitorAnswered()
 {
     const std::string lastLine = m_log.empty() ? std::string() : m_log.back();
-    noteInhibitorRefusal();
+    m_inhibitorReport.noteAnswer();
     followHoldStanding();
     writeDebugState();
     // What the answer noted reaches the file now, though the state it shows may be unchanged.
     if (!m_log.empty() && m_log.back() != lastLine)
         flushDebugLog();
-}
-
-void Controller::notePassedOver()
-{
-    // A service that refuses while another grants is told with the grant, which is rare: the one
-    // that granted is asked first from then on.
-    const SleepAssertion &assertion = *m_parts.assertion;
-    if (assertion.isHeld() && !assertion.passedOver().empty() && assertion.passedOver() != m_passedOverNoted)
-        note("inhibitor held by " + assertion.service() + "; refused before: " + assertion.passedOver());
-    m_passedOverNoted = assertion.passedOver();
 }
 
 void Controller::capManualHoldForPower()
@@ -326,12 +304,12 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
         Q_EMIT storeChanged();
 
         // Thousands of sessions would make each line, and the log file of 500 of them, huge.
-        if (i > listedInFull)
+        if (i > StateReport::listedInFull)
             continue;
         if (i > 0)
             entries += ' ';
-        if (i == listedInFull) {
-            entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
+        if (i == StateReport::listedInFull) {
+            entries += StateReport::more(sessions.size());
             continue;
         }
         entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
@@ -341,16 +319,23 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
             entries += "+parked";
     }
     note("claude sessions: " + entries);
-    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged))
-        m_stateTextStale = m_rowsStale = true;
+    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged)) {
+        m_stateReport.markStale();
+        m_rowsStale = true;
+    }
     evaluate();
 }
 
 // -- the decision pass --
 
-Date Controller::lastLocalInput(Date now) const
+Date Controller::lastLocalInput(Date now)
 {
-    return now - m_parts.lastInput->secondsSinceLastInput();
+    if (m_passLastInput)
+        return *m_passLastInput;
+    const Date lastInput = now - m_parts.lastInput->secondsSinceLastInput();
+    if (m_evaluating)
+        m_passLastInput = lastInput;
+    return lastInput;
 }
 
 void Controller::evaluate()
@@ -365,6 +350,7 @@ void Controller::evaluate()
     do {
         m_evaluateAgain = false;
         m_passQueued = false;
+        m_passLastInput.reset();
 
         const Date now = m_parts.clock->now();
         assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
@@ -381,7 +367,8 @@ void Controller::evaluate()
         input.onAC = m_onAC;
         input.remotePIDs = remotePIDs();
         // Only a record of a remote-controlled session can be held as remote: without one, the idle
-        // time decides nothing and is not asked for.
+        // time decides nothing and the pass does not ask for it. The state file's first line asks
+        // only when the file is written, and shares the pass's answer.
         if (!input.remotePIDs.empty())
             input.lastLocalInput = lastLocalInput(now);
         input.now = now;
@@ -389,9 +376,11 @@ void Controller::evaluate()
 
         const bool holdEnds = m_decision.isHolding && !candidate.isHolding;
         if (candidate.isHolding && !m_decision.isHolding)
-            note("holding: " + summary(candidate));
-        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged))
-            m_stateTextStale = m_rowsStale = true;
+            note("holding: " + StateReport::summary(candidate));
+        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged)) {
+            m_stateReport.markStale();
+            m_rowsStale = true;
+        }
         if (m_rowsStale) {
             m_rowsStale = false;
             assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
@@ -404,7 +393,7 @@ void Controller::evaluate()
         const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
         const bool stoodBefore = assertion.stands();
         assertion.set(m_decision.isHolding || keptForVek,
-                      keptForVek ? std::string(assertion.reason()) : summary(m_decision));
+                      keptForVek ? std::string(assertion.reason()) : StateReport::summary(m_decision));
         // The log tells a release only when an inhibitor goes.
         if (keptForVek) {
             if (holdEnds)
@@ -415,7 +404,7 @@ void Controller::evaluate()
         } else if (holdEnds) {
             note("hold ended; no inhibitor was held");
         }
-        noteInhibitorRefusal();
+        m_inhibitorReport.noteAnswer();
         followHoldStanding();
 
         LidContext context;
@@ -431,25 +420,7 @@ void Controller::evaluate()
         writeDebugState();
     } while (m_evaluateAgain);
     m_evaluating = false;
-}
-
-void Controller::noteInhibitorRefusal()
-{
-    // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
-    const SleepAssertion &assertion = *m_parts.assertion;
-    const std::string &refusal = assertion.refusal();
-    if (!refusal.empty() && !m_inhibitorRefused) {
-        // A refused new reason keeps the inhibitor held under the old one: refused, though held.
-        if (const auto standing = assertion.standing())
-            note("inhibitor refused for \"tamb: " + assertion.wantedReason() + "\": " + refusal + "; still held by "
-                 + standing->service + " as \"tamb: " + standing->reason + "\"");
-        else
-            note("inhibitor refused: " + refusal);
-    } else if ((m_inhibitorRefused || m_inhibitorLost) && refusal.empty() && m_parts.assertion->isHeld())
-        note("inhibitor granted");
-    m_inhibitorRefused = !refusal.empty();
-    m_inhibitorLost = false;
-    notePassedOver();
+    m_passLastInput.reset();
 }
 
 void Controller::followHoldStanding()
