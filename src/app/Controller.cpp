@@ -4,21 +4,13 @@
 #include "Clock.h"
 #include "LidGuard.h"
 #include "PowerMonitor.h"
-#include "TimeText.h"
-#include "Updater.h"
-#include "UserDefaults.h"
 #include "VekMonitor.h"
 #include "platform/Displays.h"
 #include "platform/LastInput.h"
-#include "platform/PowerSource.h"
 #include "platform/ProcessLiveness.h"
 #include "platform/RootDomain.h"
 #include "platform/SleepAssertion.h"
-#include "platform/SleepInhibitor.h"
-#include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
-
-#include "core/DisplayText.h"
 
 #include <QPointer>
 
@@ -33,12 +25,18 @@ constexpr int heartbeatMs = 30'000;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
-} // namespace
+// A callback that reaches the controller through a guarded pointer: a report that arrives after the
+// controller is gone does nothing.
+template<typename... Args>
+auto guarded(Controller *controller, void (Controller::*method)(Args...))
+{
+    return [self = QPointer<Controller>(controller), method](Args... args) {
+        if (self)
+            (self.data()->*method)(args...);
+    };
+}
 
-ControllerParts::ControllerParts() = default;
-ControllerParts::ControllerParts(ControllerParts &&) noexcept = default;
-ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = default;
-ControllerParts::~ControllerParts() = default;
+} // namespace
 
 Controller::Controller(ControllerParts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath),
@@ -83,66 +81,28 @@ Date Controller::now() const
 
 void Controller::start()
 {
-    // The callbacks reach the controller through a guarded pointer: a report that arrives after
-    // the controller is gone does nothing.
-    QPointer<Controller> self(this);
-    m_parts.power->onChange = [self](bool onAC) {
-        if (self)
-            self->onPowerChange(onAC);
-    };
-    m_parts.vek->onLog = [self](const std::string &text) {
-        if (self)
-            self->note(text);
-    };
-    m_parts.vek->onUpdate = [self](const VekUpdate &update) {
-        if (self)
-            self->apply(update);
-    };
-    m_parts.vek->onReturnSettled = [self] {
-        if (self)
-            self->evaluate();
-    };
-    m_parts.claude->onChange = [self](const std::vector<ClaudeSession> &sessions) {
-        if (self)
-            self->apply(sessions);
-    };
-    m_parts.claude->onLog = [self](const std::string &text) {
-        if (self)
-            self->note(text);
-    };
-    m_parts.thermal->onChange = [self](ThermalLevel level) {
-        if (self)
-            self->onThermalChange(level);
-    };
+    m_parts.power->onChange = guarded(this, &Controller::onPowerChange);
+    m_parts.vek->onLog = guarded(this, &Controller::note);
+    m_parts.vek->onUpdate = guarded<const VekUpdate &>(this, &Controller::apply);
+    m_parts.vek->onReturnSettled = guarded(this, &Controller::evaluate);
+    m_parts.claude->onChange = guarded<const std::vector<ClaudeSession> &>(this, &Controller::apply);
+    m_parts.claude->onLog = guarded(this, &Controller::note);
+    m_parts.thermal->onChange = guarded(this, &Controller::onThermalChange);
     m_parts.thermal->start();
     // The idle time and the lid arrive after the pass that asked for them: a pass with the new
     // answer follows where the answer can change the decision. The idle time decides only for
     // remote-controlled sessions.
-    m_parts.lastInput->onChange = [self] {
+    m_parts.lastInput->onChange = [self = QPointer<Controller>(this)] {
         if (self && !self->remotePIDs().empty())
             self->evaluate();
     };
-    m_parts.rootDomain->onChange = [self] {
-        if (self)
-            self->evaluate();
-    };
-    m_parts.assertion->onLost = [self](const std::string &service) {
-        if (self) {
-            self->m_inhibitorReport.noteLost(service);
-            self->evaluate();
-        }
-    };
+    m_parts.rootDomain->onChange = guarded(this, &Controller::evaluate);
+    m_parts.assertion->onLost = guarded(this, &Controller::onInhibitorLost);
     // A service that appears while the hold is not held as wanted is asked at once, not at the
     // next heartbeat.
-    m_parts.assertion->onServiceBack = [self] {
-        if (self)
-            self->evaluate();
-    };
+    m_parts.assertion->onServiceBack = guarded(this, &Controller::evaluate);
     // The services answer when they answer; no pass waits for them.
-    m_parts.assertion->onAnswered = [self] {
-        if (self)
-            self->onInhibitorAnswered();
-    };
+    m_parts.assertion->onAnswered = guarded(this, &Controller::onInhibitorAnswered);
 
     m_closedLid.start();
     reloadConfig();
@@ -189,6 +149,12 @@ void Controller::onThermalChange(ThermalLevel level)
     evaluate();
 }
 
+void Controller::onInhibitorLost(const std::string &service)
+{
+    m_inhibitorReport.noteLost(service);
+    evaluate();
+}
+
 void Controller::onInhibitorAnswered()
 {
     const std::string lastLine = m_log.empty() ? std::string() : m_log.back();
@@ -198,22 +164,6 @@ void Controller::onInhibitorAnswered()
     // What the answer noted reaches the file now, though the state it shows may be unchanged.
     if (!m_log.empty() && m_log.back() != lastLine)
         flushDebugLog();
-}
-
-void Controller::capManualHoldForPower()
-{
-    const auto it = m_store.records().find(RecordSource::manual());
-    if (it == m_store.records().end() || !it->second.expiresAt)
-        return;
-    const Date stored = *it->second.expiresAt;
-    const Date capped = ManualHold::expiry(stored, m_parts.power->onAC(), m_parts.clock->now());
-    if (capped == stored)
-        return;
-    StatusRecord record = it->second;
-    record.expiresAt = capped;
-    m_store.apply(record);
-    Q_EMIT storeChanged();
-    note("on battery: manual hold capped to " + TimeText::shortTime(capped));
 }
 
 // -- timeouts file --
@@ -294,31 +244,14 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
     });
     Q_EMIT storeChanged();
 
-    std::string entries;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const ClaudeSession &session = sessions[i];
+    for (const ClaudeSession &session : sessions) {
         if (std::optional<StatusRecord> record = session.record(now))
             m_store.apply(*record);
         else
             m_store.remove(RecordSource::claudeSession(session.pid));
         Q_EMIT storeChanged();
-
-        // Thousands of sessions would make each line, and the log file of 500 of them, huge.
-        if (i > StateReport::listedInFull)
-            continue;
-        if (i > 0)
-            entries += ' ';
-        if (i == StateReport::listedInFull) {
-            entries += StateReport::more(sessions.size());
-            continue;
-        }
-        entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
-        if (session.isRemote)
-            entries += "+rc";
-        if (session.parkedJobID)
-            entries += "+parked";
     }
-    note("claude sessions: " + entries);
+    note("claude sessions: " + StateReport::sessionList(sessions));
     if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged)) {
         m_stateReport.markStale();
         m_rowsStale = true;

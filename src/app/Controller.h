@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigStore.h"
+#include "ControllerParts.h"
 #include "DebugFileWriter.h"
 #include "InhibitorReporter.h"
 #include "LidCoordinator.h"
@@ -19,60 +20,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace tamb {
-
-class ClaudeSessionMonitor;
-class Clock;
-class Displays;
-class LastInput;
-class LidGuard;
-class PowerMonitor;
-class PowerSource;
-class ProcessLiveness;
-class RootDomain;
-class SleepAssertion;
-class SleepInhibitor;
-class SystemSleep;
-class ThermalState;
-class Updater;
-class UserDefaults;
-class VekMonitor;
-struct VekUpdate;
-
-// Everything the controller talks to, built by the application (real ports) or by a test (fakes).
-// The controller owns all of it for its whole life; the ports come first so that they outlive the
-// monitors built on them.
-struct ControllerParts {
-    std::unique_ptr<Clock> clock;
-    std::unique_ptr<RootDomain> rootDomain;
-    std::unique_ptr<Displays> displays;
-    std::unique_ptr<LastInput> lastInput;
-    std::unique_ptr<ThermalState> thermal;
-    std::unique_ptr<ProcessLiveness> liveness;
-    std::unique_ptr<SystemSleep> systemSleep;
-    std::unique_ptr<PowerSource> powerSource;
-    std::unique_ptr<SleepInhibitor> inhibitor;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<PowerMonitor> power;
-    std::unique_ptr<VekMonitor> vek;
-    std::unique_ptr<ClaudeSessionMonitor> claude;
-    std::unique_ptr<Updater> updater;
-    std::unique_ptr<SleepAssertion> assertion;
-    std::unique_ptr<LidGuard> lid;
-    std::string configPath;     // the timeouts file
-    std::string debugDirectory; // state.txt, events.log and the closed-lid marker
-
-    ControllerParts();
-    ControllerParts(ControllerParts &&) noexcept;
-    ControllerParts &operator=(ControllerParts &&) noexcept;
-    ~ControllerParts();
-};
 
 // The one observable state object of the running application. Every change of the model ends in
 // evaluate(), the decision pass. Observed properties notify through their change signals only when
@@ -184,6 +137,7 @@ Q_SIGNALS:
 private:
     void onPowerChange(bool onAC);
     void onThermalChange(ThermalLevel level);
+    void onInhibitorLost(const std::string &service);
     void onInhibitorAnswered();
     void capManualHoldForPower();
     void apply(const VekUpdate &update);
@@ -200,21 +154,12 @@ private:
     void storeManualRecord(Date now, Date expiry);
 
     // True when the value differed and was stored (and told).
-    template<typename T>
-    bool assign(T &field, const T &value, void (Controller::*changed)())
+    template<typename T, typename V>
+    bool assign(T &field, V &&value, void (Controller::*changed)())
     {
         if (field == value)
             return false;
-        field = value;
-        Q_EMIT(this->*changed)();
-        return true;
-    }
-    template<typename T>
-    bool assign(T &field, T &&value, void (Controller::*changed)())
-    {
-        if (field == value)
-            return false;
-        field = std::move(value);
+        field = std::forward<V>(value);
         Q_EMIT(this->*changed)();
         return true;
     }

@@ -16,8 +16,8 @@ void InhibitorReporter::noteAnswer()
     if (!refusal.empty() && !m_refused) {
         // A refused new reason keeps the inhibitor held under the old one: refused, though held.
         if (const auto standing = m_assertion.standing())
-            m_log("inhibitor refused for \"tamb: " + m_assertion.wantedReason() + "\": " + refusal
-                  + "; still held by " + standing->service + " as \"tamb: " + standing->reason + "\"");
+            m_log("inhibitor refused for \"tamb: " + m_assertion.wantedReason() + "\": " + refusal + "; still held by "
+                  + standing->service + " as \"tamb: " + standing->reason + "\"");
         else
             m_log("inhibitor refused: " + refusal);
     } else if ((m_refused || m_lost) && refusal.empty() && m_assertion.isHeld())

@@ -60,6 +60,25 @@ std::string StateReport::summary(const Decision &decision)
     return TimeText::escapeControls(text);
 }
 
+std::string StateReport::sessionList(const std::vector<ClaudeSession> &sessions)
+{
+    // Thousands of sessions would make each line, and the log file of 500 of them, huge.
+    std::string entries;
+    for (size_t i = 0; i < std::min(sessions.size(), listedInFull); ++i) {
+        const ClaudeSession &session = sessions[i];
+        if (i > 0)
+            entries += ' ';
+        entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
+        if (session.isRemote)
+            entries += "+rc";
+        if (session.parkedJobID)
+            entries += "+parked";
+    }
+    if (sessions.size() > listedInFull)
+        entries += " " + more(sessions.size());
+    return entries;
+}
+
 std::string StateReport::inhibitorText(const SleepAssertion &assertion, bool wanted)
 {
     // Read on every pass: the usual cases copy nothing.

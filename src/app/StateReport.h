@@ -51,6 +51,8 @@ public:
     // The decision in a line: the first holding record's app and reason, and how many more hold.
     // Also the inhibitor's reason, which the system shows to anyone who lists them.
     static std::string summary(const Decision &decision);
+    // A new list of Claude sessions as the log tells it: pid:status, and +rc and +parked where they are.
+    static std::string sessionList(const std::vector<ClaudeSession> &sessions);
     // The inhibitor's line: what keeps the machine awake and what is asked for, or nothing when the
     // decision's line says it all (held as decided, or nothing wanted and held).
     static std::string inhibitorText(const SleepAssertion &assertion, bool wanted);
