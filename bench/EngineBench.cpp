@@ -75,7 +75,7 @@ void fill(ControllerRig &rig, int records)
     rig.sessionsChanged();
     for (int i = 0; i < companion; ++i) {
         rig.liveness->alive.insert(20'000 + i);
-        rig.controller->vek().onUpdate(VekUpdate::status("block-" + std::to_string(i / 3), companionStatus(i)));
+        rig.vek->onUpdate(VekUpdate::status("block-" + std::to_string(i / 3), companionStatus(i)));
     }
     rig.controller->holdManually(3600);
 }
@@ -88,7 +88,7 @@ void BM_EvaluateUnchanged(benchmark::State &state)
     controller.evaluate();
 
     // A pass that finds the same state writes nothing: the file stays gone.
-    const QString stateFile = QString::fromStdString(rig.debugDirectory() + "/state.txt");
+    const QString stateFile = QString::fromStdString(rig.stateFile());
     if (!QFile::remove(stateFile)) {
         state.SkipWithError("the first passes wrote no state file");
         return;

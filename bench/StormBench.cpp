@@ -119,14 +119,12 @@ int subagents(int count, bool panelOpen)
     const long long bytes = bytesWritten() - bytesAtStart;
     controller.stop();
 
-    const auto size = [&](const char *name) {
-        return QFileInfo(QString::fromStdString(rig.debugDirectory() + "/" + name)).size();
-    };
+    const auto size = [](const std::string &file) { return QFileInfo(QString::fromStdString(file)).size(); };
     std::printf("%6d subagents, %-8s %s in %7.2f s, CPU %7.2f s, written %9.0f kB, peak memory %6.1f MB, "
                 "longest stall %5lld ms, state.txt %lld B, events.log %lld B, rows %zu\n",
                 count, panelOpen ? "panel" : "headless", all ? "taken in" : "NOT ALL", seconds, cpu, bytes / 1e3,
                 peakResidentKilobytes() / 1024.0, static_cast<long long>(stalls.longest),
-                static_cast<long long>(size("state.txt")), static_cast<long long>(size("events.log")),
+                static_cast<long long>(size(rig.stateFile())), static_cast<long long>(size(rig.eventLogFile())),
                 controller.rows().size());
     return all ? 0 : 1;
 }
@@ -176,14 +174,12 @@ int churn(int seconds, bool panelOpen)
     const long long ownWrites =
         static_cast<long long>(flips) * static_cast<long long>(sessionBytes(15'000, false).size());
     const long long bytes = bytesWritten() - bytesAtStart - ownWrites;
-    const auto size = [&](const char *name) {
-        return QFileInfo(QString::fromStdString(rig.debugDirectory() + "/" + name)).size();
-    };
+    const auto size = [](const std::string &file) { return QFileInfo(QString::fromStdString(file)).size(); };
     std::printf(
         "%d session files churning, %-8s for %.0f s (%d lists): written %.1f MB a minute, CPU %.1f %% of a core, "
         "events.log %lld B, state.txt %lld B\n",
         files, panelOpen ? "panel" : "headless", wall, lists, bytes / 1e6 * 60 / wall, 100 * cpu / wall,
-        static_cast<long long>(size("events.log")), static_cast<long long>(size("state.txt")));
+        static_cast<long long>(size(rig.eventLogFile())), static_cast<long long>(size(rig.stateFile())));
     return 0;
 }
 

@@ -30,7 +30,7 @@ void fill(ControllerRig &rig, int agents)
 {
     static const ProgramState states[] = {ProgramState::working, ProgramState::blocked, ProgramState::done,
                                           ProgramState::idle, ProgramState::error};
-    rig.controller->vek().onUpdate(VekUpdate::connected());
+    rig.vek->onUpdate(VekUpdate::connected());
     for (int i = 0; i < agents; ++i) {
         const std::string block = "B" + std::to_string(i);
         VekStatus status;
@@ -41,14 +41,14 @@ void fill(ControllerRig &rig, int agents)
             status.message = "Waiting on the test run of the parser, then the formatter";
         if (status.state == ProgramState::working && i % 2 == 0)
             status.progress = i % 100;
-        rig.controller->vek().onUpdate(VekUpdate::status(block, status));
+        rig.vek->onUpdate(VekUpdate::status(block, status));
         if (i % 4 == 0) {
             for (int c = 0; c < 2; ++c) {
                 VekStatus child;
                 child.recordID = "task/" + std::to_string(c);
                 child.state = ProgramState::working;
                 child.title = "subtask " + std::to_string(c);
-                rig.controller->vek().onUpdate(VekUpdate::status(block, child));
+                rig.vek->onUpdate(VekUpdate::status(block, child));
             }
         }
     }

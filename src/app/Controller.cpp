@@ -4,21 +4,13 @@
 #include "Clock.h"
 #include "LidGuard.h"
 #include "PowerMonitor.h"
-#include "TimeText.h"
-#include "Updater.h"
-#include "UserDefaults.h"
 #include "VekMonitor.h"
 #include "platform/Displays.h"
 #include "platform/LastInput.h"
-#include "platform/PowerSource.h"
 #include "platform/ProcessLiveness.h"
 #include "platform/RootDomain.h"
 #include "platform/SleepAssertion.h"
-#include "platform/SleepInhibitor.h"
-#include "platform/SystemSleep.h"
 #include "platform/ThermalState.h"
-
-#include "core/DisplayText.h"
 
 #include <QPointer>
 
@@ -33,17 +25,24 @@ constexpr int heartbeatMs = 30'000;
 // A QTimer can't wait for the distant future; a pass a day later simply reschedules.
 constexpr double longestTimerWait = 24 * 3600;
 
-} // namespace
+// A callback that reaches the controller through a guarded pointer: a report that arrives after the
+// controller is gone does nothing.
+template<typename... Args>
+auto guarded(Controller *controller, void (Controller::*method)(Args...))
+{
+    return [self = QPointer<Controller>(controller), method](Args... args) {
+        if (self)
+            (self.data()->*method)(args...);
+    };
+}
 
-ControllerParts::ControllerParts() = default;
-ControllerParts::ControllerParts(ControllerParts &&) noexcept = default;
-ControllerParts &ControllerParts::operator=(ControllerParts &&) noexcept = default;
-ControllerParts::~ControllerParts() = default;
+} // namespace
 
 Controller::Controller(ControllerParts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath),
       m_closedLid(*m_parts.lid, *m_parts.rootDomain, *m_parts.displays, *m_parts.systemSleep, *m_parts.defaults),
-      m_debugFiles(m_parts.debugDirectory)
+      m_debugFiles(m_parts.debugDirectory),
+      m_inhibitorReport(*m_parts.assertion, [this](const std::string &text) { note(text); })
 {
     m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
@@ -63,9 +62,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
     connect(&m_closedLid, &LidCoordinator::installedChanged, this, &Controller::lidInstalledChanged);
     connect(&m_closedLid, &LidCoordinator::systemNeverSleepsChanged, this, &Controller::systemNeverSleepsChanged);
 
-    m_debugFiles.stateHeader = [this] {
-        return "lastLocalInput: " + TimeText::utcDescription(lastLocalInput(m_parts.clock->now())) + "\n";
-    };
+    m_debugFiles.stateHeader = [this] { return StateReport::header(lastLocalInput(m_parts.clock->now())); };
     m_debugFiles.eventLog = [this]() -> const std::vector<std::string> & { return m_log; };
 
     m_heartbeat.setInterval(heartbeatMs);
@@ -87,64 +84,28 @@ Date Controller::now() const
 
 void Controller::start()
 {
-    // The callbacks reach the controller through a guarded pointer: a report that arrives after
-    // the controller is gone does nothing.
-    QPointer<Controller> self(this);
-    m_parts.power->onChange = [self](bool onAC) {
-        if (self)
-            self->onPowerChange(onAC);
-    };
-    m_parts.vek->onLog = [self](const std::string &text) {
-        if (self)
-            self->note(text);
-    };
-    m_parts.vek->onUpdate = [self](const VekUpdate &update) {
-        if (self)
-            self->apply(update);
-    };
-    m_parts.vek->onReturnSettled = [self] {
-        if (self)
-            self->evaluate();
-    };
-    m_parts.claude->onChange = [self](const std::vector<ClaudeSession> &sessions) {
-        if (self)
-            self->apply(sessions);
-    };
-    m_parts.claude->onLog = [self](const std::string &text) {
-        if (self)
-            self->note(text);
-    };
-    m_parts.thermal->onChange = [self](ThermalLevel level) {
-        if (self)
-            self->onThermalChange(level);
-    };
+    m_parts.power->onChange = guarded(this, &Controller::onPowerChange);
+    m_parts.vek->onLog = guarded(this, &Controller::note);
+    m_parts.vek->onUpdate = guarded<const VekUpdate &>(this, &Controller::apply);
+    m_parts.vek->onReturnSettled = guarded(this, &Controller::evaluate);
+    m_parts.claude->onChange = guarded<const std::vector<ClaudeSession> &>(this, &Controller::apply);
+    m_parts.claude->onLog = guarded(this, &Controller::note);
+    m_parts.thermal->onChange = guarded(this, &Controller::onThermalChange);
     m_parts.thermal->start();
     // The idle time and the lid arrive after the pass that asked for them: a pass with the new
     // answer follows where the answer can change the decision. The idle time decides only for
     // remote-controlled sessions.
-    m_parts.lastInput->onChange = [self] {
+    m_parts.lastInput->onChange = [self = QPointer<Controller>(this)] {
         if (self && !self->remotePIDs().empty())
             self->evaluate();
     };
-    m_parts.rootDomain->onChange = [self] {
-        if (self)
-            self->evaluate();
-    };
-    m_parts.assertion->onLost = [self](const std::string &service) {
-        if (self)
-            self->onInhibitorLost(service);
-    };
+    m_parts.rootDomain->onChange = guarded(this, &Controller::evaluate);
+    m_parts.assertion->onLost = guarded(this, &Controller::onInhibitorLost);
     // A service that appears while the hold is not held as wanted is asked at once, not at the
     // next heartbeat.
-    m_parts.assertion->onServiceBack = [self] {
-        if (self)
-            self->evaluate();
-    };
+    m_parts.assertion->onServiceBack = guarded(this, &Controller::evaluate);
     // The services answer when they answer; no pass waits for them.
-    m_parts.assertion->onAnswered = [self] {
-        if (self)
-            self->onInhibitorAnswered();
-    };
+    m_parts.assertion->onAnswered = guarded(this, &Controller::onInhibitorAnswered);
 
     m_closedLid.start();
     reloadConfig();
@@ -193,52 +154,19 @@ void Controller::onThermalChange(ThermalLevel level)
 
 void Controller::onInhibitorLost(const std::string &service)
 {
-    // The service took the inhibitor with it: the pass takes it again from the first service that
-    // answers, and says so. One that still stands (logind's descriptor, open across a restart of
-    // the bus) is kept until the new one is granted.
-    if (const auto standing = m_parts.assertion->standing(); standing && standing->keptOpen)
-        note("inhibitor kept: " + service + " is out of sight, but its descriptor is still open");
-    else
-        note("inhibitor lost: " + service + " went away");
-    m_inhibitorLost = true;
+    m_inhibitorReport.noteLost(service);
     evaluate();
 }
 
 void Controller::onInhibitorAnswered()
 {
     const std::string lastLine = m_log.empty() ? std::string() : m_log.back();
-    noteInhibitorRefusal();
+    m_inhibitorReport.noteAnswer();
     followHoldStanding();
     writeDebugState();
     // What the answer noted reaches the file now, though the state it shows may be unchanged.
     if (!m_log.empty() && m_log.back() != lastLine)
         flushDebugLog();
-}
-
-void Controller::notePassedOver()
-{
-    // A service that refuses while another grants is told with the grant, which is rare: the one
-    // that granted is asked first from then on.
-    const SleepAssertion &assertion = *m_parts.assertion;
-    if (assertion.isHeld() && !assertion.passedOver().empty() && assertion.passedOver() != m_passedOverNoted)
-        note("inhibitor held by " + assertion.service() + "; refused before: " + assertion.passedOver());
-    m_passedOverNoted = assertion.passedOver();
-}
-
-void Controller::capManualHoldForPower()
-{
-    const auto it = m_store.records().find(RecordSource::manual());
-    if (it == m_store.records().end() || !it->second.expiresAt)
-        return;
-    const Date stored = *it->second.expiresAt;
-    const Date capped = ManualHold::expiry(stored, m_parts.power->onAC(), m_parts.clock->now());
-    if (capped == stored)
-        return;
-    StatusRecord record = it->second;
-    record.expiresAt = capped;
-    m_store.apply(record);
-    Q_EMIT storeChanged();
-    note("on battery: manual hold capped to " + TimeText::shortTime(capped));
 }
 
 // -- timeouts file --
@@ -319,41 +247,31 @@ void Controller::apply(const std::vector<ClaudeSession> &sessions)
     });
     Q_EMIT storeChanged();
 
-    std::string entries;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const ClaudeSession &session = sessions[i];
+    for (const ClaudeSession &session : sessions) {
         if (std::optional<StatusRecord> record = session.record(now))
             m_store.apply(*record);
         else
             m_store.remove(RecordSource::claudeSession(session.pid));
         Q_EMIT storeChanged();
-
-        // Thousands of sessions would make each line, and the log file of 500 of them, huge.
-        if (i > listedInFull)
-            continue;
-        if (i > 0)
-            entries += ' ';
-        if (i == listedInFull) {
-            entries += "+" + std::to_string(sessions.size() - listedInFull) + " more";
-            continue;
-        }
-        entries += std::to_string(session.pid) + ":" + DisplayText::shortened(session.rawStatus.value_or("?"));
-        if (session.isRemote)
-            entries += "+rc";
-        if (session.parkedJobID)
-            entries += "+parked";
     }
-    note("claude sessions: " + entries);
-    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged))
-        m_stateTextStale = m_rowsStale = true;
+    note("claude sessions: " + StateReport::sessionList(sessions));
+    if (assign(m_claudeSessions, sessions, &Controller::claudeSessionsChanged)) {
+        m_stateReport.markStale();
+        m_rowsStale = true;
+    }
     evaluate();
 }
 
 // -- the decision pass --
 
-Date Controller::lastLocalInput(Date now) const
+Date Controller::lastLocalInput(Date now)
 {
-    return now - m_parts.lastInput->secondsSinceLastInput();
+    if (m_passLastInput)
+        return *m_passLastInput;
+    const Date lastInput = now - m_parts.lastInput->secondsSinceLastInput();
+    if (m_evaluating)
+        m_passLastInput = lastInput;
+    return lastInput;
 }
 
 void Controller::evaluate()
@@ -368,6 +286,7 @@ void Controller::evaluate()
     do {
         m_evaluateAgain = false;
         m_passQueued = false;
+        m_passLastInput.reset();
 
         const Date now = m_parts.clock->now();
         assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
@@ -384,7 +303,8 @@ void Controller::evaluate()
         input.onAC = m_onAC;
         input.remotePIDs = remotePIDs();
         // Only a record of a remote-controlled session can be held as remote: without one, the idle
-        // time decides nothing and is not asked for.
+        // time decides nothing and the pass does not ask for it. The state file's first line asks
+        // only when the file is written, and shares the pass's answer.
         if (!input.remotePIDs.empty())
             input.lastLocalInput = lastLocalInput(now);
         input.now = now;
@@ -392,9 +312,11 @@ void Controller::evaluate()
 
         const bool holdEnds = m_decision.isHolding && !candidate.isHolding;
         if (candidate.isHolding && !m_decision.isHolding)
-            note("holding: " + summary(candidate));
-        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged))
-            m_stateTextStale = m_rowsStale = true;
+            note("holding: " + StateReport::summary(candidate));
+        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged)) {
+            m_stateReport.markStale();
+            m_rowsStale = true;
+        }
         if (m_rowsStale) {
             m_rowsStale = false;
             assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
@@ -407,7 +329,7 @@ void Controller::evaluate()
         const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
         const bool stoodBefore = assertion.stands();
         assertion.set(m_decision.isHolding || keptForVek,
-                      keptForVek ? std::string(assertion.reason()) : summary(m_decision));
+                      keptForVek ? std::string(assertion.reason()) : StateReport::summary(m_decision));
         // The log tells a release only when an inhibitor goes.
         if (keptForVek) {
             if (holdEnds)
@@ -418,7 +340,7 @@ void Controller::evaluate()
         } else if (holdEnds) {
             note("hold ended; no inhibitor was held");
         }
-        noteInhibitorRefusal();
+        m_inhibitorReport.noteAnswer();
         followHoldStanding();
 
         LidContext context;
@@ -434,25 +356,7 @@ void Controller::evaluate()
         writeDebugState();
     } while (m_evaluateAgain);
     m_evaluating = false;
-}
-
-void Controller::noteInhibitorRefusal()
-{
-    // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.
-    const SleepAssertion &assertion = *m_parts.assertion;
-    const std::string &refusal = assertion.refusal();
-    if (!refusal.empty() && !m_inhibitorRefused) {
-        // A refused new reason keeps the inhibitor held under the old one: refused, though held.
-        if (const auto standing = assertion.standing())
-            note("inhibitor refused for \"tamb: " + assertion.wantedReason() + "\": " + refusal + "; still held by "
-                 + standing->service + " as \"tamb: " + standing->reason + "\"");
-        else
-            note("inhibitor refused: " + refusal);
-    } else if ((m_inhibitorRefused || m_inhibitorLost) && refusal.empty() && m_parts.assertion->isHeld())
-        note("inhibitor granted");
-    m_inhibitorRefused = !refusal.empty();
-    m_inhibitorLost = false;
-    notePassedOver();
+    m_passLastInput.reset();
 }
 
 void Controller::followHoldStanding()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ConfigStore.h"
+#include "ControllerParts.h"
 #include "DebugFileWriter.h"
+#include "InhibitorReporter.h"
 #include "LidCoordinator.h"
+#include "StateReport.h"
 #include "VekMonitor.h"
 
 #include "core/AgentRow.h"
@@ -17,61 +20,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace tamb {
-
-class ClaudeSessionMonitor;
-class Clock;
-class Displays;
-class LastInput;
-class LidGuard;
-class PowerMonitor;
-class PowerSource;
-class ProcessLiveness;
-class RootDomain;
-class SleepAssertion;
-class SleepInhibitor;
-class SystemSleep;
-class ThermalState;
-class Updater;
-class UserDefaults;
-class VekMonitor;
-struct VekUpdate;
-
-// Everything the controller talks to, built by the application (real ports) or by a test (fakes).
-// The controller owns all of it for its whole life; the ports come first so that they outlive the
-// monitors built on them.
-struct ControllerParts {
-    std::unique_ptr<Clock> clock;
-    std::unique_ptr<RootDomain> rootDomain;
-    std::unique_ptr<Displays> displays;
-    std::unique_ptr<LastInput> lastInput;
-    std::unique_ptr<ThermalState> thermal;
-    std::unique_ptr<ProcessLiveness> liveness;
-    std::unique_ptr<SystemSleep> systemSleep;
-    std::unique_ptr<PowerSource> powerSource;
-    std::unique_ptr<SleepInhibitor> inhibitor;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<PowerMonitor> power;
-    std::unique_ptr<VekMonitor> vek;
-    std::unique_ptr<ClaudeSessionMonitor> claude;
-    std::unique_ptr<Updater> updater;
-    std::unique_ptr<SleepAssertion> assertion;
-    std::unique_ptr<LidGuard> lid;
-    std::string configPath;     // the timeouts file
-    std::string debugDirectory; // state.txt, events.log and the closed-lid marker
-
-    ControllerParts();
-    ControllerParts(ControllerParts &&) noexcept;
-    ControllerParts &operator=(ControllerParts &&) noexcept;
-    ~ControllerParts();
-};
 
 // The one observable state object of the running application. Every change of the model ends in
 // evaluate(), the decision pass. Observed properties notify through their change signals only when
@@ -90,9 +44,6 @@ public:
         friend bool operator==(const ManualHoldSpan &, const ManualHoldSpan &) = default;
     };
 
-    // Lists longer than this are shortened in the log and the state file: the first entries and
-    // how many more there are.
-    static constexpr size_t listedInFull = 20;
     // The longest message the log keeps whole, in bytes: the 500 lines it keeps stay under a
     // megabyte whatever they carry.
     static constexpr size_t longestLogMessage = 1800;
@@ -123,16 +74,7 @@ public:
     // The controller's clock, so the interface's time texts agree with its decisions.
     Date now() const;
 
-    // The parts, for tests and benchmarks; the interface reads the controller and acts through its
-    // commands.
     const Clock &clock() const { return *m_parts.clock; }
-    UserDefaults &defaults() const { return *m_parts.defaults; }
-    PowerMonitor &power() const { return *m_parts.power; }
-    VekMonitor &vek() const { return *m_parts.vek; }
-    ClaudeSessionMonitor &claude() const { return *m_parts.claude; }
-    Updater &updater() const { return *m_parts.updater; }
-    SleepAssertion &assertion() const { return *m_parts.assertion; }
-    LidGuard &lid() const { return *m_parts.lid; }
     const std::string &configPath() const { return m_config.path(); }
     const std::string &debugDirectory() const { return m_parts.debugDirectory; }
 
@@ -148,7 +90,6 @@ public:
     void setPreference(const char *key, int value);
 
     std::unordered_set<int32_t> remotePIDs() const;
-    static std::string summary(const Decision &decision);
 
     void start();
     void stop();
@@ -202,57 +143,22 @@ private:
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
     void evaluateAtEndOfTurn();
-    void noteInhibitorRefusal();
-    void notePassedOver();
     // After the assertion was set or answered: the hold's standing, told when it changed.
     void followHoldStanding();
-    // The state text's inhibitor line: what keeps the machine awake and what is asked for, or
-    // nothing when the decision's line says it all (held as decided, or nothing wanted and held).
-    std::string inhibitorText() const;
     void scheduleDeadline(std::optional<Date> deadline);
-    // Everything the state text shows besides the decision and the Claude sessions. The text is
-    // built from these three alone, so a pass that finds all three as they were when the text was
-    // last built skips building it.
-    struct StateFacts {
-        bool onAC = true;
-        std::optional<int> batteryPercent;
-        ThermalLevel thermal = ThermalLevel::nominal;
-        bool lidClosed = false;
-        bool externalDisplay = false;
-        bool systemNeverSleeps = false;
-        LidVerdict lidVerdict = LidVerdict::disarmed(LidVerdict::Reason::off);
-        bool lidInstalled = false;
-        bool lidArmed = false;
-        bool vekConnected = false;
-        std::optional<std::string> vekURL;
-        std::optional<std::string> vekVersion;
-        std::string inhibitor;
-
-        friend bool operator==(const StateFacts &, const StateFacts &) = default;
-    };
     StateFacts stateFacts() const;
-    static std::string describeState(const StateFacts &facts, const Decision &decision,
-                                     const std::vector<ClaudeSession> &sessions);
     void writeDebugState();
-    Date lastLocalInput(Date now) const;
+    // Asked at most once a pass: the pass and the state file it writes share the answer.
+    Date lastLocalInput(Date now);
     void storeManualRecord(Date now, Date expiry);
 
     // True when the value differed and was stored (and told).
-    template<typename T>
-    bool assign(T &field, const T &value, void (Controller::*changed)())
+    template<typename T, typename V>
+    bool assign(T &field, V &&value, void (Controller::*changed)())
     {
         if (field == value)
             return false;
-        field = value;
-        Q_EMIT(this->*changed)();
-        return true;
-    }
-    template<typename T>
-    bool assign(T &field, T &&value, void (Controller::*changed)())
-    {
-        if (field == value)
-            return false;
-        field = std::move(value);
+        field = std::forward<V>(value);
         Q_EMIT(this->*changed)();
         return true;
     }
@@ -279,19 +185,15 @@ private:
     QTimer m_deadlineTimer;
     QTimer m_heartbeat;
     DebugFileWriter m_debugFiles;
-    // The facts the state text was last built from; the decision and the sessions mark it stale
-    // when they change, so an unchanged pass neither copies nor compares them again.
-    std::optional<StateFacts> m_lastStateFacts;
-    bool m_stateTextStale = true;
+    StateReport m_stateReport;
+    InhibitorReporter m_inhibitorReport;
+    std::optional<Date> m_passLastInput;
     // The rows follow from the decision and the sessions alone: rebuilt only when one of them changed.
     bool m_rowsStale = true;
     bool m_passQueued = false;
     // A pass at the end of a turn that took in a burst of companion lines defers the file writes.
     bool m_writesDeferred = false;
 
-    bool m_inhibitorRefused = false;
-    bool m_inhibitorLost = false;
-    std::string m_passedOverNoted;
     bool m_evaluating = false;
     bool m_evaluateAgain = false;
 };

@@ -42,6 +42,22 @@ void Controller::holdManually(std::optional<Duration> duration)
     evaluate();
 }
 
+void Controller::capManualHoldForPower()
+{
+    const auto it = m_store.records().find(RecordSource::manual());
+    if (it == m_store.records().end() || !it->second.expiresAt)
+        return;
+    const Date stored = *it->second.expiresAt;
+    const Date capped = ManualHold::expiry(stored, m_parts.power->onAC(), m_parts.clock->now());
+    if (capped == stored)
+        return;
+    StatusRecord record = it->second;
+    record.expiresAt = capped;
+    m_store.apply(record);
+    Q_EMIT storeChanged();
+    note("on battery: manual hold capped to " + TimeText::shortTime(capped));
+}
+
 void Controller::extendManualHold(Duration by)
 {
     const auto it = m_store.records().find(RecordSource::manual());

@@ -1,16 +1,10 @@
-// The event log and the state description.
+// The event log and the state file.
 
 #include "Controller.h"
 
 #include "Clock.h"
 #include "TimeText.h"
 #include "VekMonitor.h"
-#include "platform/SleepAssertion.h"
-
-#include "core/DisplayText.h"
-
-#include <algorithm>
-#include <span>
 
 namespace tamb {
 
@@ -18,73 +12,18 @@ namespace {
 
 constexpr size_t logCapacity = 500;
 
-const char *word(bool value)
-{
-    return value ? "true" : "false";
-}
-
-// An outside text as the log and the state file show it: on one line, and of maxBytes at most.
-// Cut before it is escaped too, so that a megabyte is not escaped only to be dropped.
-std::string shown(const std::string &text, size_t maxBytes = DisplayText::shownBytes)
-{
-    return DisplayText::shortened(TimeText::escapeControls(DisplayText::shortened(text, maxBytes)), maxBytes);
-}
-
-std::string orDash(const std::optional<std::string> &text)
-{
-    return text ? shown(*text) : std::string("-");
-}
-
-// A storm of records or sessions would make the state file megabytes long and each rewrite of it
-// cost as much: long lists show their first entries and how many more there are.
-template<typename T>
-std::span<const T> firstOf(const std::vector<T> &list)
-{
-    return std::span<const T>(list).first(std::min(list.size(), Controller::listedInFull));
-}
-
-std::string more(size_t count)
-{
-    return "+" + std::to_string(count - Controller::listedInFull) + " more";
-}
-
 } // namespace
 
 std::unordered_set<int32_t> Controller::remotePIDs() const
 {
-    std::unordered_set<int32_t> pids;
-    for (const ClaudeSession &session : m_claudeSessions) {
-        if (session.isRemote)
-            pids.insert(session.pid);
-    }
-    return pids;
-}
-
-std::string Controller::summary(const Decision &decision)
-{
-    const RecordVerdict *first = nullptr;
-    size_t holding = 0;
-    for (const RecordVerdict &verdict : decision.verdicts) {
-        if (!verdict.holdUntil)
-            continue;
-        if (!first)
-            first = &verdict;
-        ++holding;
-    }
-    if (!first)
-        return "idle";
-    // Also the inhibitor's reason, which the system shows to anyone who lists them.
-    std::string text = DisplayText::shortened(first->record.app.value_or("program")) + " " + first->reason;
-    if (holding > 1)
-        text += " (+" + std::to_string(holding - 1) + ")";
-    return TimeText::escapeControls(text);
+    return ClaudeSession::remotePIDs(m_claudeSessions);
 }
 
 void Controller::note(const std::string &message)
 {
     // One message is one line of the log, whatever outside text it carries, and a bounded one: each
     // outside text in it is shortened already, this bounds what a message would hold of many.
-    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " " + shown(message, longestLogMessage));
+    m_log.push_back(TimeText::logClock(m_parts.clock->now()) + " " + StateReport::shown(message, longestLogMessage));
     Q_EMIT logChanged();
     if (m_log.size() > logCapacity) {
         m_log.erase(m_log.begin(), m_log.end() - static_cast<std::ptrdiff_t>(logCapacity));
@@ -92,7 +31,7 @@ void Controller::note(const std::string &message)
     }
 }
 
-Controller::StateFacts Controller::stateFacts() const
+StateFacts Controller::stateFacts() const
 {
     StateFacts facts;
     facts.onAC = m_onAC;
@@ -105,165 +44,21 @@ Controller::StateFacts Controller::stateFacts() const
     facts.lidInstalled = lidInstalled();
     facts.lidArmed = m_closedLid.isArmed();
     facts.vekConnected = m_vekConnected;
-    facts.vekURL = m_parts.vek->vekURL();
+    facts.vekPath = m_parts.vek->vekPath();
     facts.vekVersion = m_parts.vek->versionSummary();
-    facts.inhibitor = inhibitorText();
+    facts.inhibitor = StateReport::inhibitorText(*m_parts.assertion, m_decision.isHolding);
     return facts;
-}
-
-std::string Controller::inhibitorText() const
-{
-    // Read on every pass: the usual cases copy nothing.
-    const SleepAssertion &assertion = *m_parts.assertion;
-    const bool wanted = m_decision.isHolding;
-    if (!wanted && !assertion.isAsking() && !assertion.stands())
-        return {};
-    if (wanted && assertion.isHeld() && !assertion.isAsking() && assertion.refusal().empty()
-        && assertion.reason() == assertion.wantedReason())
-        return {};
-    const std::optional<SleepAssertion::Standing> standing = assertion.standing();
-    const auto named = [](const std::string &reason) { return "\"tamb: " + shown(reason) + "\""; };
-    std::string text;
-    if (standing) {
-        text = (standing->service.empty() ? std::string("unknown service") : shown(standing->service)) + " "
-            + named(standing->reason);
-        if (!wanted)
-            text += "  kept while the companion's watcher restarts";
-        if (standing->keptOpen)
-            text += "  kept open while its service is out of sight";
-    } else {
-        text = "none";
-    }
-    if (assertion.isAsking() && !assertion.isRefusedAsWanted())
-        text += "  asking for " + named(assertion.wantedReason());
-    else if (!assertion.refusal().empty())
-        text += (standing ? "  refused for " + named(assertion.wantedReason()) + ": " : std::string("  refused: "))
-            + shown(assertion.refusal());
-    return text;
 }
 
 std::string Controller::stateDescription() const
 {
-    return describeState(stateFacts(), m_decision, m_claudeSessions);
-}
-
-// Reads nothing but its arguments: whatever the text shows must come in through them, which is
-// what lets an unchanged pass skip building it.
-std::string Controller::describeState(const StateFacts &facts, const Decision &decision,
-                                      const std::vector<ClaudeSession> &sessions)
-{
-    // One growing text, no line copies.
-    std::string out;
-    out.reserve(512
-                + 200 * (std::min(decision.verdicts.size(), listedInFull) + std::min(sessions.size(), listedInFull)));
-    out += "holding: ";
-    out += word(decision.isHolding);
-    out += "  assertion: ";
-    out += summary(decision);
-    // Only while what holds is not what the line above says, so the usual text stays as it always was.
-    if (!facts.inhibitor.empty()) {
-        out += "\ninhibitor: ";
-        out += facts.inhibitor;
-    }
-    out += "\nonAC: ";
-    out += word(facts.onAC);
-    out += "  battery: ";
-    out += facts.batteryPercent ? std::to_string(*facts.batteryPercent) + "%" : std::string("-");
-    out += "  thermal: ";
-    out += text(facts.thermal);
-    out += "  lidClosed: ";
-    out += word(facts.lidClosed);
-    out += "\nexternalDisplay: ";
-    out += word(facts.externalDisplay);
-    out += "  systemNeverSleeps: ";
-    out += word(facts.systemNeverSleeps);
-    out += "\nlid: ";
-    out += facts.lidVerdict.text();
-    out += "  installed: ";
-    out += word(facts.lidInstalled);
-    out += "  armed: ";
-    out += word(facts.lidArmed);
-    out += "\nvek: ";
-    out += word(facts.vekConnected);
-    out += ' ';
-    out += orDash(facts.vekURL);
-    out += "\nvek version: ";
-    out += orDash(facts.vekVersion);
-
-    std::vector<int32_t> pids;
-    for (const ClaudeSession &session : sessions) {
-        if (session.isRemote)
-            pids.push_back(session.pid);
-    }
-    std::sort(pids.begin(), pids.end());
-    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
-    out += "\nremotePIDs: [";
-    for (size_t i = 0; i < std::min(pids.size(), listedInFull); ++i) {
-        if (i)
-            out += ", ";
-        out += std::to_string(pids[i]);
-    }
-    if (pids.size() > listedInFull)
-        out += ", " + more(pids.size());
-    out += "]\nnextDeadline: ";
-    out += decision.nextDeadline ? TimeText::utcDescription(*decision.nextDeadline) : std::string("-");
-    out += "\nrecords:\n";
-    for (const RecordVerdict &verdict : firstOf(decision.verdicts)) {
-        const StatusRecord &r = verdict.record;
-        out += "  ";
-        // Two ids from outside, shown cleaned as titles are.
-        const RecordSource::Vek *vek = r.source.asVek();
-        const RecordSource source = vek
-            ? RecordSource::vek(DisplayText::sanitize(vek->blockID), DisplayText::sanitize(vek->recordID))
-            : r.source;
-        out += DisplayText::shortened(source.text(), 2 * DisplayText::shownBytes);
-        out += " state=";
-        out += rawValue(r.state);
-        if (r.kind) {
-            out += '/';
-            out += shown(*r.kind);
-        }
-        out += " app=";
-        out += orDash(r.app);
-        out += " pid=";
-        out += r.ownerPID ? std::to_string(*r.ownerPID) : std::string("-");
-        out += " since=";
-        out += TimeText::utcDescription(r.stateSince);
-        out += " remote=";
-        out += word(verdict.isRemote);
-        out += " hold=";
-        out += verdict.holdUntil ? TimeText::utcDescription(*verdict.holdUntil) : std::string("no");
-        out += " reason=";
-        out += verdict.reason;
-        out += '\n';
-    }
-    if (decision.verdicts.size() > listedInFull)
-        out += "  " + more(decision.verdicts.size()) + "\n";
-    out += "claude sessions:\n";
-    for (const ClaudeSession &session : firstOf(sessions)) {
-        out += "  pid=";
-        out += std::to_string(session.pid);
-        out += " status=";
-        out += orDash(session.rawStatus);
-        out += " remote=";
-        out += word(session.isRemote);
-        out += " cwd=";
-        out += orDash(session.cwd);
-        out += '\n';
-    }
-    if (sessions.size() > listedInFull)
-        out += "  " + more(sessions.size()) + "\n";
-    return out;
+    return StateReport::describe(stateFacts(), m_decision, m_claudeSessions);
 }
 
 void Controller::writeDebugState()
 {
-    StateFacts facts = stateFacts();
-    if (m_stateTextStale || m_lastStateFacts != facts) {
-        m_debugFiles.setStateText(describeState(facts, m_decision, m_claudeSessions));
-        m_lastStateFacts = std::move(facts);
-        m_stateTextStale = false;
-    }
+    if (std::optional<std::string> text = m_stateReport.rebuilt(stateFacts(), m_decision, m_claudeSessions))
+        m_debugFiles.setStateText(std::move(*text));
     m_debugFiles.write(m_writesDeferred);
 }
 

@@ -53,7 +53,8 @@ void DebugFileWriter::writeStateFiles()
     // silent, as for every debug file.
     makePrivateDirectory(m_directory);
     const bool stateWritten =
-        writeFileAtomically(m_directory + "/state.txt", stateHeader() + m_lastStateText, FileAccess::ownerOnly).empty();
+        writeFileAtomically(m_directory + "/" + stateFileName, stateHeader() + m_lastStateText, FileAccess::ownerOnly)
+            .empty();
     const bool logWritten = writeEventLog();
     // A full disk: the next pass tries again, so the files catch up once there is room, though
     // the state may not change for hours.
@@ -75,7 +76,7 @@ bool DebugFileWriter::writeEventLog()
             text += '\n';
         text += log[i];
     }
-    return writeFileAtomically(m_directory + "/events.log", text, FileAccess::ownerOnly).empty();
+    return writeFileAtomically(m_directory + "/" + eventLogFileName, text, FileAccess::ownerOnly).empty();
 }
 
 } // namespace tamb

@@ -16,15 +16,16 @@ class DebugFileWriter : public QObject {
     Q_OBJECT
 
 public:
+    // The two files' names, which the interface opens and the start-up cleanup finds by.
+    static constexpr const char *stateFileName = "state.txt";
+    static constexpr const char *eventLogFileName = "events.log";
+
     explicit DebugFileWriter(std::string directory, QObject *parent = nullptr);
 
     // Set by the owner: the first line of state.txt, built when the file is written, and the
     // event log's lines.
     std::function<std::string()> stateHeader;
     std::function<const std::vector<std::string> &()> eventLog;
-
-    const std::string &directory() const { return m_directory; }
-    bool isWritePending() const { return m_stateWritePending; }
 
     // A new state text; the files are written at the next write() when it differs from the last.
     void setStateText(std::string text);

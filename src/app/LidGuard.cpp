@@ -70,7 +70,7 @@ int remainingMs(const QDeadlineTimer &deadline)
 LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands,
                    std::string userName, QObject *parent)
     : QObject(parent), m_commands(std::move(commands)), m_userName(std::move(userName)),
-      m_marker(QDir(stateDirectory).filePath(QStringLiteral("disablesleep-armed")))
+      m_marker(QDir(stateDirectory).filePath(QString::fromLatin1(markerFileName)))
 {
     m_switchLimit.setSingleShot(true);
     connect(&m_switchLimit, &QTimer::timeout, this, [this] {

@@ -33,6 +33,10 @@ public:
     // call that started the work.
     using Completion = std::function<void(bool succeeded)>;
 
+    // The marker's name in the state directory: written before the override goes on and removed
+    // once it is off, so that the next start knows what a run that died left on.
+    static constexpr const char *markerFileName = "disablesleep-armed";
+
     // userName is the login name that the sudoers rule is written for.
     LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands, std::string userName,
              QObject *parent = nullptr);

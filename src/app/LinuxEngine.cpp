@@ -2,6 +2,7 @@
 
 #include "ClaudeSessionMonitor.h"
 #include "Clock.h"
+#include "DebugFileWriter.h"
 #include "LidGuard.h"
 #include "PowerMonitor.h"
 #include "Scheduler.h"
@@ -76,7 +77,8 @@ void removeStaleTemporaries(const Paths &paths)
     constexpr std::chrono::seconds age{60};
     for (const std::string &file : {paths.configFile(), paths.settingsFile(), paths.autostartEntry()})
         removeStaleTemporaries(file, age);
-    for (const char *name : {"state.txt", "events.log", "disablesleep-armed"})
+    for (const char *name :
+         {DebugFileWriter::stateFileName, DebugFileWriter::eventLogFileName, LidGuard::markerFileName})
         removeStaleTemporaries(paths.debugDirectory() + "/" + name, age, FileAccess::ownerOnly);
 }
 

@@ -101,9 +101,9 @@ void VekMonitor::connect()
         settleReturn(Tell::owner);
         return;
     }
-    if (found != m_vekURL)
+    if (found != m_vekPath)
         log("vek: using " + *found);
-    m_vekURL = found;
+    m_vekPath = found;
 
     auto watcher = std::make_unique<LineProcess>(
         qt(*found),
@@ -209,7 +209,7 @@ void VekMonitor::settleReturn(Tell tell)
 
 void VekMonitor::readVersion()
 {
-    if (!m_vekURL)
+    if (!m_vekPath)
         return;
     run({"version", "--autostart=false"}, [this](int32_t, std::string output) {
         m_versionSummary = VekParser::versionSummary(Unicode::repairUtf8(output));
@@ -224,7 +224,7 @@ void VekMonitor::run(std::vector<std::string> arguments, std::function<void(int3
     for (const std::string &argument : arguments)
         list.append(qt(argument));
     runProcess(
-        qt(*m_vekURL), list, &m_context,
+        qt(*m_vekPath), list, &m_context,
         [then = std::move(then)](ProcessResult result) { then(result.status, std::move(result.output)); },
         m_commandTimeLimit);
 }
@@ -244,7 +244,7 @@ void VekMonitor::show(const std::string &blockID, std::function<void(ShowOutcome
             &m_context, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     };
     const std::optional<std::string> session = sessionID(blockID);
-    if (!m_vekURL || !session) {
+    if (!m_vekPath || !session) {
         finish(ShowOutcome::unavailable);
         return;
     }

@@ -109,8 +109,8 @@ public:
     // True while the updates of one of the watcher's lines are being delivered: more lines may wait
     // behind it, so an owner can take a burst of them in one go at the end of the turn.
     bool isDeliveringLine() const { return m_deliveringLine; }
-    // The tool found by the last successful search; kept after the watcher ends.
-    const std::optional<std::string> &vekURL() const { return m_vekURL; }
+    // The path of the tool found by the last successful search; kept after the watcher ends.
+    const std::optional<std::string> &vekPath() const { return m_vekPath; }
     // The tool's version text, read after the last ready line.
     const std::optional<std::string> &versionSummary() const { return m_versionSummary; }
 
@@ -159,7 +159,7 @@ private:
 
     bool m_isConnected = false;
     bool m_deliveringLine = false;
-    std::optional<std::string> m_vekURL;
+    std::optional<std::string> m_vekPath;
     std::optional<std::string> m_versionSummary;
     std::unique_ptr<LineProcess> m_watcher;
     std::map<std::string, std::set<std::string>> m_sessionBlocks;

@@ -84,4 +84,14 @@ std::optional<StatusRecord> ClaudeSession::record(Date observedAt) const
                         std::nullopt, name, std::nullopt, pid, observedAt, std::nullopt);
 }
 
+std::unordered_set<int32_t> ClaudeSession::remotePIDs(const std::vector<ClaudeSession> &sessions)
+{
+    std::unordered_set<int32_t> pids;
+    for (const ClaudeSession &session : sessions) {
+        if (session.isRemote)
+            pids.insert(session.pid);
+    }
+    return pids;
+}
+
 } // namespace tamb

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace tamb {
 
@@ -27,6 +29,9 @@ struct ClaudeSession {
 
     // None for a session without a state or with a parked job.
     std::optional<StatusRecord> record(Date observedAt) const;
+
+    // The pids of the sessions under remote control.
+    static std::unordered_set<int32_t> remotePIDs(const std::vector<ClaudeSession> &sessions);
 
     friend bool operator==(const ClaudeSession &, const ClaudeSession &) = default;
 };

@@ -56,6 +56,12 @@ struct ControllerRig {
     FakeSleepInhibitor *inhibitor = nullptr;
     FakeScheduler *vekScheduler = nullptr;
     FakeDirectoryWatch *sessionWatch = nullptr;
+    // The parts the controller owns, kept in reach of the tests and benchmarks: the interface reaches
+    // the controller alone.
+    UserDefaults *defaults = nullptr;
+    VekMonitor *vek = nullptr;
+    SleepAssertion *assertion = nullptr;
+    LidGuard *lid = nullptr;
     std::unique_ptr<Controller> controller;
 
     enum class Commands { linux_, mac };
@@ -79,6 +85,7 @@ struct ControllerRig {
         parts.powerSource = own(powerSource);
         parts.inhibitor = own(inhibitor);
         parts.defaults = std::make_unique<UserDefaults>(path("config/tamb.conf"));
+        defaults = parts.defaults.get();
         parts.power = std::make_unique<PowerMonitor>(*powerSource);
 
         QProcessEnvironment environment;
@@ -88,12 +95,14 @@ struct ControllerRig {
         vekScheduler = scheduler.get();
         parts.vek =
             std::make_unique<VekMonitor>(std::move(scheduler), std::make_unique<FakeAppActivator>(), environment);
+        vek = parts.vek.get();
 
         auto watch = std::make_unique<FakeDirectoryWatch>();
         sessionWatch = watch.get();
         parts.claude = std::make_unique<ClaudeSessionMonitor>(sessionsDirectory(), std::move(watch));
         parts.updater = std::make_unique<Updater>();
         parts.assertion = std::make_unique<SleepAssertion>(*inhibitor);
+        assertion = parts.assertion.get();
 
         std::unique_ptr<LidCommandProfile> profile;
         if (commands == Commands::linux_) {
@@ -114,6 +123,7 @@ struct ControllerRig {
             profile = std::make_unique<MacCommandProfile>(paths);
         }
         parts.lid = std::make_unique<LidGuard>(QString::fromStdString(debugDirectory()), std::move(profile), "alice");
+        lid = parts.lid.get();
         parts.configPath = configPath();
         parts.debugDirectory = debugDirectory();
         controller = std::make_unique<Controller>(std::move(parts));
@@ -123,12 +133,14 @@ struct ControllerRig {
     // leaves its children to finish): each is let end first.
     ~ControllerRig()
     {
-        waitFor([&] { return !controller->lid().isSwitching() && !controller->lid().isReadingSettings(); });
+        waitFor([&] { return !lid->isSwitching() && !lid->isReadingSettings(); });
     }
 
     std::string path(const std::string &relative) const { return home.path().toStdString() + "/" + relative; }
     std::string configPath() const { return path("config/tamb/config.json"); }
     std::string debugDirectory() const { return path("cache/tamb"); }
+    std::string stateFile() const { return debugDirectory() + "/" + DebugFileWriter::stateFileName; }
+    std::string eventLogFile() const { return debugDirectory() + "/" + DebugFileWriter::eventLogFileName; }
     std::string sessionsDirectory() const { return path(".claude/sessions"); }
     std::string sudoersPath() const { return path("sudoers.d/tamb"); }
 

@@ -66,9 +66,9 @@ size_t countMessages(const ControllerRig &rig, const std::string &prefix)
 }
 
 // The closed-lid guard's switches and settings reads answer later, on the event loop.
-bool lidSettles(const Controller &controller)
+bool lidSettles(const ControllerRig &rig)
 {
-    return waitFor([&] { return !controller.lid().isSwitching() && !controller.lid().isReadingSettings(); });
+    return waitFor([&] { return !rig.lid->isSwitching() && !rig.lid->isReadingSettings(); });
 }
 
 // Started, with the closed-lid guard armed for a manual hold.
@@ -78,8 +78,8 @@ void startArmed(ControllerRig &rig)
     rig.controller->start();
     rig.controller->setLidModeEnabled(true);
     rig.controller->holdManually(3600);
-    ASSERT_TRUE(lidSettles(*rig.controller));
-    ASSERT_TRUE(rig.controller->lid().isArmed());
+    ASSERT_TRUE(lidSettles(rig));
+    ASSERT_TRUE(rig.lid->isArmed());
 }
 
 void fire(const QTimer &timer)
@@ -101,8 +101,7 @@ TEST(Controller, FirstPassThatHoldsLogsOnceAndTakesTheNamedInhibitor)
     EXPECT_EQ(countMessages(rig, "holding: "), 1u);
     EXPECT_TRUE(rig.logged("holding: claude-code working"));
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
-    EXPECT_TRUE(readFile(rig.debugDirectory() + "/state.txt").find("holding: true  assertion: claude-code working")
-                != std::string::npos);
+    EXPECT_TRUE(readFile(rig.stateFile()).find("holding: true  assertion: claude-code working") != std::string::npos);
 
     // The session goes idle: the hold ends and the inhibitor goes with it.
     rig.writeSession("a.json", R"({"pid": 4242, "status": "idle"})");
@@ -127,7 +126,7 @@ TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
     EXPECT_TRUE(rig.logged("holding: claude-code working"));
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 1u);
     EXPECT_TRUE(rig.logged("inhibitor refused: Permission denied\\nby policy"));
-    const std::string refused = readFile(rig.debugDirectory() + "/state.txt");
+    const std::string refused = readFile(rig.stateFile());
     EXPECT_NE(refused.find("\nholding: true  assertion: claude-code working\n"
                            "inhibitor: none  refused: Permission denied\\nby policy\nonAC: true"),
               std::string::npos)
@@ -138,7 +137,7 @@ TEST(Controller, RefusedHoldIsLoggedOnceAndTheGrantLater)
     rig.controller->evaluate();
     EXPECT_EQ(countMessages(rig, "inhibitor granted"), 1u);
     EXPECT_EQ(rig.messages().back(), "inhibitor granted");
-    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt").find("inhibitor:"), std::string::npos);
+    EXPECT_EQ(readFile(rig.stateFile()).find("inhibitor:"), std::string::npos);
 
     // Refused again for a later hold: told again.
     rig.writeSession("a.json", R"({"pid": 4242, "status": "idle"})");
@@ -162,7 +161,7 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     rig.controller->evaluate();
     EXPECT_EQ(rig.inhibitor->waiting(), 1u);
     EXPECT_EQ(countMessages(rig, "inhibitor refused: "), 0u);
-    const std::string state = rig.debugDirectory() + "/state.txt";
+    const std::string state = rig.stateFile();
     EXPECT_NE(readFile(state).find("inhibitor: none  asking for \"tamb: claude-code working\"\n"), std::string::npos)
         << readFile(state);
     QSignalSpy standing(rig.controller.get(), &Controller::holdStandingChanged);
@@ -189,7 +188,7 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     rig.inhibitor->fails = false;
     rig.inhibitor->passedOverText = "portal refused";
     rig.controller->evaluate();
-    EXPECT_FALSE(rig.controller->assertion().isHeld());
+    EXPECT_FALSE(rig.assertion->isHeld());
     EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::refused);
     rig.inhibitor->answerWaiting();
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
@@ -198,7 +197,7 @@ TEST(Controller, AnAnswerThatComesLaterIsTakenInWhenItComes)
     EXPECT_EQ(rig.controller->holdStanding(), Controller::HoldStanding::held);
     EXPECT_EQ(standing.count(), 2); // held once a service grants
     // Told in the log file at once, though the state it shows is as before.
-    EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("refused before: portal refused"), std::string::npos);
+    EXPECT_NE(readFile(rig.eventLogFile()).find("refused before: portal refused"), std::string::npos);
 }
 
 // A service that refused before another granted is told once with the grant, in the log.
@@ -224,7 +223,7 @@ TEST(Controller, AbsurdHoldPrintsTheDistantFuture)
     rig.controller->start();
     rig.controller->holdManually(1e300 * 60);
     EXPECT_TRUE(rig.logged("manual hold until " + TimeText::shortTime(Date::distantFuture())));
-    const std::string state = readFile(rig.debugDirectory() + "/state.txt");
+    const std::string state = readFile(rig.stateFile());
     EXPECT_NE(state.find(" hold=4001-01-01 00:00:00 +0000 reason=manual hold"), std::string::npos) << state;
     EXPECT_NE(state.find("nextDeadline: 4001-01-01 00:00:00 +0000"), std::string::npos) << state;
 }
@@ -267,10 +266,10 @@ TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
     rig.controller->start();
     EXPECT_EQ(countMessages(rig, "holding: "), 0u);
     EXPECT_FALSE(rig.logged("released"));
-    ASSERT_TRUE(fileExists(rig.debugDirectory() + "/state.txt"));
+    ASSERT_TRUE(fileExists(rig.stateFile()));
 
-    QFile::remove(QString::fromStdString(rig.debugDirectory() + "/state.txt"));
-    QFile::remove(QString::fromStdString(rig.debugDirectory() + "/events.log"));
+    QFile::remove(QString::fromStdString(rig.stateFile()));
+    QFile::remove(QString::fromStdString(rig.eventLogFile()));
     Controller &c = *rig.controller;
     QSignalSpy decision(&c, &Controller::decisionChanged), rows(&c, &Controller::rowsChanged),
         onAC(&c, &Controller::onACChanged), lidClosed(&c, &Controller::lidClosedChanged),
@@ -280,15 +279,15 @@ TEST(Controller, QuietPassesLogNothingNotifyNothingAndWriteNothing)
     c.evaluate();
     c.evaluate();
     EXPECT_EQ(decision.count() + rows.count() + onAC.count() + lidClosed.count() + verdict.count() + log.count(), 0);
-    EXPECT_FALSE(fileExists(rig.debugDirectory() + "/state.txt"));
-    EXPECT_FALSE(fileExists(rig.debugDirectory() + "/events.log"));
+    EXPECT_FALSE(fileExists(rig.stateFile()));
+    EXPECT_FALSE(fileExists(rig.eventLogFile()));
 
     // A real change notifies once and rewrites both files.
     rig.displays->external = true;
     c.evaluate();
     EXPECT_TRUE(c.externalDisplay());
-    EXPECT_TRUE(fileExists(rig.debugDirectory() + "/state.txt"));
-    EXPECT_TRUE(fileExists(rig.debugDirectory() + "/events.log"));
+    EXPECT_TRUE(fileExists(rig.stateFile()));
+    EXPECT_TRUE(fileExists(rig.eventLogFile()));
 }
 
 TEST(Controller, DeadlineTimerRunsHalfASecondAfterTheNextDeadline)
@@ -330,7 +329,7 @@ TEST(Controller, CompanionUpdatesChangeTheStoreAndEachRunsOnePass)
     Controller &c = *rig.controller;
     c.holdManually(600);
 
-    VekMonitor &vek = c.vek();
+    VekMonitor &vek = *rig.vek;
     vek.onUpdate(VekUpdate::status("B", vekStatus("", ProgramState::working, std::nullopt, 7)));
     vek.onUpdate(VekUpdate::status("B", vekStatus("a", ProgramState::blocked, "question")));
     vek.onUpdate(VekUpdate::status("B", vekStatus("a/b", ProgramState::done)));
@@ -466,8 +465,8 @@ TEST(Controller, SleepCheckAfterTheGuardLetsGo)
         EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::nothingToHold));
         // The check follows the disarm once the switch has answered.
         EXPECT_FALSE(c.sleepCheckTimer().isActive());
-        ASSERT_TRUE(lidSettles(c));
-        ASSERT_FALSE(c.lid().isArmed());
+        ASSERT_TRUE(lidSettles(rig));
+        ASSERT_FALSE(rig.lid->isArmed());
         ASSERT_TRUE(c.sleepCheckTimer().isActive());
         EXPECT_EQ(c.sleepCheckTimer().interval(), 5000);
 
@@ -480,7 +479,7 @@ TEST(Controller, SleepCheckAfterTheGuardLetsGo)
         } else {
             const std::string sleeping = "lid: released with the lid closed and no display; sleeping";
             EXPECT_TRUE(rig.logged(sleeping));
-            EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find(sleeping), std::string::npos);
+            EXPECT_NE(readFile(rig.eventLogFile()).find(sleeping), std::string::npos);
             EXPECT_EQ(rig.systemSleep->sleeps, 1);
         }
     }
@@ -494,12 +493,12 @@ TEST(Controller, SleepCheckFindingTheGuardArmedAgainDoesNothing)
     Controller &c = *rig.controller;
     c.setLidModeEnabled(true);
     c.holdManually(3600);
-    ASSERT_TRUE(lidSettles(c));
+    ASSERT_TRUE(lidSettles(rig));
     c.cancelManualHold();
-    ASSERT_TRUE(lidSettles(c));
+    ASSERT_TRUE(lidSettles(rig));
     c.holdManually(3600);
-    ASSERT_TRUE(lidSettles(c));
-    ASSERT_TRUE(c.lid().isArmed());
+    ASSERT_TRUE(lidSettles(rig));
+    ASSERT_TRUE(rig.lid->isArmed());
     const size_t lines = c.log().size();
     rig.rootDomain->flags = {{"AppleClamshellState", true}, {"AppleClamshellCausesSleep", true}};
     fire(c.sleepCheckTimer());
@@ -516,7 +515,7 @@ TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
     rig.controller->start();
     Controller &c = *rig.controller;
     c.setLidModeEnabled(true);
-    ASSERT_TRUE(lidSettles(c));
+    ASSERT_TRUE(lidSettles(rig));
     const std::string go = rig.path("go");
     const std::string hang = "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n";
     rig.tools.addScript("sudo", hang + "[ -e '" + go + "' ]");
@@ -531,15 +530,15 @@ TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
     ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
     EXPECT_LT(firedAt, 1000);
     EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
-    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_FALSE(c.systemNeverSleeps());
 
     writeFile(go, "");
-    ASSERT_TRUE(lidSettles(c));
-    EXPECT_TRUE(c.lid().isArmed());
+    ASSERT_TRUE(lidSettles(rig));
+    EXPECT_TRUE(rig.lid->isArmed());
     EXPECT_TRUE(c.systemNeverSleeps());
     // No pass ran since the switch answered: the state file follows it all the same.
-    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("armed: true"), std::string::npos);
+    EXPECT_NE(readFile(rig.stateFile()).find("armed: true"), std::string::npos);
 }
 
 // Removing the rule switches the override off first, and no closed-lid sleep check follows that.
@@ -551,9 +550,9 @@ TEST(Controller, RemovalDisarmsWithoutASleepCheck)
 
     c.uninstallLidSupport();
     ASSERT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: uninstall "); }));
-    ASSERT_TRUE(lidSettles(c));
+    ASSERT_TRUE(lidSettles(rig));
     EXPECT_TRUE(rig.logged("lid: disablesleep 0 ok"));
-    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_FALSE(c.sleepCheckTimer().isActive());
 }
 
@@ -564,14 +563,14 @@ TEST(Controller, AStaleMarkerWithoutItsRuleIsShownDisarmedOnceTheSettingsAreRead
 {
     ControllerRig rig; // the settings text shows the override off
     QDir().mkpath(QString::fromStdString(rig.debugDirectory()));
-    writeFile(rig.controller->lid().markerPath().toStdString(), "");
+    writeFile(rig.lid->markerPath().toStdString(), "");
     rig.controller->start();
-    const std::string state = rig.debugDirectory() + "/state.txt";
+    const std::string state = rig.stateFile();
     EXPECT_TRUE(
         waitFor([&] { return readFile(state).find("  armed: false\n") != std::string::npos; }, std::chrono::seconds(5)))
         << readFile(state);
-    EXPECT_FALSE(rig.controller->lid().isArmed());
-    EXPECT_FALSE(fileExists(rig.controller->lid().markerPath().toStdString()));
+    EXPECT_FALSE(rig.lid->isArmed());
+    EXPECT_FALSE(fileExists(rig.lid->markerPath().toStdString()));
 }
 
 TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)
@@ -593,7 +592,7 @@ TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)
     EXPECT_TRUE(rig.logged("thermal: serious"));
     EXPECT_EQ(c.thermal(), ThermalLevel::serious);
     EXPECT_EQ(c.lidVerdict(), LidVerdict::disarmed(LidVerdict::Reason::tooWarm));
-    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(rig.lid->isArmed());
 }
 
 TEST(Controller, NeverSleepsFollowsTheSettingsText)
@@ -616,7 +615,7 @@ TEST(Controller, NeverSleepsFollowsTheSettingsText)
         SCOPED_TRACE(k.text);
         ControllerRig rig(k.text, k.commands);
         rig.controller->refreshSleepSettings();
-        ASSERT_TRUE(lidSettles(*rig.controller));
+        ASSERT_TRUE(lidSettles(rig));
         EXPECT_EQ(rig.controller->systemNeverSleeps(), k.neverSleeps);
     }
 }
@@ -703,7 +702,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
     rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "cwd": "/home/alice/tamb"})");
     rig.controller->start();
     Controller &c = *rig.controller;
-    const std::string stateFile = rig.debugDirectory() + "/state.txt";
+    const std::string stateFile = rig.stateFile();
 
     const struct {
         const char *name;
@@ -730,7 +729,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
          [&] {
              rig.tools.addScript("pmset", "printf ' sleep 0\\n'");
              c.refreshSleepSettings();
-             ASSERT_TRUE(lidSettles(c));
+             ASSERT_TRUE(lidSettles(rig));
          },
          "systemNeverSleeps: true"},
         {"session",
@@ -758,6 +757,48 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
     }
 }
 
+// Each question for the idle time is a bus call or an X11 connection: a pass asks once at most, and
+// the state file it writes shares that answer; without a remote-controlled session only a pass that
+// writes the file asks.
+TEST(Controller, APassAsksForTheIdleTimeOnceAtMost)
+{
+    ControllerRig rig;
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "bridgeSessionId": "br"})");
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    const std::string stateFile = rig.stateFile();
+    const auto toggleDisplay = [&] { rig.displays->external = !rig.displays->external; };
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        bool remote;
+        bool written;
+        int asked;
+    } steps[] = {
+        {"remote, nothing new", [] {}, true, false, 1},
+        {"remote, the file written", toggleDisplay, true, true, 1},
+        {"local, nothing new",
+         [&] {
+             rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+             rig.sessionsChanged();
+         },
+         false, false, 0},
+        {"local, the file written", toggleDisplay, false, true, 1},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        QFile::remove(QString::fromStdString(stateFile));
+        rig.lastInput->asked = 0;
+        c.evaluate();
+        EXPECT_EQ(c.remotePIDs().empty(), !step.remote);
+        EXPECT_EQ(fileExists(stateFile), step.written);
+        EXPECT_EQ(rig.lastInput->asked, step.asked);
+    }
+}
+
 TEST(Controller, StateFileMatchesTheFixture)
 {
     ControllerRig rig;
@@ -769,11 +810,11 @@ TEST(Controller, StateFileMatchesTheFixture)
     rig.controller->start();
     Controller &c = *rig.controller;
     rig.clock->current = rig.clock->current + 60;
-    c.vek().onUpdate(VekUpdate::status("B1", vekStatus("", ProgramState::blocked, "question", 77)));
+    rig.vek->onUpdate(VekUpdate::status("B1", vekStatus("", ProgramState::blocked, "question", 77)));
     c.holdManually(1800);
 
     const std::string expected = readFile(std::string(TAMB_FIXTURES) + "/state/holding.txt");
-    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt"), expected);
+    EXPECT_EQ(readFile(rig.stateFile()), expected);
     EXPECT_EQ("lastLocalInput: 2027-01-15 08:00:30 +0000\n" + c.stateDescription(), expected);
 }
 
@@ -802,15 +843,15 @@ TEST(Controller, SummaryNamesTheFirstHoldingVerdict)
     };
     Decision none;
     none.verdicts = {verdict("x", "idle", false)};
-    EXPECT_EQ(Controller::summary(none), "idle");
+    EXPECT_EQ(StateReport::summary(none), "idle");
 
     Decision one;
     one.verdicts = {verdict("x", "idle", false), verdict("claude-code", "working", true)};
-    EXPECT_EQ(Controller::summary(one), "claude-code working");
+    EXPECT_EQ(StateReport::summary(one), "claude-code working");
 
     Decision three;
     three.verdicts = {verdict(std::nullopt, "working", true), verdict("a", "done", true), verdict("b", "done", true)};
-    EXPECT_EQ(Controller::summary(three), "program working (+2)");
+    EXPECT_EQ(StateReport::summary(three), "program working (+2)");
 }
 
 TEST(Controller, LogKeepsTheNewest500LinesWithTheirClock)
@@ -825,7 +866,7 @@ TEST(Controller, LogKeepsTheNewest500LinesWithTheirClock)
     EXPECT_EQ(c.log().back(), "00:00:07 line 600");
 
     c.flushDebugLog();
-    const std::string file = readFile(rig.debugDirectory() + "/events.log");
+    const std::string file = readFile(rig.eventLogFile());
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 499);
     EXPECT_EQ(file.substr(file.size() - 8), "line 600");
 }
@@ -841,14 +882,14 @@ TEST(Controller, StopReleasesWhatItHolds)
 
     c.setLidModeEnabled(true);
     c.holdManually(3600);
-    ASSERT_TRUE(lidSettles(c));
-    ASSERT_TRUE(c.lid().isArmed());
+    ASSERT_TRUE(lidSettles(rig));
+    ASSERT_TRUE(rig.lid->isArmed());
     ASSERT_EQ(rig.inhibitor->held.size(), 1u);
     c.stop();
     EXPECT_TRUE(rig.inhibitor->held.empty());
-    EXPECT_FALSE(c.assertion().isHeld());
-    EXPECT_EQ(c.assertion().reason(), "");
-    EXPECT_FALSE(c.lid().isArmed());
+    EXPECT_FALSE(rig.assertion->isHeld());
+    EXPECT_EQ(rig.assertion->reason(), "");
+    EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_EQ(rig.systemSleep->sleeps, 0);
     EXPECT_FALSE(c.sleepCheckTimer().isActive());
 }
@@ -909,8 +950,8 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     Controller &c = *rig.controller;
     c.setLidModeEnabled(true);
     c.holdManually(3600);
-    ASSERT_TRUE(lidSettles(c));
-    ASSERT_TRUE(c.lid().isArmed());
+    ASSERT_TRUE(lidSettles(rig));
+    ASSERT_TRUE(rig.lid->isArmed());
 
     int finished = 0;
     int ignoredFinished = 0;
@@ -919,7 +960,7 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     c.installLidSupport([&] { ++ignoredFinished; });
     c.uninstallLidSupport([&] { ++ignoredFinished; });
     EXPECT_EQ(c.log().size(), lines);
-    EXPECT_TRUE(c.lid().isArmed()); // the ignored removal did not disarm
+    EXPECT_TRUE(rig.lid->isArmed()); // the ignored removal did not disarm
     // The ignored requests end too, though never inside the call.
     EXPECT_EQ(ignoredFinished, 0);
     EXPECT_TRUE(waitFor([&] { return ignoredFinished == 2; }));

@@ -52,10 +52,10 @@ TEST(DiskFaults, FullDiskKeepsEveryFileWhole)
     PolicyConfig custom = PolicyConfig::defaults();
     custom.ac.blocked = 90;
     c.save(custom);
-    c.defaults().setInt("manualHoldStop", 5);
+    rig.defaults->setInt("manualHoldStop", 5);
     c.holdManually(std::nullopt);
-    const std::string state = readFile(rig.debugDirectory() + "/state.txt");
-    const std::string events = readFile(rig.debugDirectory() + "/events.log");
+    const std::string state = readFile(rig.stateFile());
+    const std::string events = readFile(rig.eventLogFile());
     const std::string config = readFile(rig.configPath());
     const std::string preferences = readFile(rig.path("config/tamb.conf"));
     ASSERT_NE(state.find("holding: true"), std::string::npos);
@@ -66,15 +66,15 @@ TEST(DiskFaults, FullDiskKeepsEveryFileWhole)
         const FullDisk full;
         c.cancelManualHold(); // a new state description: both debug files are rewritten
         c.save(PolicyConfig::defaults());
-        c.defaults().setInt("manualHoldStop", 2);
+        rig.defaults->setInt("manualHoldStop", 2);
     }
     EXPECT_TRUE(rig.loggedPrefix("config save failed: " + rig.configPath() + ": "));
     EXPECT_EQ(readFile(rig.configPath()), config);
     EXPECT_EQ(c.policy().config, custom);
-    EXPECT_EQ(readFile(rig.debugDirectory() + "/state.txt"), state);
-    EXPECT_EQ(readFile(rig.debugDirectory() + "/events.log"), events);
+    EXPECT_EQ(readFile(rig.stateFile()), state);
+    EXPECT_EQ(readFile(rig.eventLogFile()), events);
     EXPECT_EQ(readFile(rig.path("config/tamb.conf")), preferences);
-    EXPECT_EQ(c.defaults().intValue("manualHoldStop", 3), 2) << "kept for this run";
+    EXPECT_EQ(rig.defaults->intValue("manualHoldStop", 3), 2) << "kept for this run";
     EXPECT_EQ(UserDefaults(rig.path("config/tamb.conf")).intValue("manualHoldStop", 3), 5);
     for (const std::string &directory : {rig.debugDirectory(), rig.path("config/tamb"), rig.path("config")})
         for (const QString &name : entries(directory))
@@ -82,11 +82,11 @@ TEST(DiskFaults, FullDiskKeepsEveryFileWhole)
 
     // Room again: the next pass writes what the full disk kept out, though nothing changed since.
     c.evaluate();
-    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("holding: false"), std::string::npos);
-    EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("released"), std::string::npos);
+    EXPECT_NE(readFile(rig.stateFile()).find("holding: false"), std::string::npos);
+    EXPECT_NE(readFile(rig.eventLogFile()).find("released"), std::string::npos);
     c.holdManually(std::nullopt);
-    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("holding: true"), std::string::npos);
-    EXPECT_NE(readFile(rig.debugDirectory() + "/events.log").find("manual hold cancelled"), std::string::npos);
+    EXPECT_NE(readFile(rig.stateFile()).find("holding: true"), std::string::npos);
+    EXPECT_NE(readFile(rig.eventLogFile()).find("manual hold cancelled"), std::string::npos);
 }
 
 // The default timeouts file written at first start on a full disk: nothing is written, so the next
@@ -116,8 +116,8 @@ TEST(DiskFaults, DebugFilesArePrivateAndNeverWrittenThroughALink)
         rig.controller->start();
         rig.controller->holdManually(std::nullopt);
         EXPECT_EQ(modeOf(rig.debugDirectory()) & 07777, 0700u);
-        EXPECT_EQ(modeOf(rig.debugDirectory() + "/state.txt") & 07777, 0600u);
-        EXPECT_EQ(modeOf(rig.debugDirectory() + "/events.log") & 07777, 0600u);
+        EXPECT_EQ(modeOf(rig.stateFile()) & 07777, 0600u);
+        EXPECT_EQ(modeOf(rig.eventLogFile()) & 07777, 0600u);
     }
 
     ControllerRig rig;
@@ -125,17 +125,17 @@ TEST(DiskFaults, DebugFilesArePrivateAndNeverWrittenThroughALink)
     ASSERT_EQ(::chmod(rig.debugDirectory().c_str(), 0755), 0);
     writeFile(rig.path("victim-state"), "precious state");
     writeFile(rig.path("victim-log"), "precious log");
-    ASSERT_EQ(::symlink(rig.path("victim-state").c_str(), (rig.debugDirectory() + "/state.txt").c_str()), 0);
-    ASSERT_EQ(::symlink(rig.path("victim-log").c_str(), (rig.debugDirectory() + "/events.log").c_str()), 0);
+    ASSERT_EQ(::symlink(rig.path("victim-state").c_str(), rig.stateFile().c_str()), 0);
+    ASSERT_EQ(::symlink(rig.path("victim-log").c_str(), rig.eventLogFile().c_str()), 0);
     rig.controller->start();
     rig.controller->holdManually(std::nullopt);
     EXPECT_EQ(readFile(rig.path("victim-state")), "precious state");
     EXPECT_EQ(readFile(rig.path("victim-log")), "precious log");
     EXPECT_EQ(modeOf(rig.debugDirectory()) & 07777, 0700u);
-    for (const char *name : {"/state.txt", "/events.log"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(S_ISREG(modeOf(rig.debugDirectory() + name)));
-        EXPECT_EQ(modeOf(rig.debugDirectory() + name) & 07777, 0600u);
+    for (const std::string &file : {rig.stateFile(), rig.eventLogFile()}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(S_ISREG(modeOf(file)));
+        EXPECT_EQ(modeOf(file) & 07777, 0600u);
     }
-    EXPECT_NE(readFile(rig.debugDirectory() + "/state.txt").find("holding: true"), std::string::npos);
+    EXPECT_NE(readFile(rig.stateFile()).find("holding: true"), std::string::npos);
 }

@@ -90,7 +90,7 @@ size_t exits(const ControllerRig &rig)
 
 std::string stateFile(const ControllerRig &rig)
 {
-    return tamb::test::readFile(rig.debugDirectory() + "/state.txt");
+    return tamb::test::readFile(rig.stateFile());
 }
 
 size_t count(const ControllerRig &rig, const std::string &prefix)
@@ -191,7 +191,7 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
         writeFile(rig.path("version.out"), "");
         writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
         Controller &c = *rig.controller;
-        c.vek().setReturnTimeLimit(test.returnLimit);
+        rig.vek->setReturnTimeLimit(test.returnLimit);
         c.start();
         ASSERT_TRUE(waitFor([&] { return c.vekConnected() && c.decision().isHolding; }, 30s));
         ASSERT_EQ(rig.inhibitor->held.size(), 1u);
@@ -268,7 +268,7 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     EXPECT_TRUE(c.vekConnected());
 
     // The files follow within a second.
-    const std::string stateFile = rig.debugDirectory() + "/state.txt";
+    const std::string stateFile = rig.stateFile();
     EXPECT_TRUE(waitFor(
         [&] {
             const std::string state = readFile(stateFile);
@@ -294,7 +294,7 @@ TEST(EngineFaults, ListsAreShortenedOnlyAboveTwentyEntries)
         writeSessions(rig, sessions);
         rig.controller->start();
         const std::string line = lineStartingWith(rig, "claude sessions: ");
-        const std::string state = readFile(rig.debugDirectory() + "/state.txt");
+        const std::string state = readFile(rig.stateFile());
         EXPECT_EQ(count(line, ":busy+rc"), 20u) << line;
         EXPECT_EQ(count(state, "\n  pid="), 20u) << state;
         EXPECT_EQ(count(state, "\n  claudeSession(pid: "), 20u) << state;
@@ -312,14 +312,13 @@ TEST(EngineFaults, ListsAreShortenedOnlyAboveTwentyEntries)
 TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack)
 {
     ControllerRig rig;
-    Controller &c = *rig.controller;
     ASSERT_NO_FATAL_FAILURE(startHoldingOneSession(rig));
 
     rig.inhibitor->goAway();
     EXPECT_TRUE(rig.logged("inhibitor lost: org.example.Inhibitor went away"));
     EXPECT_TRUE(rig.logged("inhibitor refused: Access denied"));
     EXPECT_TRUE(rig.inhibitor->held.empty());
-    EXPECT_FALSE(c.assertion().isHeld());
+    EXPECT_FALSE(rig.assertion->isHeld());
     EXPECT_NE(
         stateFile(rig).find("holding: true  assertion: claude-code working\ninhibitor: none  refused: Access denied\n"),
         std::string::npos)
@@ -354,7 +353,7 @@ TEST(EngineFaults, AServiceBackAfterStopIsAskedForNothing)
     c.stop();
     rig.inhibitor->comeBack();
     EXPECT_TRUE(rig.inhibitor->held.empty());
-    EXPECT_FALSE(c.assertion().isHeld());
+    EXPECT_FALSE(rig.assertion->isHeld());
 }
 
 // The service refuses the inhibitor for a new reason: the one held under the old reason stays (the
@@ -374,7 +373,7 @@ TEST(EngineFaults, ARefusedNewReasonKeepsTheOldInhibitor)
     rig.sessionsChanged();
     c.evaluate();
     EXPECT_EQ(rig.inhibitor->held, std::multiset<std::string>{"tamb: claude-code working"});
-    EXPECT_TRUE(c.assertion().isHeld());
+    EXPECT_TRUE(rig.assertion->isHeld());
     EXPECT_EQ(c.holdStanding(), Controller::HoldStanding::held);
     // Refused, though held: both files say what holds.
     EXPECT_EQ(count(rig, "inhibitor refused: "), 0u);

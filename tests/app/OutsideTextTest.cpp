@@ -64,13 +64,14 @@ struct DebugFiles {
 DebugFiles debugFiles(ControllerRig &rig, size_t records)
 {
     Controller &c = *rig.controller;
-    EXPECT_TRUE(waitFor([&] { return vekRecords(c) == records && c.vekConnected() && c.vek().versionSummary(); }, 60s));
+    EXPECT_TRUE(
+        waitFor([&] { return vekRecords(c) == records && c.vekConnected() && rig.vek->versionSummary(); }, 60s));
     // The version arrives after the last pass; the next one shows it. Then the deferred write of a
     // storm's last pass.
     c.evaluate();
     tamb::test::processEventsFor(500ms);
     c.flushDebugLog();
-    return {readFile(rig.debugDirectory() + "/state.txt"), readFile(rig.debugDirectory() + "/events.log")};
+    return {readFile(rig.stateFile()), readFile(rig.eventLogFile())};
 }
 
 } // namespace

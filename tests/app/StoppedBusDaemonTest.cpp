@@ -88,7 +88,8 @@ public:
     }
     bool stateFileSays(const std::string &line) const
     {
-        return test::readFile(paths_.debugDirectory() + "/state.txt").find("\n" + line) != std::string::npos;
+        return test::readFile(paths_.debugDirectory() + "/" + DebugFileWriter::stateFileName).find("\n" + line)
+            != std::string::npos;
     }
 
 private:

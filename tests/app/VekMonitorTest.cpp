@@ -254,7 +254,7 @@ TEST_F(VekMonitorTest, FirstStartReportsTheSnapshotThenConnectsAndReadsTheVersio
         updates,
         ElementsAre(VekUpdate::status("xyz-abcdef", first), VekUpdate::status("b2", second), VekUpdate::connected()));
     EXPECT_TRUE(monitor->isConnected());
-    EXPECT_EQ(monitor->vekURL(), vek.toStdString());
+    EXPECT_EQ(monitor->vekPath(), vek.toStdString());
     EXPECT_EQ(monitor->versionSummary(), "vek 1.4.2 (build 311), api 7");
     EXPECT_THAT(calls(), ElementsAre(watcherCall(), Args{"version", "--autostart=false"}));
     EXPECT_THAT(scheduler->delays, IsEmpty());
@@ -391,7 +391,7 @@ TEST_F(VekMonitorTest, EndOfAConnectedWatcherClearsTheSessionsAndReconnects)
     ASSERT_TRUE(waitFor([&] { return runs() == 2; }));
     EXPECT_EQ(
         std::count_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("vek: using ", 0) == 0; }), 1);
-    EXPECT_EQ(monitor->vekURL(), vek.toStdString());
+    EXPECT_EQ(monitor->vekPath(), vek.toStdString());
 }
 
 TEST_F(VekMonitorTest, MissingToolIsLookedForEveryThirtySeconds)
@@ -402,7 +402,7 @@ TEST_F(VekMonitorTest, MissingToolIsLookedForEveryThirtySeconds)
     scheduler->runNext();
     EXPECT_THAT(log, ElementsAre("vek: binary not found; retrying in 30s", "vek: binary not found; retrying in 30s"));
     EXPECT_THAT(scheduler->delays, ElementsAre(30, 30));
-    EXPECT_EQ(monitor->vekURL(), std::nullopt);
+    EXPECT_EQ(monitor->vekPath(), std::nullopt);
 
     // Installed in the meantime: the next attempt uses it.
     const QString installed = home.filePath(".local/bin/vek");
@@ -412,7 +412,7 @@ TEST_F(VekMonitorTest, MissingToolIsLookedForEveryThirtySeconds)
     scheduler->runNext();
     ASSERT_TRUE(waitFor([&] { return monitor->isConnected(); }));
     EXPECT_EQ(log[2], "vek: using " + installed.toStdString());
-    EXPECT_EQ(monitor->vekURL(), installed.toStdString());
+    EXPECT_EQ(monitor->vekPath(), installed.toStdString());
 }
 
 TEST_F(VekMonitorTest, WatcherThatCannotLaunchIsRetriedLikeOneThatEnds)

@@ -25,8 +25,13 @@ public:
 class FakeLastInput : public LastInput {
 public:
     Duration seconds = 0;
+    int asked = 0;
 
-    Duration secondsSinceLastInput() override { return seconds; }
+    Duration secondsSinceLastInput() override
+    {
+        ++asked;
+        return seconds;
+    }
 };
 
 class FakeSystemSleep : public SystemSleep {

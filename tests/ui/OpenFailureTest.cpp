@@ -159,7 +159,7 @@ const std::vector<Link> &links()
                  if (action->text() == QStringLiteral("Open Event Log"))
                      action->trigger();
              }
-             return QString::fromStdString(o.rig.debugDirectory() + "/events.log");
+             return QString::fromStdString(o.rig.eventLogFile());
          }},
         {"Open beside Saved to config.json.", "xdg-open",
          [](Opens &o) {

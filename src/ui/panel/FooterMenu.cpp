@@ -1,5 +1,7 @@
 #include "ui/panel/FooterMenu.h"
 
+#include "app/DebugFileWriter.h"
+
 namespace tamb {
 
 std::vector<FooterMenuItem> footerMenuItems(bool hasUpdateController, const std::string &versionDescription)
@@ -20,7 +22,7 @@ std::vector<FooterMenuItem> footerMenuItems(bool hasUpdateController, const std:
 
 std::string eventLogPath(const std::string &debugDirectory)
 {
-    return debugDirectory + "/events.log";
+    return debugDirectory + "/" + DebugFileWriter::eventLogFileName;
 }
 
 } // namespace tamb

@@ -113,7 +113,7 @@ TEST_F(ControlsImageTest, DrawerOpen)
     navigation.setKeepAwakeOpen(true);
     const QImage drawer = shoot(QStringLiteral("controls-drawer"));
     EXPECT_GT(drawer.height(), closed.height()) << "the drawer stands above the closed-lid row";
-    controller.defaults().setInt(KeepAwake::manualHoldStopKey, 10);
+    rig.defaults->setInt(KeepAwake::manualHoldStopKey, 10);
     const QImage untilStopped = shoot(QStringLiteral("controls-drawer-until-stopped"));
     EXPECT_EQ(untilStopped.size(), drawer.size());
     EXPECT_NE(untilStopped, drawer) << "the slider and its label move to the last stop";

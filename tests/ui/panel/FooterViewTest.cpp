@@ -100,7 +100,7 @@ TEST_F(FooterViewTest, CopyStatePutsTheStateDescriptionOnTheClipboard)
 
 TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
 {
-    const QString path = QString::fromStdString(rig.debugDirectory() + "/events.log");
+    const QString path = QString::fromStdString(rig.eventLogFile());
     auto message = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->objectName() == QLatin1String(openFailureObjectName) && window->isVisible())

@@ -30,8 +30,8 @@ protected:
         rig.powerSource->onAC = onAC;
         rig.powerSource->notify();
     }
-    void store(int index) { controller.defaults().setInt(KeepAwake::manualHoldStopKey, index); }
-    int stored() const { return controller.defaults().intValue(KeepAwake::manualHoldStopKey, -1000); }
+    void store(int index) { rig.defaults->setInt(KeepAwake::manualHoldStopKey, index); }
+    int stored() const { return rig.defaults->intValue(KeepAwake::manualHoldStopKey, -1000); }
 
     // The drawer at the panel's inner width, laid out.
     std::unique_ptr<KeepAwakeDrawer> drawer()

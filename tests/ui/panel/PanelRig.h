@@ -56,7 +56,7 @@ struct PanelRig {
         status.message = std::move(message);
         status.kind = std::move(kind);
         status.progress = progress;
-        controller().vek().onUpdate(VekUpdate::status(block, status));
+        rig.vek->onUpdate(VekUpdate::status(block, status));
     }
 
     // A Claude session of a live process.

@@ -157,7 +157,7 @@ TEST(PanelView, OpeningARowGoingBackAndTheRowLeavingAndReturning)
 
     // The row leaves: the list shows, the selection stays; it returns: so does its page.
     const std::string id = *rig.navigation.selected();
-    rig.controller().vek().onUpdate(VekUpdate::blockGone("B2"));
+    rig.rig.vek->onUpdate(VekUpdate::blockGone("B2"));
     ASSERT_NE(panel->list(), nullptr);
     EXPECT_EQ(panel->detailPage(), nullptr);
     EXPECT_EQ(rig.navigation.selected(), id);
@@ -210,7 +210,7 @@ TEST(PanelView, RowsUpdateInPlaceAndScrollFromEightWhenAllowed)
     EXPECT_EQ(scrolling->list()->height(), AgentList::scrollHeight);
     EXPECT_GT(still->height(), scrolling->height());
 
-    rig.controller().vek().onUpdate(VekUpdate::blockGone("B7"));
+    rig.rig.vek->onUpdate(VekUpdate::blockGone("B7"));
     EXPECT_FALSE(scrolling->list()->scrolls());
     // A row that stays keeps its view.
     rig.report("B0", "", ProgramState::done, "agent 0");

@@ -2,6 +2,7 @@
 // and the panel cycle when TAMB_DEBUG_PANEL_CYCLE is present, even empty.
 
 #include "TrayDesktop.h"
+#include "app/DebugFileWriter.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ public:
     QString file(const QString &name) const { return m_home.filePath(QStringLiteral(".cache/tamb/") + name); }
     QString eventLog() const
     {
-        QFile log(file(QStringLiteral("events.log")));
+        QFile log(file(QString::fromLatin1(tamb::DebugFileWriter::eventLogFileName)));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
     QStringList lines(const QString &containing) const
@@ -81,7 +82,8 @@ TEST(Startup, WithNoSwitchTheEngineRunsAndTheIconRegistersUntilATermination)
     Tamb tamb;
     ASSERT_TRUE(tamb.process().waitForStarted(10000));
     ASSERT_TRUE(waitFor([&] { return registeredItems().size() > before; }, patience)) << "no tray item registered";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(tamb.file(QStringLiteral("state.txt"))); }, patience));
+    ASSERT_TRUE(waitFor(
+        [&] { return QFile::exists(tamb.file(QString::fromLatin1(tamb::DebugFileWriter::stateFileName))); }, patience));
     EXPECT_TRUE(tamb.lines(QStringLiteral("no tray available")).isEmpty());
     EXPECT_TRUE(tamb.lines(QStringLiteral("panel ")).isEmpty());
 

@@ -114,7 +114,7 @@ TEST(StatusItemPanel, WithoutATrayTheEngineSaysSoOnceAndThePanelStillOpens)
     const std::string note = "tray: no tray available";
     EXPECT_EQ(linesStartingWith(rig.controller(), note).size(), 1u);
     // In the file at once, not only at the next change of state.
-    EXPECT_NE(test::readFile(rig.rig.debugDirectory() + "/events.log").find(note), std::string::npos);
+    EXPECT_NE(test::readFile(rig.rig.eventLogFile()).find(note), std::string::npos);
     EXPECT_EQ(item->iconFrame(), std::nullopt);
 
     item->openPanel();
