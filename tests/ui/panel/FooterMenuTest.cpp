@@ -28,10 +28,5 @@ TEST(FooterMenuTest, WithAnUpdaterOffersTheCheckBeforeTheVersion)
     EXPECT_EQ(items[4], (FooterMenuItem{Kind::version, "tamb dev", false}));
 }
 
-TEST(FooterMenuTest, EventLogLiesInTheDebugDirectory)
-{
-    EXPECT_EQ(eventLogPath("/home/a/.cache/tamb"), "/home/a/.cache/tamb/events.log");
-}
-
 } // namespace
 } // namespace tamb

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -100,6 +101,9 @@ TEST_F(FooterViewTest, CopyStatePutsTheStateDescriptionOnTheClipboard)
 
 TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
 {
+    // The file the item names must be the one the engine writes: a line noted now is found in it.
+    controller.note("a line to find");
+    controller.flushDebugLog();
     const QString path = QString::fromStdString(rig.eventLogFile());
     auto message = [] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -116,6 +120,9 @@ TEST_F(FooterViewTest, OpenEventLogHandsTheFileToTheDesktopOrShowsWhereItIs)
         action(QStringLiteral("Open Event Log"))->trigger();
         ASSERT_EQ(opener.opened.size(), 1u);
         EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(path));
+        QFile opened(opener.opened[0].toLocalFile());
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << opened.fileName().toStdString();
+        EXPECT_TRUE(opened.readAll().contains("a line to find"));
         if (handed)
             test::processEventsFor(std::chrono::milliseconds(100));
         else
