@@ -304,7 +304,8 @@ void Controller::evaluate()
         input.remotePIDs = remotePIDs();
         // Only a record of a remote-controlled session can be held as remote: without one, the idle
         // time decides nothing and the pass does not ask for it. The state file's first line asks
-        // only when the file is written, and shares the pass's answer.
+        // only when the file is written, and shares the pass's answer; a write left to the short
+        // timer after a burst asks when it runs.
         if (!input.remotePIDs.empty())
             input.lastLocalInput = lastLocalInput(now);
         input.now = now;

@@ -148,7 +148,7 @@ private:
     void scheduleDeadline(std::optional<Date> deadline);
     StateFacts stateFacts() const;
     void writeDebugState();
-    // Asked at most once a pass: the pass and the state file it writes share the answer.
+    // Asked at most once a pass: the pass and the state file it writes then share the answer.
     Date lastLocalInput(Date now);
     void storeManualRecord(Date now, Date expiry);
 

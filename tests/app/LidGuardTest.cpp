@@ -316,8 +316,9 @@ TEST(LidGuard, RecoveryOfAMarkerLeftBehind)
     };
     for (const auto &c : cases) {
         Rig rig;
+        // By the name every earlier run gave it: a run that died before an update left it so.
         if (c.marker)
-            writeFile(rig.marker(), "");
+            writeFile(rig.stateDirectory + "/disablesleep-armed", "");
         if (c.rule)
             rig.installRule();
         rig.fakes.add("sudo", c.sudoStatus);

@@ -599,9 +599,12 @@ TEST(InhibitorOnTheBus, AHungPortalIsNotWaitedFor)
 
 // The portal as it names its requests: the caller's token (or "t") after the caller's bus name, with a
 // random number added only while a request of that name is still open, so a closed request's path is
-// given to the next. Its first request grants once the caller has stopped waiting; the others are
-// refused after the call returns, as a backend that fails says.
-const QString kPortalReusingPaths = QStringLiteral(R"(
+// given to the next. `firstRequest` is how its first request is answered (`ret` is its path, `answer`
+// sends its Response, and the request whose path `grantsAsClosed` names sends a grant as it is closed);
+// the others are refused after the call returns, as a backend that fails says.
+QString portalReusingPaths(const QString &firstRequest)
+{
+    return QStringLiteral(R"(
 import random, time
 from gi.repository import GLib
 self.journal = getattr(self, 'journal', [])
@@ -612,33 +615,51 @@ while ret in objects:
     ret = dbus.ObjectPath('%s/%d' % (named, random.randrange(1 << 30)))
 self.journal.append('inhibit %d %s %s' % (args[1], args[2]['reason'], ret))
 self.AddObject(ret, 'org.freedesktop.portal.Request', {}, [('Close', '', '',
-    'objects["/org/freedesktop/portal/desktop"].journal.append("close " + self.path)\n'
-    'objects["/org/freedesktop/portal/desktop"].RemoveObject(self.path)')])
+    'portal = objects["/org/freedesktop/portal/desktop"]\n'
+    'if self.path == getattr(portal, "grantsAsClosed", None):\n'
+    '    self.EmitSignal("org.freedesktop.portal.Request", "Response", "ua{sv}",\n'
+    '                    [dbus.UInt32(0), dbus.Dictionary({}, signature="sv")])\n'
+    'portal.journal.append("close " + self.path)\n'
+    'portal.RemoveObject(self.path)')])
 answer = lambda request, response: request.EmitSignal('org.freedesktop.portal.Request', 'Response', 'ua{sv}',
                                                       [dbus.UInt32(response), dbus.Dictionary({}, signature='sv')])
 if self.requests == 1:
-    time.sleep(3)
-    answer(objects[ret], 0)
+FIRST_REQUEST
 else:
     GLib.idle_add(lambda request=objects[ret], answer=answer: answer(request, 2) and False)
-)");
+)")
+        .replace(QStringLiteral("FIRST_REQUEST"), firstRequest);
+}
 
 // A grant that came for a request tamb had given up on is no answer to a later request, even one the
-// portal gives the same path.
+// portal would give the same path.
 TEST(InhibitorOnTheBus, APortalGrantThatCameTooLateAnswersNoLaterRequest)
 {
-    auto portal = startPortal();
-    portal->addMethod("Inhibit", "sua{sv}", "o", kPortalReusingPaths);
-    PortalInhibitor inhibitor(sessionBus());
-    EXPECT_EQ(answerTo(inhibitor, "tamb: a"), nullptr);
-    EXPECT_EQ(inhibitor.refusal(), "no answer in time");
-    // The late grant is given back by closing its request, which frees the request's path.
-    EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
-    EXPECT_TRUE(portalJournal(*portal).value(1).startsWith("close "))
-        << portalJournal(*portal).join(", ").toStdString();
+    const struct {
+        const char *name;
+        QString firstRequest;
+    } cases[] = {
+        // Before the reply that names the request.
+        {"granted before the late reply", QStringLiteral("    time.sleep(3)\n    answer(objects[ret], 0)")},
+        // After the reply, crossing the Close that tamb sent once it stopped waiting: the grant
+        // arrives when the request is closed already.
+        {"granted as it is closed", QStringLiteral("    self.grantsAsClosed = ret")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto portal = startPortal();
+        portal->addMethod("Inhibit", "sua{sv}", "o", portalReusingPaths(c.firstRequest));
+        PortalInhibitor inhibitor(sessionBus());
+        EXPECT_EQ(answerTo(inhibitor, "tamb: a"), nullptr);
+        EXPECT_EQ(inhibitor.refusal(), "no answer in time");
+        // The request given up on is closed, which gives back its grant and frees its path.
+        EXPECT_TRUE(waitUntil([&] { return portalJournal(*portal).size() == 2; }));
+        EXPECT_TRUE(portalJournal(*portal).value(1).startsWith("close "))
+            << portalJournal(*portal).join(", ").toStdString();
 
-    EXPECT_EQ(answerTo(inhibitor, "tamb: b"), nullptr);
-    EXPECT_EQ(inhibitor.refusal(), "org.freedesktop.portal.Desktop: request answered 2, not granted");
+        EXPECT_EQ(answerTo(inhibitor, "tamb: b"), nullptr);
+        EXPECT_EQ(inhibitor.refusal(), "org.freedesktop.portal.Desktop: request answered 2, not granted");
+    }
 }
 
 // logind's own way of granting, as python-dbusmock's template does it (listed by its
