@@ -16,6 +16,7 @@
 #include "fakes/FakeDirectoryWatch.h"
 #include "fakes/FakeDisplays.h"
 #include "fakes/FakeExecutables.h"
+#include "fakes/FakeLidCommands.h"
 #include "fakes/FakePowerSource.h"
 #include "fakes/FakeProcessLiveness.h"
 #include "fakes/FakeScheduler.h"
@@ -106,14 +107,7 @@ struct ControllerRig {
 
         std::unique_ptr<LidCommandProfile> profile;
         if (commands == Commands::linux_) {
-            LinuxPaths paths;
-            paths.sudoersPath = sudoersPath();
-            paths.sudoPath = tools.path("sudo");
-            paths.systemctlPath = tools.path("systemctl");
-            paths.pkexecPath = tools.path("pkexec");
-            // The settings come from the fake systemctl rather than from the unit directories.
-            paths.unitRoot.clear();
-            profile = std::make_unique<LinuxCommandProfile>(paths);
+            profile = std::make_unique<LinuxCommandProfile>(linuxPathsOn(tools, sudoersPath()));
         } else {
             MacPaths paths;
             paths.sudoersPath = sudoersPath();

@@ -3,6 +3,7 @@
 #include "app/UserDefaults.h"
 #include "fakes/FakeDisplays.h"
 #include "fakes/FakeExecutables.h"
+#include "fakes/FakeLidCommands.h"
 #include "fakes/FakeSystemFacts.h"
 #include "platform/linux/LinuxCommandProfile.h"
 #include "support/WaitFor.h"
@@ -30,14 +31,9 @@ struct Rig {
     {
         for (const char *tool : {"sudo", "systemctl", "pkexec"})
             fakes.add(tool);
-        LinuxPaths paths;
-        paths.sudoersPath = sudoers();
-        paths.sudoPath = fakes.path("sudo");
-        paths.systemctlPath = fakes.path("systemctl");
-        paths.pkexecPath = fakes.path("pkexec");
-        paths.unitRoot.clear();
         guard = std::make_unique<LidGuard>(QString::fromStdString(fakes.path("cache")),
-                                           std::make_unique<LinuxCommandProfile>(paths), "alice");
+                                           std::make_unique<LinuxCommandProfile>(test::linuxPathsOn(fakes, sudoers())),
+                                           "alice");
         defaults = std::make_unique<UserDefaults>(fakes.path("tamb.conf"));
         lid = std::make_unique<LidCoordinator>(*guard, rootDomain, displays, systemSleep, *defaults);
         lid->onLog = [this](const std::string &line) { events.push_back(line); };
