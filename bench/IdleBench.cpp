@@ -122,8 +122,9 @@ void print(const Figures &f)
     row("CPU, % of a core", f.cpuPercent, "%6.3f");
 }
 
-// Each home sits where a user's does, not in the temporary directory: every directory on the way to
-// the session directory is watched, and the files a build makes in /tmp meanwhile would wake tamb.
+// Each home sits where a user's does, not in the temporary directory: a build run for comparison
+// (--before) may watch every directory on the way to the session directory for its entries, and the
+// files a build makes in /tmp meanwhile would wake it.
 QString homeTemplate()
 {
     return QDir::home().filePath(QStringLiteral(".tamb-bench-XXXXXX"));
@@ -319,7 +320,8 @@ private:
 };
 
 // Files made and removed beside the session directory's path, 20 times a second in each of the home,
-// its ".claude" and the directory above the home: none of it is the engine's business.
+// its ".claude" and the directory above the home: none of it is the engine's business. The whole
+// process's figure counts the thread that makes the files too (1,200 a minute).
 TEST(Idle, EngineWakeUpsWhileFilesComeAndGoBesideThePath)
 {
     QTemporaryDir above(homeTemplate());
