@@ -16,12 +16,12 @@
 namespace tamb {
 
 // inotify on one directory, read through a socket notifier on the main thread. The way to it is
-// watched only for what can make the path lead elsewhere, so that a directory removed and re-created,
-// a parent moved away and back, or a symlink swapped in is followed at once, not at the owner's next
+// watched only for what can make the path lead elsewhere: each directory on the way for its own move
+// or removal, the directory above a symbolic link on the way for that name, and the deepest directory
+// there is, while the next step is missing, for its making. So a directory removed and re-created, a
+// parent moved away and back, or a symlink swapped in is followed at once, not at the owner's next
 // look, while the files made and removed beside the way all day (in the home folder above all) never
-// wake the owner: each directory on the way for its own move or removal, the directory above a step
-// that is a symbolic link for that name's changes, and the deepest directory there is, while the next
-// step is missing, for its making.
+// wake the owner.
 class InotifyDirectoryWatch : public DirectoryWatch {
 public:
     // gap: the least time between two reports while changes keep coming; longer after a report the
