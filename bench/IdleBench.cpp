@@ -15,6 +15,10 @@
 //                                                 the engine in this process instead, holding on the
 //                                                 same buses: its thread's voluntary switches a minute
 //                                                 (getrusage), and every timer that woke it, by kind
+//   ./bench/tamb_bench_idle --gtest_filter=Idle.EngineWakeUpsWhileFiles*
+//                                                 the same while files are made and removed 20 times a
+//                                                 second in the home, its ".claude" and the directory
+//                                                 above the home
 #include "DesktopMocks.h"
 #include "SideBySide.h"
 #include "TestBuses.h"
@@ -34,7 +38,13 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace tamb::testing;
 using namespace tamb::bench;
@@ -112,8 +122,9 @@ void print(const Figures &f)
     row("CPU, % of a core", f.cpuPercent, "%6.3f");
 }
 
-// Each home sits where a user's does, not in the temporary directory: every directory on the way to
-// the session directory is watched, and the files a build makes in /tmp meanwhile would wake tamb.
+// Each home sits where a user's does, not in the temporary directory: a build run for comparison
+// (--before) may watch every directory on the way to the session directory for its entries, and the
+// files a build makes in /tmp meanwhile would wake it.
 QString homeTemplate()
 {
     return QDir::home().filePath(QStringLiteral(".tamb-bench-XXXXXX"));
@@ -193,22 +204,23 @@ Sample usageOf(int who)
     return {usage.ru_nvcsw, usage.ru_nvcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-// The engine's own wake-ups, without a process or a peer beside it: what each window costs its thread,
-// and which timers woke it. The windows run after the first heartbeat, as the executable's do.
-TEST(Idle, EngineWakeUpsWhileHolding)
+// The engine holding for one session in this process, its home at `home`, without a process or a
+// peer beside it: what each window costs its thread, and which timers woke it. The windows run after
+// the first heartbeat, as the executable's do.
+void measureEngineWakeUps(const QString &home, const char *title)
 {
     auto logind = startLogind();
-    QTemporaryDir home(homeTemplate());
+    const QDir homeDirectory(home);
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homeDirectory.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), homeDirectory.filePath(QStringLiteral("cache")));
     const tamb::Paths paths(environment);
-    SessionFile(QString::fromStdString(paths.claudeSessionsDirectory()), home.path()).write("busy", false);
+    SessionFile(QString::fromStdString(paths.claudeSessionsDirectory()), home).write("busy", false);
     // Read by the engine's parts as the executable reads them: before the first connection is made.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", buses().address(Bus::System).toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", buses().address(Bus::Session).toUtf8());
-    qputenv("TAMB_VEK", home.filePath(QStringLiteral("no-vek")).toUtf8());
+    qputenv("TAMB_VEK", homeDirectory.filePath(QStringLiteral("no-vek")).toUtf8());
 
     tamb::Controller controller(tamb::makeLinuxControllerParts(paths));
     controller.start();
@@ -246,12 +258,78 @@ TEST(Idle, EngineWakeUpsWhileHolding)
     controller.stop();
 
     const double minutes = windows * windowSeconds / 60.0;
-    std::printf("engine in this process, idle, holding for one session, %d windows of %d s:\n", windows, windowSeconds);
+    std::printf("engine in this process, %s, %d windows of %d s:\n", title, windows, windowSeconds);
     print(figures);
     std::printf("    event-loop wake-ups/min (the windows' own end among them): %.1f\n", wakeups / minutes);
     std::printf("    timers that fired, a minute:\n");
     for (const auto &[name, count] : timers.fires)
         std::printf("      %6.1f  %s\n", count / minutes, name.c_str());
+}
+
+TEST(Idle, EngineWakeUpsWhileHolding)
+{
+    QTemporaryDir home(homeTemplate());
+    measureEngineWakeUps(home.path(), "idle, holding for one session");
+}
+
+// Makes and removes a file in each of some directories, `perSecond` times a second each, on a thread
+// of its own, as editors and shells do in a home folder all day.
+class Churn {
+public:
+    Churn(std::vector<std::string> directories, int perSecond)
+        : directories_(std::move(directories)), period_(std::chrono::microseconds(1000000 / perSecond)),
+          thread_([this] { run(); })
+    {
+    }
+    ~Churn()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+    Churn(const Churn &) = delete;
+    Churn &operator=(const Churn &) = delete;
+
+private:
+    void run()
+    {
+        const auto name = [](const std::string &directory, long n) {
+            return directory + "/.churn-" + std::to_string(n);
+        };
+        auto next = std::chrono::steady_clock::now();
+        long n = 0;
+        for (; !stop_; ++n) {
+            for (const std::string &directory : directories_) {
+                if (FILE *file = std::fopen(name(directory, n).c_str(), "w")) {
+                    std::fputs("x", file);
+                    std::fclose(file);
+                }
+                std::remove(name(directory, n - 1).c_str());
+            }
+            next += period_;
+            std::this_thread::sleep_until(next);
+        }
+        for (const std::string &directory : directories_)
+            std::remove(name(directory, n - 1).c_str());
+    }
+
+    std::vector<std::string> directories_;
+    std::chrono::microseconds period_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Files made and removed beside the session directory's path, 20 times a second in each of the home,
+// its ".claude" and the directory above the home: none of it is the engine's business. The whole
+// process's figure counts the thread that makes the files too (1,200 a minute).
+TEST(Idle, EngineWakeUpsWhileFilesComeAndGoBesideThePath)
+{
+    QTemporaryDir above(homeTemplate());
+    const QString home = above.filePath(QStringLiteral("home"));
+    const QString claude = home + QStringLiteral("/.claude");
+    ASSERT_TRUE(QDir().mkpath(claude));
+    const Churn churn({above.path().toStdString(), home.toStdString(), claude.toStdString()}, 20);
+    measureEngineWakeUps(home, "holding for one session, files made and removed beside the path 20 times a second");
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -450,6 +453,151 @@ TEST(InotifyDirectoryWatch, MovesAndSymlinkSwapsOnTheWayAreFollowedAtOnce)
         } else {
             test::processEventsFor(200ms);
             EXPECT_EQ(counter.changes, before);
+        }
+    }
+}
+
+namespace {
+
+// The one inotify instance this process has open, found among its open files; -1 when there is
+// none, or more than one.
+int inotifyDescriptor()
+{
+    int found = -1;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) != "anon_inode:inotify")
+            continue;
+        if (found >= 0)
+            return -1;
+        found = std::stoi(entry.path().filename().string());
+    }
+    return found;
+}
+
+// Bytes of events the kernel holds for an inotify descriptor: any at all wake its reader. The
+// kernel queues an event before the call that caused it returns, so this tells at once, with no
+// wait, whether a change woke the watch.
+int queuedBytes(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+void makeAndRemove(const QString &directory)
+{
+    const QString file = directory + QStringLiteral("/.beside");
+    writeFile(file, "x");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral("-renamed")));
+    ASSERT_TRUE(QFile::remove(file + QStringLiteral("-renamed")));
+    ASSERT_TRUE(QDir(directory).mkdir(QStringLiteral(".beside-folder")));
+    ASSERT_TRUE(QDir(directory).rmdir(QStringLiteral(".beside-folder")));
+}
+
+} // namespace
+
+// Editors, shells and other programs make and remove files all day in the home folder and the
+// directories around it: none of that may wake the watch, let alone be told, unless it happens
+// right beside a symbolic link on the way (whose name is watched there). What does change where the
+// path leads is told at once: a directory on the way moved away, a new one made, a symlink swapped.
+TEST(InotifyDirectoryWatch, OnlyWhatChangesWhereThePathLeadsWakesTheWatch)
+{
+    QTemporaryDir root; // the directory above the home
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString claude = home + QStringLiteral("/.claude");
+    const QString path = claude + QStringLiteral("/sessions");
+    const QString a = root.filePath(QStringLiteral("a"));
+    const QString b = root.filePath(QStringLiteral("b"));
+    const QString claude3 = home + QStringLiteral("/.claude3");
+    for (const QString &directory : {path, a, b, claude3 + QStringLiteral("/sessions")})
+        ASSERT_TRUE(QDir().mkpath(directory));
+    const auto rename = [](const QString &from, const QString &to) {
+        ASSERT_EQ(::rename(qPrintable(from), qPrintable(to)), 0);
+    };
+    // A symlink at `at` to `target`, swapped in by one rename, as atomic writers do.
+    const auto swapLink = [&](const QString &at, const QString &target) {
+        const QString made = at + QStringLiteral(".new");
+        ASSERT_TRUE(QFile::link(target, made));
+        rename(made, at);
+    };
+
+    enum class Expect {
+        Nothing,  // no event reaches the watch
+        NoReport, // the watch may wake, but tells nothing
+        Told,     // told as a change of everything, and the path's directory now watched
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        Expect expect;
+        QString leadsTo; // where the path leads now
+    } steps[] = {
+        {"a new sessions folder renamed onto the empty one",
+         [&] {
+             ASSERT_TRUE(QDir(claude).mkdir(QStringLiteral("new-sessions")));
+             rename(claude + QStringLiteral("/new-sessions"), path);
+         },
+         Expect::Told, path},
+        {"files made and removed above the home", [&] { makeAndRemove(root.path()); }, Expect::Nothing, path},
+        {"files made and removed in the home", [&] { makeAndRemove(home); }, Expect::Nothing, path},
+        {"files made and removed in .claude", [&] { makeAndRemove(claude); }, Expect::Nothing, path},
+        {".claude moved away", [&] { rename(claude, home + QStringLiteral("/.claude-away")); }, Expect::Told, {}},
+        {"a new .claude made", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, Expect::Told, path},
+        {"files in the home once .claude is back", [&] { makeAndRemove(home); }, Expect::Nothing, path},
+        {"the sessions folder put aside for a symlink",
+         [&] {
+             rename(path, claude + QStringLiteral("/old-sessions"));
+             ASSERT_TRUE(QFile::link(a, path));
+         },
+         Expect::Told, a},
+        {"files beside the symlink", [&] { makeAndRemove(claude); }, Expect::NoReport, a},
+        {"files in the home, above the symlink's folder", [&] { makeAndRemove(home); }, Expect::Nothing, a},
+        {"the symlink swapped", [&] { swapLink(path, b); }, Expect::Told, b},
+        // The path leads to the same directory, but the way now has a symlink in the home.
+        {".claude put aside for a symlink to it",
+         [&] {
+             rename(claude, home + QStringLiteral("/.claude2"));
+             ASSERT_TRUE(QFile::link(home + QStringLiteral("/.claude2"), claude));
+         },
+         Expect::NoReport, b},
+        {"the symlink .claude swapped", [&] { swapLink(claude, claude3); }, Expect::Told,
+         claude3 + QStringLiteral("/sessions")},
+        {"files beside the symlink .claude", [&] { makeAndRemove(home); }, Expect::NoReport,
+         claude3 + QStringLiteral("/sessions")},
+        {"files made and removed above the home, at the end", [&] { makeAndRemove(root.path()); }, Expect::Nothing,
+         claude3 + QStringLiteral("/sessions")},
+    };
+
+    InotifyDirectoryWatch watch(20ms);
+    Counter counter;
+    counter.attach(watch);
+    ASSERT_TRUE(watch.watch(path.toStdString()));
+    const int fd = inotifyDescriptor();
+    ASSERT_GE(fd, 0);
+    int file = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        // What the last step left queued (the end of watches dropped) is read first.
+        ASSERT_TRUE(test::waitFor([&] { return queuedBytes(fd) == 0; }));
+        const int before = counter.changes;
+        step.change();
+        if (step.expect == Expect::Nothing) {
+            EXPECT_EQ(queuedBytes(fd), 0);
+        } else if (step.expect == Expect::Told) {
+            ASSERT_TRUE(test::waitFor([&] { return counter.changes > before && counter.reports.back().everything; }));
+        }
+        EXPECT_EQ(watch.isWatching(), !step.leadsTo.isEmpty());
+        if (step.leadsTo.isEmpty())
+            continue;
+        // A file made where the path leads is told, by itself once all that came before is read.
+        const int since = counter.changes;
+        const std::string name = "f" + std::to_string(++file) + ".json";
+        writeFile(step.leadsTo + "/" + QString::fromStdString(name), "{}");
+        EXPECT_TRUE(test::waitFor([&] { return counter.namesSince(since) == Names{name}; }));
+        if (step.expect != Expect::Told) {
+            for (int i = before; i < counter.changes; ++i)
+                EXPECT_FALSE(counter.reports[std::size_t(i)].everything);
+            EXPECT_EQ(counter.namesSince(before), Names{name});
         }
     }
 }

@@ -15,15 +15,20 @@ namespace {
 // once it is closed after writing, renamed into place or removed.
 constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// On each directory on the way: the next step made, removed, moved in or out (a symlink swapped in
-// is one moved in), and the directory's own end. Added to what the same directory may be watched
-// for already, should a step lead back to the watched directory.
-constexpr uint32_t wayEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+// On each directory on the way: its own move or removal (a directory that is not empty can be
+// replaced only so, or by an exchange, which moves it too). Added to what the same directory may be
+// watched for already, should a step lead back to the watched directory.
+constexpr uint32_t wayEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+// Besides, on the deepest directory there is, while the next step is missing: its making.
+constexpr uint32_t missingStepEvents = IN_CREATE | IN_MOVED_TO;
+// And on the directory above a step that is a symbolic link: the link removed, moved away, or
+// swapped by a rename onto its name, which tells of no removal.
+constexpr uint32_t linkStepEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
 struct Step {
     std::string directory; // watched
     std::string next;      // the entry of it on the way
+    std::string reached;   // the path of that entry
 };
 
 // The directories on the way down to `path`, as written (a symlink on the way is followed by the
@@ -39,10 +44,46 @@ std::vector<Step> wayTo(const std::string &path)
         at = slash + 1;
         if (name.empty() || name == ".")
             continue;
-        steps.push_back({directory, name});
-        directory = directory == "/" ? "/" + name : directory == "." ? name : directory + "/" + name;
+        const std::string reached = directory == "/" ? "/" + name : directory == "." ? name : directory + "/" + name;
+        steps.push_back({directory, name, reached});
+        directory = reached;
     }
     return steps;
+}
+
+bool isDirectory(const std::string &path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// One existing directory on the way, and what can change where the path leads from it.
+struct WayPoint {
+    std::string directory;
+    std::string next;
+    dev_t device;
+    ino_t inode;
+    uint32_t events;
+
+    bool operator==(const WayPoint &) const = default;
+};
+
+std::vector<WayPoint> surveyWay(const std::string &path)
+{
+    std::vector<WayPoint> way;
+    for (const Step &step : wayTo(path)) {
+        struct stat directory {};
+        if (::stat(step.directory.c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode))
+            break;
+        struct stat next {};
+        const bool link = ::lstat(step.reached.c_str(), &next) == 0 && S_ISLNK(next.st_mode);
+        const bool missing = !isDirectory(step.reached);
+        way.push_back({step.directory, step.next, directory.st_dev, directory.st_ino,
+                       wayEvents | (link ? linkStepEvents : 0) | (missing ? missingStepEvents : 0)});
+        if (missing)
+            break; // nothing further down exists; its return is told here
+    }
+    return way;
 }
 
 // The processor time this thread has used.
@@ -51,12 +92,6 @@ std::chrono::nanoseconds threadWork()
     timespec used{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
-bool isDirectory(const std::string &path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 } // namespace
 
@@ -90,6 +125,8 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
 {
     if (m_fd < 0)
         return false;
+    if (directory != m_wanted)
+        m_wayStale = true;
     m_wanted = directory;
     // A directory that keeps coming back between the look and the watch is left to the next look.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -97,23 +134,31 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
         // that the path now leads elsewhere (or nowhere).
         struct stat info {};
         const bool exists = ::stat(directory.c_str(), &info) == 0;
-        if (m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode)
+        const bool same =
+            m_wd >= 0 && directory == m_directory && exists && info.st_dev == m_device && info.st_ino == m_inode;
+        if (same && !m_wayStale)
             return true;
-        forget();
-        forgetWay();
-        if (exists)
-            m_wd = ::inotify_add_watch(m_fd, directory.c_str(), watchedEvents);
-        // Only a directory that is not there is waited for; one that is there but cannot be watched
-        // (no watches left, no access) is left to the owner's periodic look.
-        if (m_wd < 0 && exists && errno != ENOENT && errno != ENOTDIR)
-            return false;
-        if (m_wd >= 0) {
-            m_directory = directory;
-            m_device = info.st_dev;
-            m_inode = info.st_ino;
+        if (!same) {
+            forget();
+            if (exists)
+                m_wd = ::inotify_add_watch(m_fd, directory.c_str(), watchedEvents);
+            // Only a directory that is not there is waited for; one that is there but cannot be
+            // watched (no watches left, no access) is left to the owner's periodic look.
+            if (m_wd < 0 && exists && errno != ENOENT && errno != ENOTDIR) {
+                forgetWay();
+                return false;
+            }
+            if (m_wd >= 0) {
+                m_directory = directory;
+                m_device = info.st_dev;
+                m_inode = info.st_ino;
+            }
         }
-        watchWay();
-        // Whatever changed on the way before it was watched is told by no event: look once more.
+        forgetWay();
+        m_wayStale = !watchWay();
+        if (m_wayStale)
+            continue;
+        // Whatever changed at the path before it was watched is told by no event: look once more.
         if (m_wd < 0) {
             if (!isDirectory(directory))
                 return false;
@@ -126,17 +171,18 @@ bool InotifyDirectoryWatch::watch(const std::string &directory)
     return false;
 }
 
-void InotifyDirectoryWatch::watchWay()
+bool InotifyDirectoryWatch::watchWay()
 {
-    for (const Step &step : wayTo(m_wanted)) {
-        if (!isDirectory(step.directory))
-            break; // nothing further down exists; this step's return is told above it
-        const int wd = ::inotify_add_watch(m_fd, step.directory.c_str(), wayEvents);
+    const std::vector<WayPoint> way = surveyWay(m_wanted);
+    for (const WayPoint &point : way) {
+        const int wd = ::inotify_add_watch(m_fd, point.directory.c_str(), point.events);
         // A step that leads back to the watched directory: its own events are read as such.
         if (wd < 0 || wd == m_wd)
             continue;
-        m_way[wd].push_back(step.next);
+        m_way[wd].push_back(point.next);
     }
+    // Whatever changed on the way before it was watched is told by no event.
+    return surveyWay(m_wanted) == way;
 }
 
 void InotifyDirectoryWatch::forgetWay()
@@ -172,14 +218,18 @@ void InotifyDirectoryWatch::readEvents()
                 m_pending.everything = true;
                 // News of the way may be among what was lost.
                 lookAgain = true;
+                m_wayStale = true;
                 continue;
             }
             if (const auto step = m_way.find(event->wd); step != m_way.end()) {
-                // A step on the way was made, removed, moved or replaced, or a directory on the way
-                // itself went.
+                // A directory on the way moved or went, or a missing step or a symlink on the way was
+                // made, removed or replaced.
                 const std::vector<std::string> &next = step->second;
-                if (event->len == 0 || std::find(next.begin(), next.end(), std::string_view(event->name)) != next.end())
+                if (event->len == 0
+                    || std::find(next.begin(), next.end(), std::string_view(event->name)) != next.end()) {
                     lookAgain = true;
+                    m_wayStale = true;
+                }
                 if (event->mask & IN_IGNORED)
                     m_way.erase(step);
                 continue;
