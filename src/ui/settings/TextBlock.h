@@ -39,6 +39,8 @@ public:
 
     // The height of the first line, for lining something up beside it.
     int firstLineHeight() const;
+    // The text's lines at a width, for its height and its painting alike.
+    WrappedLines lines(double width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,9 +51,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The text's lines at a width, for its height and its painting alike.
-    WrappedLines lines(double width) const;
-
     QString m_text;
     std::vector<std::pair<int, int>> m_code; // start and length of each code run
     QFont m_font;

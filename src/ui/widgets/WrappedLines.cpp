@@ -75,7 +75,8 @@ WrappedLines::WrappedLines(const QString &text, const Style &style, double width
         if (end == m_text.size())
             return;
         paragraph = end + 1;
-        if (m_text.at(end) == QLatin1Char('\r') && paragraph < m_text.size() && m_text.at(paragraph) == QLatin1Char('\n'))
+        if (m_text.at(end) == QLatin1Char('\r') && paragraph < m_text.size()
+            && m_text.at(paragraph) == QLatin1Char('\n'))
             ++paragraph;
         // A line feed at the very end opens no line of its own.
         if (paragraph == m_text.size())
@@ -166,6 +167,11 @@ void WrappedLines::addLine(int start, int length, const Style &style)
     text.setLineWidth(1e6);
     text.setPosition(QPointF(0, 0));
     line.layout->endLayout();
+    // The blanks a line ends in hang past the width and paint nothing.
+    int ink = length;
+    while (ink > 0 && m_text.at(start + ink - 1).isSpace())
+        --ink;
+    line.width = ink == length ? text.naturalTextWidth() : text.cursorToX(ink);
     // Lines keep the font's pitch even when a fallback font or a code run sets some shorter.
     line.height = std::max(text.height(), QFontMetricsF(style.font).height());
     line.y = m_lines.empty() ? 0 : m_height + style.lineSpacing;
@@ -176,7 +182,7 @@ void WrappedLines::addLine(int start, int length, const Style &style)
 QRectF WrappedLines::rect(int line) const
 {
     const Line &shown = m_lines[line];
-    return {0, shown.y, shown.layout->lineAt(0).naturalTextWidth(), shown.height};
+    return {0, shown.y, shown.width, shown.height};
 }
 
 int WrappedLines::pixelHeight() const
@@ -188,7 +194,7 @@ double WrappedLines::naturalWidth() const
 {
     double widest = 0;
     for (const Line &line : m_lines)
-        widest = std::max(widest, line.layout->lineAt(0).naturalTextWidth());
+        widest = std::max(widest, line.width);
     return widest;
 }
 

@@ -32,7 +32,7 @@ public:
         // At most this many lines, none for 0.
         int maxLines = 0;
         // Fonts of parts of the text (code runs), over the text as given.
-        QList<QTextLayout::FormatRange> formats;
+        QList<QTextLayout::FormatRange> formats = {};
     };
 
     WrappedLines(const QString &text, const Style &style, double width);
@@ -65,6 +65,7 @@ private:
         int start = 0;
         int length = 0;
         double y = 0;
+        double width = 0;
         double height = 0;
         std::unique_ptr<QTextLayout> layout;
     };
