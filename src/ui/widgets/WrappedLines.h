@@ -29,7 +29,7 @@ public:
         QFont font;
         // Extra space between two lines.
         double lineSpacing = 0;
-        // At most this many lines, none for 0.
+        // At most this many lines; 0 sets no limit.
         int maxLines = 0;
         // Fonts of parts of the text (code runs), over the text as given.
         QList<QTextLayout::FormatRange> formats = {};
