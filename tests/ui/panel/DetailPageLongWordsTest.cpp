@@ -52,8 +52,7 @@ void expectEveryLinePainted(const QImage &image, QWidget &panel, const std::vect
             const QRectF line = lines.rect(i).translated(at);
             const QRect pixels(int(line.left() * scale), int(line.top() * scale), int(block->width() * scale),
                                int(line.height() * scale));
-            EXPECT_GT(test::lightInk(image, pixels).count, 0)
-                << lines.line(i).toStdString() << " at " << scale;
+            EXPECT_GT(test::lightInk(image, pixels).count, 0) << lines.line(i).toStdString() << " at " << scale;
         }
     }
 }
@@ -67,8 +66,7 @@ TEST(DetailPageLongWords, EveryCharacterIsLaidOutInBlocksAsHighAsTheirLines)
          "to the staging database now"},
         {"hyphenated-folder", false, "/work/acme-infrastructure-terraform-modules-production"},
         {"unbroken-folder", false, "/" + QString(135, QLatin1Char('a'))},
-        {"nested-folders", false,
-         "/src/github.com/acme-corporation/infrastructure-monorepo/services/payments-gateway"},
+        {"nested-folders", false, "/src/github.com/acme-corporation/infrastructure-monorepo/services/payments-gateway"},
         {"url-with-a-query", true,
          "https://dashboard.acme-corporation.example/deployments/payments-gateway?environment=staging&revision="
          "8f3c2a1d9e7b&view=logs"},
@@ -77,9 +75,8 @@ TEST(DetailPageLongWords, EveryCharacterIsLaidOutInBlocksAsHighAsTheirLines)
                         "否则流水线会在一小时后自动回滚所有更改。")},
     };
     // A fact of one line: its own height and the grid's 6 px below it.
-    const int factPitch =
-        std::max(WrappedLines(QStringLiteral("Working"), {Theme::font(11.5)}, 1000).pixelHeight(),
-                 TextLine(Theme::font(11), Theme::tertiary()).sizeHint().height())
+    const int factPitch = std::max(WrappedLines(QStringLiteral("Working"), {Theme::font(11.5)}, 1000).pixelHeight(),
+                                   TextLine(Theme::font(11), Theme::tertiary()).sizeHint().height())
         + 6;
 
     for (const LongText &c : cases) {

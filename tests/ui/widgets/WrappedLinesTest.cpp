@@ -1,10 +1,10 @@
 // How a text is broken into lines, and that the blocks built on those lines (the agent page's texts
 // and the settings window's) are as high as what they paint and keep every character.
 
+#include "ui/widgets/WrappedLines.h"
 #include "ui/look/Theme.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/TextBlock.h"
-#include "ui/widgets/WrappedLines.h"
 #include "ui/widgets/WrappingText.h"
 
 #include "ui/Pixels.h"
