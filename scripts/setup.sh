@@ -22,7 +22,7 @@ test_packages=(
   xdg-desktop-portal xdg-desktop-portal-gtk
   xvfb
   openbox tint2 xfce4-panel xfconf mate-panel librsvg2-common xdotool imagemagick x11-utils x11-xserver-utils
-  fonts-inter
+  fonts-inter fonts-wqy-microhei
 )
 
 packages=("${run_packages[@]}")

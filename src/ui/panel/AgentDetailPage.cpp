@@ -11,6 +11,7 @@
 #include "ui/widgets/StatusMark.h"
 #include "ui/widgets/TextLine.h"
 #include "ui/widgets/TimeTag.h"
+#include "ui/widgets/WrappingText.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -20,9 +21,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,107 +68,19 @@ constexpr int pageMarginX = 16;
 constexpr int messagePaddingX = 11;
 constexpr int messagePaddingY = 9;
 
-// The message with every word longer than a line of `width` cut to the line and ended in "…": a
-// word-wrapping label breaks lines only between words, and would cut such a word through a letter
-// at the box's edge (a long name with no spaces, which stands in for a missing message).
-QString fittedWords(const QString &message, const QFont &font, double width)
-{
-    QTextLayout layout(message, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    QString fitted;
-    int done = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (line.naturalTextWidth() <= width)
-            continue;
-        const QString text = message.mid(line.textStart(), line.textLength());
-        int end = int(text.size());
-        while (end > 0 && text.at(end - 1).isSpace())
-            --end;
-        fitted += message.mid(done, line.textStart() - done) + metrics.elidedText(text.left(end), Qt::ElideRight, width)
-            + text.mid(end);
-        done = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    return done == 0 ? message : fitted + message.mid(done);
-}
-
-// The message as it fits in at most `maxLines` lines of `width`: whole when it fits, else cut so
-// that the last line ends in "…".
-QString cappedMessage(const QString &original, const QFont &font, double width, int maxLines)
-{
-    const QString message = fittedWords(original, font, width);
-    QTextLayout layout(message, font);
-    QTextOption option;
-    // As a word-wrapping label breaks its lines.
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    int lines = 0;
-    int lastStart = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines == maxLines - 1)
-            lastStart = line.textStart();
-        ++lines;
-    }
-    layout.endLayout();
-    if (lines <= maxLines)
-        return message;
-    QString rest = message.mid(lastStart);
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return message.left(lastStart) + QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-}
-
-// The message text, selectable, in at most eight lines; a longer one ends in "…".
-class MessageText : public QLabel {
-public:
-    MessageText(const QString &message, int width, QWidget *parent) : QLabel(parent), m_message(message), m_width(width)
-    {
-        setObjectName(QStringLiteral("message"));
-        setFont(Theme::font(12));
-        setWordWrap(true);
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setMinimumWidth(1);
-        // Cut for the width the page gives it, so its first layout is already its last.
-        setText(cappedMessage(m_message, font(), width, messageMaxLines));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const int width = contentsRect().width();
-        if (width <= 0 || width == m_width)
-            return;
-        m_width = width;
-        setText(cappedMessage(m_message, font(), width, messageMaxLines));
-    }
-
-private:
-    QString m_message;
-    int m_width;
-};
-
 // The agent's last message on a quiet wash; a blocked agent's gets an amber bar at its edge.
 class MessageBox : public QWidget {
 public:
     MessageBox(const QString &message, bool blocked, QWidget *parent) : QWidget(parent), m_blocked(blocked)
     {
-        auto *label = new MessageText(message, int(Theme::panelWidth) - 2 * (pageMarginX + messagePaddingX), this);
-        QPalette palette = label->palette();
         QColor colour = Theme::primary();
         colour.setAlphaF(colour.alphaF() * 0.9);
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
+        auto *text = new WrappingText(message, Theme::font(12), colour, this);
+        text->setObjectName(QStringLiteral("message"));
+        text->setMaxLines(messageMaxLines);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(messagePaddingX, messagePaddingY, messagePaddingX, messagePaddingY);
-        layout->addWidget(label);
+        layout->addWidget(text);
     }
 
 protected:
@@ -189,25 +100,6 @@ protected:
 private:
     bool m_blocked;
 };
-
-QLabel *wrappingText(const QString &text, double size, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(Theme::font(size));
-    label->setWordWrap(true);
-    // A word longer than the line may run out of sight, but it never widens the page: the grid
-    // lays the value out at the width it has, at the height that width needs (its natural width
-    // would make the grid reckon heights for a wider column than it gives).
-    QSizePolicy policy = label->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Ignored);
-    label->setSizePolicy(policy);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QString text(const std::string &s)
 {
@@ -298,7 +190,8 @@ void AgentDetailPage::rebuild()
         auto *label = new TextLine(Theme::font(11), Theme::tertiary(), m_content);
         label->setText(text(fact.label));
         facts->addWidget(label, line, 0, Qt::AlignLeft | Qt::AlignTop);
-        facts->addWidget(wrappingText(text(fact.value), 11.5, Theme::secondary(), m_content), line, 1, Qt::AlignTop);
+        facts->addWidget(new WrappingText(text(fact.value), Theme::font(11.5), Theme::secondary(), m_content), line, 1,
+                         Qt::AlignTop);
         ++line;
     }
     page->addLayout(facts);
@@ -350,9 +243,9 @@ void AgentDetailPage::rebuild()
     if (m_showOutcome == VekMonitor::ShowOutcome::needsRemoteControl) {
         auto *note = new QVBoxLayout;
         note->setSpacing(4);
-        note->addWidget(wrappingText(
-            QStringLiteral("Vek focused the pane, but switching sessions needs Remote Control turned on in Vek."), 11,
-            Theme::secondary(), m_content));
+        note->addWidget(new WrappingText(
+            QStringLiteral("Vek focused the pane, but switching sessions needs Remote Control turned on in Vek."),
+            Theme::font(11), Theme::secondary(), m_content));
         auto *settings = new LinkButton(QStringLiteral("Open Vek Settings"), QStringLiteral("gearshape"), m_content);
         connect(settings, &QAbstractButton::clicked, this, [this] {
             const QString url = VekMonitor::remoteControlSettingsUrl();
@@ -369,7 +262,8 @@ void AgentDetailPage::rebuild()
         note->addWidget(settings, 0, Qt::AlignLeft);
         page->addLayout(note);
     } else if (m_showOutcome == VekMonitor::ShowOutcome::unavailable) {
-        page->addWidget(wrappingText(QStringLiteral("Couldn't reach the Vek app."), 11, Theme::secondary(), m_content));
+        page->addWidget(new WrappingText(QStringLiteral("Couldn't reach the Vek app."), Theme::font(11),
+                                         Theme::secondary(), m_content));
     }
 
     m_layout->addWidget(m_content);

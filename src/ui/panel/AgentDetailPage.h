@@ -9,7 +9,6 @@
 #include <optional>
 
 class QGridLayout;
-class QLabel;
 class QVBoxLayout;
 
 namespace tamb {

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -58,44 +57,22 @@ void TextBlock::setColour(const QColor &colour)
     update();
 }
 
-void TextBlock::prepare(QTextLayout &layout) const
+WrappedLines TextBlock::lines(double width) const
 {
-    layout.setText(m_text);
-    layout.setFont(m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    if (m_code.empty())
-        return;
-    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // A monospaced face runs large beside a proportional one: a little smaller reads as the same size.
-    code.setPointSizeF(m_font.pointSizeF() * 0.92);
-    QList<QTextLayout::FormatRange> formats;
-    for (const auto &[start, length] : m_code) {
-        QTextLayout::FormatRange range;
-        range.start = start;
-        range.length = length;
-        range.format.setFont(code);
-        formats << range;
+    WrappedLines::Style style{m_font, m_lineSpacing, 0, {}};
+    if (!m_code.empty()) {
+        QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // A monospaced face runs large beside a proportional one: a little smaller reads as the same size.
+        code.setPointSizeF(m_font.pointSizeF() * 0.92);
+        for (const auto &[start, length] : m_code) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = length;
+            range.format.setFont(code);
+            style.formats << range;
+        }
     }
-    layout.setFormats(formats);
-}
-
-double TextBlock::layout(QTextLayout &layout, double width) const
-{
-    prepare(layout);
-    const QFontMetricsF metrics(m_font);
-    double y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (y > 0)
-            y += m_lineSpacing;
-        line.setPosition(QPointF(0, y));
-        y += std::max(line.height(), metrics.height());
-    }
-    layout.endLayout();
-    return y;
+    return WrappedLines(m_text, style, width);
 }
 
 int TextBlock::firstLineHeight() const
@@ -106,9 +83,8 @@ int TextBlock::firstLineHeight() const
 QSize TextBlock::sizeHint() const
 {
     // The natural width is the text on one line.
-    QTextLayout one;
-    const double height = layout(one, 1e6);
-    return {int(std::ceil(one.lineCount() ? one.lineAt(0).naturalTextWidth() : 0)), int(std::ceil(height))};
+    const WrappedLines one = lines(1e6);
+    return {int(std::ceil(one.naturalWidth())), one.pixelHeight()};
 }
 
 QSize TextBlock::minimumSizeHint() const
@@ -118,17 +94,14 @@ QSize TextBlock::minimumSizeHint() const
 
 int TextBlock::heightForWidth(int width) const
 {
-    QTextLayout lines;
-    return int(std::ceil(layout(lines, std::max(width, 1))));
+    return lines(width).pixelHeight();
 }
 
 void TextBlock::paintEvent(QPaintEvent *)
 {
-    QTextLayout lines;
-    layout(lines, width());
     QPainter painter(this);
     painter.setPen(m_colour);
-    lines.draw(&painter, QPointF(0, 0));
+    lines(width()).draw(painter, QPointF(0, 0));
 }
 
 } // namespace tamb

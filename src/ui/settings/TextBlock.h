@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/settings/SettingsRules.h"
+#include "ui/widgets/WrappedLines.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,8 +9,6 @@
 #include <QWidget>
 
 #include <vector>
-
-class QTextLayout;
 
 namespace tamb {
 
@@ -40,6 +39,8 @@ public:
 
     // The height of the first line, for lining something up beside it.
     int firstLineHeight() const;
+    // The text's lines at a width, for its height and its painting alike.
+    WrappedLines lines(double width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,10 +51,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Lays the text out at a width; returns the height used.
-    double layout(QTextLayout &layout, double width) const;
-    void prepare(QTextLayout &layout) const;
-
     QString m_text;
     std::vector<std::pair<int, int>> m_code; // start and length of each code run
     QFont m_font;

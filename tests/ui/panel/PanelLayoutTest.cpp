@@ -17,11 +17,11 @@
 #include "ui/tray/PanelWarmUp.h"
 #include "ui/tray/TambPanel.h"
 #include "ui/widgets/LinkButton.h"
+#include "ui/widgets/WrappingText.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -139,18 +139,18 @@ TEST(PanelLayout, SnapshotOfAPageIsTheLivePanelAndALongMessageEndsInAnEllipsis)
     EXPECT_TRUE(snapshot == live) << "the snapshot differs from the live panel";
 
     auto panel = test::openPanel(rig, false);
-    auto *text = panel->findChild<QLabel *>(QStringLiteral("message"));
+    auto *text = panel->findChild<WrappingText *>(QStringLiteral("message"));
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->text().endsWith(QStringLiteral("…"))) << text->text().toStdString();
+    EXPECT_TRUE(text->lines().text().endsWith(QStringLiteral("…"))) << text->lines().text().toStdString();
     const double line = QFontMetricsF(text->font()).lineSpacing();
     EXPECT_NEAR(text->height(), 8 * line, line / 2);
 
     // A message that fits is shown whole.
     rig.navigation.setSelected(rig.row("api")->id);
     auto short_ = test::openPanel(rig, false);
-    auto *whole = short_->findChild<QLabel *>(QStringLiteral("message"));
+    auto *whole = short_->findChild<WrappingText *>(QStringLiteral("message"));
     ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(whole->text(), QStringLiteral("Short and whole."));
+    EXPECT_EQ(whole->lines().text(), QStringLiteral("Short and whole."));
 }
 
 void enter(QWidget *widget)

@@ -59,13 +59,14 @@ struct PanelRig {
         rig.vek->onUpdate(VekUpdate::status(block, status));
     }
 
-    // A Claude session of a live process.
-    void claudeSession(int32_t pid, const std::string &status, const std::string &name)
+    // A Claude session of a live process, working in `cwd` (no quotes or backslashes in it).
+    void claudeSession(int32_t pid, const std::string &status, const std::string &name,
+                       const std::string &cwd = "/src/x")
     {
         rig.liveness->alive.insert(pid);
         rig.writeSession(std::to_string(pid) + ".json",
                          "{\"pid\": " + std::to_string(pid) + ", \"status\": \"" + status + "\", \"name\": \"" + name
-                             + "\", \"cwd\": \"/src/x\"}");
+                             + "\", \"cwd\": \"" + cwd + "\"}");
         rig.sessionsChanged();
     }
 

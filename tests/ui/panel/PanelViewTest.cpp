@@ -19,10 +19,10 @@
 #include "ui/widgets/FooterButton.h"
 #include "ui/widgets/LinkButton.h"
 #include "ui/widgets/TextLine.h"
+#include "ui/widgets/WrappingText.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -40,12 +40,13 @@ void click(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-QStringList labelTexts(QWidget *root)
+// The wrapping texts shown: the message, the facts' values and the note.
+QStringList shownTexts(QWidget *root)
 {
     QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root))
-            texts << label->text();
+    for (WrappingText *text : root->findChildren<WrappingText *>())
+        if (text->isVisibleTo(root))
+            texts << text->text();
     return texts;
 }
 
@@ -325,7 +326,7 @@ TEST(AgentDetailPage, LetItSleepDismissesTheAgentAndKeepsThePage)
     ASSERT_EQ(panel->detailPage(), page);
     EXPECT_TRUE(page->row().isDismissed);
     EXPECT_EQ(page->link("Let it sleep"), nullptr);
-    EXPECT_TRUE(labelTexts(page).contains("No, you let it sleep"));
+    EXPECT_TRUE(shownTexts(page).contains("No, you let it sleep"));
     EXPECT_EQ(panel->header()->title(), "Resting");
 }
 
@@ -336,8 +337,8 @@ TEST(AgentDetailPage, LetItSleepOnTheManualHoldCancelsItAndTheListReturns)
     rig.navigation.setSelected(rig.controller().rows().front().id);
     auto panel = test::openPanel(rig, true);
     ASSERT_NE(panel->detailPage(), nullptr);
-    EXPECT_TRUE(labelTexts(panel->detailPage()).contains("Until you stop it"));
-    EXPECT_TRUE(labelTexts(panel->detailPage()).contains("Manual hold"));
+    EXPECT_TRUE(shownTexts(panel->detailPage()).contains("Until you stop it"));
+    EXPECT_TRUE(shownTexts(panel->detailPage()).contains("Manual hold"));
     EXPECT_EQ(panel->detailPage()->link("Show in Vek"), nullptr);
 
     click(panel->detailPage()->link("Let it sleep"));
@@ -398,15 +399,15 @@ TEST(AgentDetailPage, ShowInVekShowsEachOutcome)
     click(page->link("Show in Vek"));
     ASSERT_TRUE(test::waitFor([&] { return page->showOutcome().has_value(); }));
     EXPECT_EQ(page->showOutcome(), VekMonitor::ShowOutcome::unavailable);
-    EXPECT_TRUE(labelTexts(page).contains("Couldn't reach the Vek app."));
+    EXPECT_TRUE(shownTexts(page).contains("Couldn't reach the Vek app."));
 
     page->setShowOutcome(VekMonitor::ShowOutcome::needsRemoteControl);
-    EXPECT_TRUE(labelTexts(page).contains(
+    EXPECT_TRUE(shownTexts(page).contains(
         "Vek focused the pane, but switching sessions needs Remote Control turned on in Vek."));
     EXPECT_NE(page->link("Open Vek Settings"), nullptr);
 
     page->setShowOutcome(VekMonitor::ShowOutcome::shown);
-    EXPECT_FALSE(labelTexts(page).contains("Couldn't reach the Vek app."));
+    EXPECT_FALSE(shownTexts(page).contains("Couldn't reach the Vek app."));
     EXPECT_EQ(page->link("Open Vek Settings"), nullptr);
 }
 
@@ -437,15 +438,15 @@ TEST(AgentDetailPage, TicksRebuildOnlyWhenATextChanges)
 {
     ApiPage api;
     ASSERT_TRUE(api.open());
-    QLabel *before = api.page->findChild<QLabel *>();
+    WrappingText *before = api.page->findChild<WrappingText *>();
     ASSERT_NE(before, nullptr);
     api.panel->tick();
-    EXPECT_EQ(api.page->findChild<QLabel *>(), before);
+    EXPECT_EQ(api.page->findChild<WrappingText *>(), before);
 
     api.rig.rig.clock->current = api.rig.rig.clock->current + 120;
     api.panel->tick();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(labelTexts(api.page).contains("Working for 2m"));
+    EXPECT_TRUE(shownTexts(api.page).contains("Working for 2m"));
 }
 
 } // namespace
@@ -454,7 +455,7 @@ TEST(AgentDetailPage, TicksRebuildOnlyWhenATextChanges)
 namespace tamb {
 namespace {
 
-TEST(AgentDetailPage, ALongNameWithoutSpacesEndsInAnEllipsisInsideThePage)
+TEST(AgentDetailPage, ALongNameWithoutSpacesStaysInsideThePageAndWhole)
 {
     // A row without a message shows its name in the message box too.
     const std::string name(90, 'W');
@@ -476,20 +477,18 @@ TEST(AgentDetailPage, ALongNameWithoutSpacesEndsInAnEllipsisInsideThePage)
             const QRect onPage(line->mapTo(page, QPoint()), line->size());
             EXPECT_TRUE(page->rect().contains(onPage));
         }
-        auto *shown = page->findChild<QLabel *>(QStringLiteral("message"));
+        auto *shown = page->findChild<WrappingText *>(QStringLiteral("message"));
         ASSERT_NE(shown, nullptr);
-        const QFontMetricsF metrics(shown->font());
-        const QStringList lines = shown->text().split(QLatin1Char(' '));
-        for (const QString &word : lines)
-            EXPECT_LE(metrics.horizontalAdvance(word), shown->contentsRect().width()) << word.toStdString();
-        EXPECT_TRUE(QRect(shown->mapTo(page, QPoint()), shown->size()).right() <= page->width());
-        if (!message) {
-            EXPECT_TRUE(shown->text().endsWith(QStringLiteral("…"))) << shown->text().toStdString();
-            EXPECT_TRUE(shown->text().startsWith(QStringLiteral("WWWW")));
-        } else {
-            EXPECT_TRUE(shown->text().startsWith(QStringLiteral("See xxx")));
-            EXPECT_TRUE(shown->text().endsWith(QStringLiteral("… and reply"))) << shown->text().toStdString();
+        const WrappedLines &lines = shown->lines();
+        QString whole;
+        for (int i = 0; i < lines.count(); ++i) {
+            EXPECT_LE(lines.rect(i).width(), shown->width()) << lines.line(i).toStdString();
+            whole += lines.line(i);
         }
+        EXPECT_TRUE(QRect(shown->mapTo(page, QPoint()), shown->size()).right() <= page->width());
+        // The word wider than the line breaks inside itself, and every letter is shown.
+        EXPECT_EQ(whole, message ? wordy : QString::fromStdString(name));
+        EXPECT_GT(lines.count(), 1);
     }
 }
 
