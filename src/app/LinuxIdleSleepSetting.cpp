@@ -109,24 +109,12 @@ void LinuxIdleSleepSetting::read(bool onAC, std::function<void(IdleSleep)> done)
 void LinuxIdleSleepSetting::readDesktop(const QStringList &busNames, bool onAC, Done done)
 {
     switch (powerManagerFrom(toStd(busNames))) {
-    case PowerManager::gnome:
-        readGSettings(gnomeSchema, &gnome, onAC, std::move(done));
-        return;
-    case PowerManager::cinnamon:
-        readGSettings(cinnamonSchema, &gnome, onAC, std::move(done));
-        return;
-    case PowerManager::mate:
-        readGSettings(mateSchema, &mate, onAC, std::move(done));
-        return;
-    case PowerManager::xfce:
-        readXfconf(onAC, std::move(done));
-        return;
-    case PowerManager::kde:
-        done(readPlasma(onAC));
-        return;
-    case PowerManager::other:
-        done(IdleSleep::unknown);
-        return;
+    case PowerManager::gnome: readGSettings(gnomeSchema, &gnome, onAC, std::move(done)); return;
+    case PowerManager::cinnamon: readGSettings(cinnamonSchema, &gnome, onAC, std::move(done)); return;
+    case PowerManager::mate: readGSettings(mateSchema, &mate, onAC, std::move(done)); return;
+    case PowerManager::xfce: readXfconf(onAC, std::move(done)); return;
+    case PowerManager::kde: done(readPlasma(onAC)); return;
+    case PowerManager::other: done(IdleSleep::unknown); return;
     case PowerManager::none:
         // Nothing on the desktop's side suspends, unless its power manager is still starting.
         done(desktopBringsPowerManager(places_.currentDesktop.toStdString()) ? IdleSleep::unknown : IdleSleep::never);
@@ -176,12 +164,12 @@ void LinuxIdleSleepSetting::withLogind(IdleSleep desktop, Done done)
         done(desktop);
         return;
     }
-    readPropertyLater(systemBus_->connection(), kLogind, QStringLiteral("IdleAction"), this,
-                      [done = std::move(done)](const PropertyReply &read) {
-                          const bool text = read.value && read.value->metaType() == QMetaType::fromType<QString>();
-                          done(both(IdleSleep::never, text ? logind(read.value->toString().toStdString())
-                                                           : IdleSleep::unknown));
-                      });
+    readPropertyLater(
+        systemBus_->connection(), kLogind, QStringLiteral("IdleAction"), this,
+        [done = std::move(done)](const PropertyReply &read) {
+            const bool text = read.value && read.value->metaType() == QMetaType::fromType<QString>();
+            done(both(IdleSleep::never, text ? logind(read.value->toString().toStdString()) : IdleSleep::unknown));
+        });
 }
 
 } // namespace tamb

@@ -146,8 +146,8 @@ IdleSleep gnome(const Settings &settings, bool onAC)
     // "blank" only darkens the screen. "interactive" opens the end-session dialog, which powers
     // off once its minute is up; "logout" ends the session, and the agents' with it.
     static const Table actions{
-        {"nothing", IdleSleep::never},        {"blank", IdleSleep::never},     {"suspend", IdleSleep::suspends},
-        {"hibernate", IdleSleep::suspends},   {"shutdown", IdleSleep::suspends}, {"interactive", IdleSleep::suspends},
+        {"nothing", IdleSleep::never},      {"blank", IdleSleep::never},       {"suspend", IdleSleep::suspends},
+        {"hibernate", IdleSleep::suspends}, {"shutdown", IdleSleep::suspends}, {"interactive", IdleSleep::suspends},
         {"logout", IdleSleep::suspends},
     };
     const std::string prefix = "sleep-inactive-" + std::string(powerSuffix(onAC));
@@ -157,9 +157,8 @@ IdleSleep gnome(const Settings &settings, bool onAC)
 IdleSleep mate(const Settings &settings, bool onAC)
 {
     static const Table actions{
-        {"nothing", IdleSleep::never},      {"blank", IdleSleep::never},
-        {"suspend", IdleSleep::suspends},   {"hibernate", IdleSleep::suspends},
-        {"shutdown", IdleSleep::suspends},  {"interactive", IdleSleep::suspends},
+        {"nothing", IdleSleep::never},      {"blank", IdleSleep::never},       {"suspend", IdleSleep::suspends},
+        {"hibernate", IdleSleep::suspends}, {"shutdown", IdleSleep::suspends}, {"interactive", IdleSleep::suspends},
     };
     const std::string suffix(powerSuffix(onAC));
     return timedAction(integerValue(settings, "sleep-computer-" + suffix),
@@ -174,9 +173,9 @@ IdleSleep xfce(const Settings &properties, bool onAC)
         return IdleSleep::never;
     const std::string suffix = onAC ? "on-ac" : "on-battery";
     // Minutes; the settings dialog's lowest step, 14, is its "Never", and the default.
-    const std::optional<int64_t> minutes =
-        properties.count(base + "inactivity-" + suffix) != 0 ? integerValue(properties, base + "inactivity-" + suffix)
-                                                              : std::optional<int64_t>(14);
+    const std::optional<int64_t> minutes = properties.count(base + "inactivity-" + suffix) != 0
+        ? integerValue(properties, base + "inactivity-" + suffix)
+        : std::optional<int64_t>(14);
     if (minutes == 14)
         return IdleSleep::never;
     if (!minutes || *minutes <= 0)
@@ -236,9 +235,9 @@ IdleSleep plasmaProfile(const std::map<std::string, Settings> &groups, const std
     // None, lock the screen, turn it off, toggle it; suspend, hibernate, hybrid sleep, power off,
     // the logout dialog (which acts once its countdown ends).
     static const Table types{
-        {"0", IdleSleep::never},     {"32", IdleSleep::never},    {"64", IdleSleep::never},
-        {"128", IdleSleep::never},   {"1", IdleSleep::suspends},  {"2", IdleSleep::suspends},
-        {"4", IdleSleep::suspends},  {"8", IdleSleep::suspends},  {"16", IdleSleep::suspends},
+        {"0", IdleSleep::never},    {"32", IdleSleep::never},   {"64", IdleSleep::never},
+        {"128", IdleSleep::never},  {"1", IdleSleep::suspends}, {"2", IdleSleep::suspends},
+        {"4", IdleSleep::suspends}, {"8", IdleSleep::suspends}, {"16", IdleSleep::suspends},
     };
     const std::optional<int64_t> idleMs = integerValue(action->second, "idleTime");
     if (!idleMs || *idleMs <= 0)
@@ -264,8 +263,8 @@ IdleSleep plasma(std::string_view profiles, std::string_view powerdevilrc, bool 
 IdleSleep logind(std::string_view idleAction)
 {
     static const Table actions{
-        {"ignore", IdleSleep::never},         {"lock", IdleSleep::never},
-        {"suspend", IdleSleep::suspends},     {"hibernate", IdleSleep::suspends},
+        {"ignore", IdleSleep::never},          {"lock", IdleSleep::never},
+        {"suspend", IdleSleep::suspends},      {"hibernate", IdleSleep::suspends},
         {"hybrid-sleep", IdleSleep::suspends}, {"suspend-then-hibernate", IdleSleep::suspends},
     };
     const auto found = actions.find(idleAction);

@@ -30,17 +30,19 @@ std::string listing(const std::string &keys)
 
 TEST(IdleSleep, GsettingsListingKeepsTheSchemasOwnKeysWithoutTypeOrQuotes)
 {
-    const Settings settings = gsettingsListing("org.gnome.settings-daemon.plugins.power sleep-inactive-ac-type 'nothing'\n"
-                                               "org.gnome.settings-daemon.plugins.power idle-dim true\n"
-                                               "org.gnome.settings-daemon.plugins.power-x sleep-inactive-ac-timeout 5\n"
-                                               "org.gnome.settings-daemon.plugins.power sleep-inactive-ac-timeout 1200\n"
-                                               "org.gnome.settings-daemon.plugins.power idle-brightness uint32 30\n"
-                                               "org.gnome.settings-daemon.plugins.power broken\n",
-                                               gnomeSchema);
-    EXPECT_EQ(settings, (Settings{{"sleep-inactive-ac-type", "nothing"},
-                                  {"idle-dim", "true"},
-                                  {"sleep-inactive-ac-timeout", "1200"},
-                                  {"idle-brightness", "30"}}));
+    const Settings settings =
+        gsettingsListing("org.gnome.settings-daemon.plugins.power sleep-inactive-ac-type 'nothing'\n"
+                         "org.gnome.settings-daemon.plugins.power idle-dim true\n"
+                         "org.gnome.settings-daemon.plugins.power-x sleep-inactive-ac-timeout 5\n"
+                         "org.gnome.settings-daemon.plugins.power sleep-inactive-ac-timeout 1200\n"
+                         "org.gnome.settings-daemon.plugins.power idle-brightness uint32 30\n"
+                         "org.gnome.settings-daemon.plugins.power broken\n",
+                         gnomeSchema);
+    EXPECT_EQ(settings,
+              (Settings{{"sleep-inactive-ac-type", "nothing"},
+                        {"idle-dim", "true"},
+                        {"sleep-inactive-ac-timeout", "1200"},
+                        {"idle-brightness", "30"}}));
 }
 
 // GNOME's and Cinnamon's settings daemons: the timeout in seconds (0: never), then the action.
@@ -58,8 +60,9 @@ TEST(IdleSleep, GnomeTable)
         {"blank", "sleep-inactive-ac-type 'blank'\nsleep-inactive-ac-timeout 1200", true, never},
         {"hibernate", "sleep-inactive-ac-type 'hibernate'\nsleep-inactive-ac-timeout 60", true, suspends},
         {"shutdown", "sleep-inactive-ac-type 'shutdown'\nsleep-inactive-ac-timeout 60", true, suspends},
-        {"interactive powers off after its dialog's minute", "sleep-inactive-ac-type 'interactive'\n"
-                                                             "sleep-inactive-ac-timeout 60",
+        {"interactive powers off after its dialog's minute",
+         "sleep-inactive-ac-type 'interactive'\n"
+         "sleep-inactive-ac-timeout 60",
          true, suspends},
         {"logout ends the agents too", "sleep-inactive-ac-type 'logout'\nsleep-inactive-ac-timeout 60", true, suspends},
         {"an action unheard of", "sleep-inactive-ac-type 'dance'\nsleep-inactive-ac-timeout 60", true, unknown},
@@ -138,7 +141,9 @@ TEST(IdleSleep, XfceTable)
          {{base + "inactivity-on-battery", "30"}, {base + "inactivity-sleep-mode-on-battery", "2"}},
          false,
          suspends},
-        {"a mode unheard of", {{base + "inactivity-on-ac", "30"}, {base + "inactivity-sleep-mode-on-ac", "7"}}, true,
+        {"a mode unheard of",
+         {{base + "inactivity-on-ac", "30"}, {base + "inactivity-sleep-mode-on-ac", "7"}},
+         true,
          unknown},
         {"0 is not the dialog's never", {{base + "inactivity-on-ac", "0"}}, true, unknown},
         {"not a number", {{base + "inactivity-on-ac", "soon"}}, true, unknown},
@@ -202,14 +207,10 @@ TEST(IdleSleep, LogindTable)
         const char *action;
         IdleSleep expected;
     } cases[] = {
-        {"ignore", never},
-        {"lock", never},
-        {"suspend", suspends},
-        {"hibernate", suspends},
-        {"hybrid-sleep", suspends},
-        {"suspend-then-hibernate", suspends},
-        {"poweroff", unknown},
-        {"", unknown},
+        {"ignore", never},          {"lock", never},
+        {"suspend", suspends},      {"hibernate", suspends},
+        {"hybrid-sleep", suspends}, {"suspend-then-hibernate", suspends},
+        {"poweroff", unknown},      {"", unknown},
         {"Ignore", unknown},
     };
     for (const auto &c : cases)
@@ -255,10 +256,9 @@ TEST(IdleSleep, DesktopsThatBringAPowerManager)
         const char *desktop;
         bool brings;
     } cases[] = {
-        {"GNOME", true},      {"ubuntu:GNOME", true}, {"X-Cinnamon", true}, {"MATE", true},
-        {"XFCE", true},       {"KDE", true},          {"Budgie:GNOME", true}, {"LXQt", true},
-        {"Unity", true},      {"", false},            {"i3", false},         {"openbox", false},
-        {"sway:wlroots", false}, {"GNOMEish", false},
+        {"GNOME", true}, {"ubuntu:GNOME", true}, {"X-Cinnamon", true},    {"MATE", true},      {"XFCE", true},
+        {"KDE", true},   {"Budgie:GNOME", true}, {"LXQt", true},          {"Unity", true},     {"", false},
+        {"i3", false},   {"openbox", false},     {"sway:wlroots", false}, {"GNOMEish", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(desktopBringsPowerManager(c.desktop), c.brings) << c.desktop;

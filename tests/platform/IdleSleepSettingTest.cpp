@@ -44,9 +44,9 @@ protected:
         config = home.path() + QStringLiteral("/config");
         QDir().mkpath(config);
         // The `gsettings` children tamb starts take the test's environment.
-        for (const auto &[name, value] : {std::pair{"GSETTINGS_BACKEND", QStringLiteral("keyfile")},
-                                          std::pair{"XDG_CONFIG_HOME", config},
-                                          std::pair{"DBUS_SESSION_BUS_ADDRESS", buses().address(Bus::Session)}}) {
+        for (const auto &[name, value] :
+             {std::pair{"GSETTINGS_BACKEND", QStringLiteral("keyfile")}, std::pair{"XDG_CONFIG_HOME", config},
+              std::pair{"DBUS_SESSION_BUS_ADDRESS", buses().address(Bus::Session)}}) {
             saved.emplace_back(name, qgetenv(name));
             qputenv(name, value.toUtf8());
         }
