@@ -87,22 +87,47 @@ LinuxIdleSleepSetting::LinuxIdleSleepSetting(QDBusConnection sessionBus, std::sh
                                              IdleSleepPlaces places)
     : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)), places_(std::move(places))
 {
+    for (const char *name : {gnomeBusName, cinnamonBusName, mateBusName, xfceBusName, kdeBusName, freedesktopBusName})
+        powerManagers_.push_back(std::make_unique<BusName>(sessionBus_, QString::fromLatin1(name)));
+}
+
+std::optional<QStringList> LinuxIdleSleepSetting::ownedPowerManagerNames()
+{
+    // Without the session bus the ListNames call below answers: nobody can tell then.
+    if (!sessionBus_.isConnected())
+        return std::nullopt;
+    QStringList owned;
+    for (const auto &name : powerManagers_) {
+        name->catchUp();
+        if (!name->owner().isEmpty())
+            owned << name->name();
+        else if (name->mayAnswer())
+            return std::nullopt;
+    }
+    return owned;
 }
 
 void LinuxIdleSleepSetting::read(bool onAC, std::function<void(IdleSleep)> done)
 {
-    // Which power manager runs is asked anew each time: one may start or stop with the session.
+    const auto readFor = [this, onAC, done](const QStringList &busNames) {
+        readDesktop(busNames, onAC, [this, done](IdleSleep desktop) { withLogind(desktop, done); });
+    };
+    if (std::optional<QStringList> names = ownedPowerManagerNames()) {
+        QMetaObject::invokeMethod(
+            this, [readFor, names = std::move(*names)] { readFor(names); }, Qt::QueuedConnection);
+        return;
+    }
+    // Until the bus has told about each name, it is asked for all of them.
     const QDBusMessage listNames =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    callLater(sessionBus_, listNames, this, [this, onAC, done = std::move(done)](const QDBusMessage &reply) {
+    callLater(sessionBus_, listNames, this, [readFor, done](const QDBusMessage &reply) {
         // Without the session bus nobody can tell whether a power manager runs.
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             done(IdleSleep::unknown);
             return;
         }
-        readDesktop(reply.arguments().first().toStringList(), onAC,
-                    [this, done](IdleSleep desktop) { withLogind(desktop, done); });
+        readFor(reply.arguments().first().toStringList());
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IdleSleepSetting.h"
+#include "platform/linux/BusName.h"
 #include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
@@ -8,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tamb {
 
@@ -23,9 +26,10 @@ struct IdleSleepPlaces {
 };
 
 // The idle-sleep setting of the desktop's power manager that runs (the one whose name is on the
-// session bus), for the power source asked about, and systemd-logind's IdleAction. Nothing here
-// waits: the bus calls are asynchronous, GSettings is read by a `gsettings` child with a time
-// limit, xfconf over its bus interface, and KDE's profiles from two small files.
+// session bus, followed from the bus's announcements), for the power source asked about, and
+// systemd-logind's IdleAction. Nothing here waits: the bus calls are asynchronous, GSettings is read
+// by a `gsettings` child with a time limit, xfconf over its bus interface, and KDE's profiles from
+// two small files.
 class LinuxIdleSleepSetting : public QObject, public IdleSleepSetting {
     Q_OBJECT
 
@@ -38,6 +42,9 @@ public:
 private:
     using Done = std::function<void(IdleSleep)>;
 
+    // The power managers' names that have an owner, as the bus announced them; none while one of
+    // them is not known yet.
+    std::optional<QStringList> ownedPowerManagerNames();
     void readDesktop(const QStringList &busNames, bool onAC, Done done);
     void readGSettings(const char *schema, IdleSleep (*reader)(const IdleSleepReading::Settings &, bool), bool onAC,
                        Done done);
@@ -50,6 +57,8 @@ private:
     QDBusConnection sessionBus_;
     std::shared_ptr<SystemBus> systemBus_;
     IdleSleepPlaces places_;
+    // Followed from the bus's announcements, so that a read asks the bus nothing.
+    std::vector<std::unique_ptr<BusName>> powerManagers_;
 };
 
 } // namespace tamb

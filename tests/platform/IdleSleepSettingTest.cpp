@@ -234,6 +234,26 @@ TEST_F(IdleSleepSettingTest, WithoutAKnownPowerManager)
     }
 }
 
+// One reader for the whole run follows the power managers' names as they come and go.
+TEST_F(IdleSleepSettingTest, APowerManagerStartingOrStoppingIsSeenByTheNextRead)
+{
+    LinuxIdleSleepSetting setting(sessionBus(), std::make_shared<SystemBus>(systemBus()), places(QStringLiteral("i3")));
+    const auto readsAs = [&](IdleSleep expected) {
+        return waitUntil([&] {
+            std::optional<IdleSleep> answer;
+            setting.read(true, [&](IdleSleep value) { answer = value; });
+            return waitUntil([&] { return answer.has_value(); }) && answer == expected;
+        });
+    };
+    EXPECT_TRUE(readsAs(never));
+    {
+        // GNOME's defaults suspend.
+        auto power = MockService::hung(Bus::Session, QStringLiteral("org.gnome.SettingsDaemon.Power"));
+        EXPECT_TRUE(readsAs(suspends));
+    }
+    EXPECT_TRUE(readsAs(never));
+}
+
 // A `gsettings` that hangs holds up nothing: the read returns at once and answers unknown once the
 // child's time is up.
 TEST_F(IdleSleepSettingTest, AHungGsettingsLeavesTheEventLoopFree)
