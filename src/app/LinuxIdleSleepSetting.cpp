@@ -93,7 +93,7 @@ LinuxIdleSleepSetting::LinuxIdleSleepSetting(QDBusConnection sessionBus, std::sh
 
 std::optional<QStringList> LinuxIdleSleepSetting::ownedPowerManagerNames()
 {
-    // Without the session bus the ListNames call below answers: nobody can tell then.
+    // Without the session bus, nobody can tell whether a power manager runs: the call below says so.
     if (!sessionBus_.isConnected())
         return std::nullopt;
     QStringList owned;
