@@ -16,7 +16,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libglib2.0-bin
+  libglib2.0-bin gnome-settings-daemon-common mate-power-manager-common
   lua5.4 lua-dkjson
   dbus dbus-daemon python3 python3-dbusmock
   xdg-desktop-portal xdg-desktop-portal-gtk

@@ -40,7 +40,8 @@ auto guarded(Controller *controller, void (Controller::*method)(Args...))
 
 Controller::Controller(ControllerParts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_config(m_parts.configPath),
-      m_closedLid(*m_parts.lid, *m_parts.rootDomain, *m_parts.displays, *m_parts.systemSleep, *m_parts.defaults),
+      m_closedLid(*m_parts.lid, *m_parts.rootDomain, *m_parts.displays, *m_parts.systemSleep, *m_parts.idleSleep,
+                  *m_parts.defaults),
       m_debugFiles(m_parts.debugDirectory),
       m_inhibitorReport(*m_parts.assertion, [this](const std::string &text) { note(text); })
 {
@@ -377,7 +378,7 @@ void Controller::followHoldStanding()
 
 void Controller::refreshSleepSettings()
 {
-    m_closedLid.refreshSleepSettings();
+    m_closedLid.refreshSleepSettings(m_parts.power->onAC());
 }
 
 // -- timers --

@@ -8,6 +8,7 @@
 #include "UserDefaults.h"
 #include "VekMonitor.h"
 #include "platform/Displays.h"
+#include "platform/IdleSleepSetting.h"
 #include "platform/LastInput.h"
 #include "platform/PowerSource.h"
 #include "platform/ProcessLiveness.h"

@@ -8,6 +8,7 @@ namespace tamb {
 class ClaudeSessionMonitor;
 class Clock;
 class Displays;
+class IdleSleepSetting;
 class LastInput;
 class LidGuard;
 class PowerMonitor;
@@ -34,6 +35,7 @@ struct ControllerParts {
     std::unique_ptr<ProcessLiveness> liveness;
     std::unique_ptr<SystemSleep> systemSleep;
     std::unique_ptr<PowerSource> powerSource;
+    std::unique_ptr<IdleSleepSetting> idleSleep;
     std::unique_ptr<SleepInhibitor> inhibitor;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PowerMonitor> power;

@@ -3,6 +3,7 @@
 #include "LidGuard.h"
 #include "UserDefaults.h"
 #include "platform/Displays.h"
+#include "platform/IdleSleepSetting.h"
 #include "platform/RootDomain.h"
 #include "platform/SystemSleep.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace tamb {
 
@@ -20,9 +22,9 @@ constexpr int sleepCheckMs = 5'000;
 } // namespace
 
 LidCoordinator::LidCoordinator(LidGuard &guard, RootDomain &rootDomain, Displays &displays, SystemSleep &systemSleep,
-                               UserDefaults &defaults, QObject *parent)
+                               IdleSleepSetting &idleSleep, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_guard(guard), m_rootDomain(rootDomain), m_displays(displays), m_systemSleep(systemSleep),
-      m_defaults(defaults), m_modeEnabled(defaults.boolValue(lidClosedModeKey))
+      m_idleSleep(idleSleep), m_defaults(defaults), m_modeEnabled(defaults.boolValue(lidClosedModeKey))
 {
     m_sleepCheck.setSingleShot(true);
     m_sleepCheck.setTimerType(Qt::PreciseTimer);
@@ -86,18 +88,48 @@ void LidCoordinator::setModeEnabled(bool enabled)
     pass();
 }
 
-void LidCoordinator::refreshSleepSettings()
+void LidCoordinator::refreshSleepSettings(bool onAC)
 {
     QPointer<LidCoordinator> self(this);
     m_guard.readSleepSettings([self](std::optional<std::string> settings) {
         if (!self || !settings)
             return;
-        const bool neverSleeps = self->m_guard.commands().systemSleepMinutes(*settings) == std::optional<int64_t>(0);
-        if (neverSleeps == self->m_systemNeverSleeps)
-            return;
-        self->m_systemNeverSleeps = neverSleeps;
-        Q_EMIT self->systemNeverSleepsChanged();
+        self->m_sleepMinutes = self->m_guard.commands().systemSleepMinutes(*settings);
+        self->showNeverSleeps();
     });
+    readIdleSleep(onAC);
+}
+
+void LidCoordinator::readIdleSleep(bool onAC)
+{
+    if (m_readingIdleSleep) {
+        m_nextIdleSleepRead = onAC;
+        return;
+    }
+    m_readingIdleSleep = true;
+    QPointer<LidCoordinator> self(this);
+    m_idleSleep.read(onAC, [self, onAC](IdleSleep setting) {
+        if (!self)
+            return;
+        self->m_readingIdleSleep = false;
+        const std::optional<bool> next = std::exchange(self->m_nextIdleSleepRead, std::nullopt);
+        // The setting of a power source left while it was read is not shown even for a moment.
+        if (!next || *next == onAC) {
+            self->m_idleSleepNever = setting == IdleSleep::never;
+            self->showNeverSleeps();
+        }
+        if (next)
+            self->readIdleSleep(*next);
+    });
+}
+
+void LidCoordinator::showNeverSleeps()
+{
+    const bool neverSleeps = m_sleepMinutes ? *m_sleepMinutes == 0 : m_idleSleepNever;
+    if (neverSleeps == m_systemNeverSleeps)
+        return;
+    m_systemNeverSleeps = neverSleeps;
+    Q_EMIT systemNeverSleepsChanged();
 }
 
 void LidCoordinator::install(std::function<void()> done)

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tamb {
 
 class Displays;
+class IdleSleepSetting;
 class LidGuard;
 class RootDomain;
 class SystemSleep;
@@ -26,7 +29,7 @@ public:
     static constexpr const char *lidClosedModeKey = "lidClosedMode";
 
     LidCoordinator(LidGuard &guard, RootDomain &rootDomain, Displays &displays, SystemSleep &systemSleep,
-                   UserDefaults &defaults, QObject *parent = nullptr);
+                   IdleSleepSetting &idleSleep, UserDefaults &defaults, QObject *parent = nullptr);
 
     // Set by the owner: its event log, its decision pass (which follows every setting of the switch
     // and every setup or removal), what has to happen right before the machine sleeps, and what
@@ -42,7 +45,9 @@ public:
     bool isInstalled() const { return m_installed; }
     // The override is on because the guard switched it on.
     bool isArmed() const;
-    // The settings read last say the system never sleeps by itself; false until they say so.
+    // The settings read last say the system never sleeps by itself: the sleep timer of the settings
+    // text where it tells one, the system's idle-sleep setting for the power source otherwise. False
+    // until they say so.
     bool systemNeverSleeps() const { return m_systemNeverSleeps; }
     // An administrator prompt for the rule is open.
     bool isSetupRunning() const;
@@ -57,9 +62,10 @@ public:
     void arm(bool armed);
     // Stores and logs the switch, then asks for a pass.
     void setModeEnabled(bool enabled);
-    // Reads the sleep settings without waiting; until they arrive the last answer stands. The guard
-    // switches a cleared override on again from the same text itself.
-    void refreshSleepSettings();
+    // Reads the sleep settings, and the idle-sleep setting for mains (`onAC`) or battery, without
+    // waiting; until they arrive the last answer stands. The guard switches a cleared override on
+    // again from the same text itself.
+    void refreshSleepSettings(bool onAC);
     // Both run behind the administrator prompt; `done`, when given, is called once afterwards on
     // the main thread, whatever the outcome (also when the request was ignored).
     void install(std::function<void()> done);
@@ -81,16 +87,25 @@ private:
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
     void finishSleepCheck();
+    void readIdleSleep(bool onAC);
+    void showNeverSleeps();
 
     LidGuard &m_guard;
     RootDomain &m_rootDomain;
     Displays &m_displays;
     SystemSleep &m_systemSleep;
+    IdleSleepSetting &m_idleSleep;
     UserDefaults &m_defaults;
     QTimer m_sleepCheck;
     bool m_modeEnabled = false;
     bool m_installed = false;
     bool m_systemNeverSleeps = false;
+    // The settings text's sleep timer, where it tells one.
+    std::optional<int64_t> m_sleepMinutes;
+    bool m_idleSleepNever = false;
+    // One read of the idle-sleep setting at a time; the power source of the one asked for meanwhile.
+    bool m_readingIdleSleep = false;
+    std::optional<bool> m_nextIdleSleepRead;
 };
 
 } // namespace tamb

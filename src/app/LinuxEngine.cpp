@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DebugFileWriter.h"
 #include "LidGuard.h"
+#include "LinuxIdleSleepSetting.h"
 #include "PowerMonitor.h"
 #include "Scheduler.h"
 #include "Updater.h"
@@ -55,6 +56,7 @@ ControllerParts makeLinuxControllerParts(const Paths &paths, const LinuxPaths &l
     parts.liveness = std::make_unique<KillProcessLiveness>();
     parts.systemSleep = std::make_unique<LinuxSystemSleep>(systemBus);
     parts.powerSource = std::make_unique<LinuxPowerSource>(systemBus);
+    parts.idleSleep = std::make_unique<LinuxIdleSleepSetting>(sessionBus, systemBus);
     parts.inhibitor = makeLinuxSleepInhibitor(sessionBus, systemBus);
     parts.defaults = std::make_unique<UserDefaults>(paths.settingsFile());
     parts.power = std::make_unique<PowerMonitor>(*parts.powerSource);

@@ -16,6 +16,7 @@
 #include "fakes/FakeDirectoryWatch.h"
 #include "fakes/FakeDisplays.h"
 #include "fakes/FakeExecutables.h"
+#include "fakes/FakeIdleSleepSetting.h"
 #include "fakes/FakeLidCommands.h"
 #include "fakes/FakePowerSource.h"
 #include "fakes/FakeProcessLiveness.h"
@@ -54,6 +55,7 @@ struct ControllerRig {
     FakeProcessLiveness *liveness = nullptr;
     FakeSystemSleep *systemSleep = nullptr;
     FakePowerSource *powerSource = nullptr;
+    FakeIdleSleepSetting *idleSleep = nullptr;
     FakeSleepInhibitor *inhibitor = nullptr;
     FakeScheduler *vekScheduler = nullptr;
     FakeDirectoryWatch *sessionWatch = nullptr;
@@ -84,6 +86,7 @@ struct ControllerRig {
         parts.liveness = own(liveness);
         parts.systemSleep = own(systemSleep);
         parts.powerSource = own(powerSource);
+        parts.idleSleep = own(idleSleep);
         parts.inhibitor = own(inhibitor);
         parts.defaults = std::make_unique<UserDefaults>(path("config/tamb.conf"));
         defaults = parts.defaults.get();

@@ -620,6 +620,47 @@ TEST(Controller, NeverSleepsFollowsTheSettingsText)
     }
 }
 
+// On Linux the settings text tells no sleep timer: the system's idle-sleep setting for the power
+// source in use decides, read again as the source changes, and only "never" shows.
+TEST(Controller, NeverSleepsFollowsTheIdleSleepSettingOfThePowerSource)
+{
+    ControllerRig rig;
+    rig.idleSleep->onAC = IdleSleep::never;
+    rig.idleSleep->onBattery = IdleSleep::suspends;
+    rig.controller->start();
+    Controller &c = *rig.controller;
+    ASSERT_TRUE(waitFor([&] { return c.systemNeverSleeps(); }));
+    EXPECT_EQ(rig.idleSleep->reads.front(), true);
+
+    const struct {
+        const char *name;
+        bool onAC;
+        IdleSleep onACSetting, onBatterySetting;
+        bool neverSleeps;
+    } steps[] = {
+        {"to battery, which suspends", false, IdleSleep::never, IdleSleep::suspends, false},
+        {"battery set never to sleep", false, IdleSleep::never, IdleSleep::never, true},
+        {"battery unknown", false, IdleSleep::never, IdleSleep::unknown, false},
+        {"back to mains", true, IdleSleep::never, IdleSleep::unknown, true},
+        {"mains unknown", true, IdleSleep::unknown, IdleSleep::never, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.idleSleep->onAC = step.onACSetting;
+        rig.idleSleep->onBattery = step.onBatterySetting;
+        const size_t reads = rig.idleSleep->reads.size();
+        if (step.onAC != rig.powerSource->onAC) {
+            rig.powerSource->onAC = step.onAC;
+            rig.powerSource->notify();
+        } else {
+            c.refreshSleepSettings();
+        }
+        ASSERT_TRUE(waitFor([&] { return rig.idleSleep->reads.size() > reads && rig.idleSleep->waiting() == 0; }));
+        EXPECT_EQ(rig.idleSleep->reads.back(), step.onAC);
+        EXPECT_TRUE(waitFor([&] { return c.systemNeverSleeps() == step.neverSleeps; }));
+    }
+}
+
 TEST(Controller, TimeoutsFileIsCreatedLoadedAndSaved)
 {
     ControllerRig rig;

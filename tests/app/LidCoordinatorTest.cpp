@@ -3,6 +3,7 @@
 #include "app/UserDefaults.h"
 #include "fakes/FakeDisplays.h"
 #include "fakes/FakeExecutables.h"
+#include "fakes/FakeIdleSleepSetting.h"
 #include "fakes/FakeLidCommands.h"
 #include "fakes/FakeSystemFacts.h"
 #include "platform/linux/LinuxCommandProfile.h"
@@ -35,7 +36,7 @@ struct Rig {
                                            std::make_unique<LinuxCommandProfile>(test::linuxPathsOn(fakes, sudoers())),
                                            "alice");
         defaults = std::make_unique<UserDefaults>(fakes.path("tamb.conf"));
-        lid = std::make_unique<LidCoordinator>(*guard, rootDomain, displays, systemSleep, *defaults);
+        lid = std::make_unique<LidCoordinator>(*guard, rootDomain, displays, systemSleep, idleSleep, *defaults);
         lid->onLog = [this](const std::string &line) { events.push_back(line); };
         lid->evaluate = [this] { events.push_back("pass"); };
         QObject::connect(lid.get(), &LidCoordinator::modeEnabledChanged,
@@ -70,6 +71,7 @@ struct Rig {
     FakeRootDomain rootDomain;
     FakeDisplays displays;
     FakeSystemSleep systemSleep;
+    FakeIdleSleepSetting idleSleep;
     std::unique_ptr<LidGuard> guard;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<LidCoordinator> lid;
@@ -134,4 +136,32 @@ TEST(LidCoordinator, RemovalDisarmsFirstThenTurnsTheModeOff)
             ordered.push_back(report);
     }
     EXPECT_EQ(ordered, (Events{"lid: uninstall succeeded", "mode off", "stay awake when closed: off", "pass", "done"}));
+}
+
+// One read of the idle-sleep setting at a time; one for mains still on its way when the machine
+// goes to battery is not shown, not even for a moment: the battery's read follows it and decides.
+TEST(LidCoordinator, AnIdleSleepAnswerForAPowerSourceLeftIsNotShown)
+{
+    Rig rig;
+    rig.idleSleep.onAC = IdleSleep::never;
+    rig.idleSleep.onBattery = IdleSleep::suspends;
+    rig.idleSleep.held = true;
+    Events shown;
+    QObject::connect(rig.lid.get(), &LidCoordinator::systemNeverSleepsChanged,
+                     [&] { shown.push_back(rig.lid->systemNeverSleeps() ? "never" : "sleeps"); });
+
+    rig.lid->refreshSleepSettings(true);
+    rig.lid->refreshSleepSettings(false);
+    EXPECT_EQ(rig.idleSleep.reads, std::vector<bool>{true});
+    rig.idleSleep.answerHeld();
+    EXPECT_EQ(rig.idleSleep.reads, (std::vector<bool>{true, false}));
+    rig.idleSleep.answerHeld();
+    EXPECT_FALSE(rig.lid->systemNeverSleeps());
+
+    // Back on mains, its setting shows.
+    rig.lid->refreshSleepSettings(true);
+    rig.idleSleep.answerHeld();
+    EXPECT_TRUE(rig.lid->systemNeverSleeps());
+    EXPECT_EQ(shown, Events{"never"});
+    EXPECT_TRUE(waitFor([&] { return !rig.guard->isReadingSettings(); }));
 }

@@ -18,22 +18,11 @@ QDBusMessage propertiesCall(const DBusObject &object, const QString &method, con
     return call;
 }
 
-// The reply comes later on `context`'s thread; a missing bus gives an empty message, later too.
 void callPropertiesLater(const QDBusConnection &bus, const DBusObject &object, const QString &method,
                          const QVariantList &arguments, QObject *context,
                          std::function<void(const QDBusMessage &)> done)
 {
-    if (!bus.isConnected()) {
-        QMetaObject::invokeMethod(
-            context, [done = std::move(done)] { done(QDBusMessage()); }, Qt::QueuedConnection);
-        return;
-    }
-    auto *watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(propertiesCall(object, method, arguments), kBusTimeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(watcher->reply());
-    });
+    callLater(bus, propertiesCall(object, method, arguments), context, std::move(done));
 }
 
 std::optional<QVariant> firstArgument(const QDBusMessage &reply)
@@ -54,6 +43,21 @@ PropertyReply propertyReply(QDBusMessage reply)
 }
 
 } // namespace
+
+void callLater(const QDBusConnection &bus, const QDBusMessage &call, QObject *context,
+               std::function<void(const QDBusMessage &)> done)
+{
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(QDBusMessage()); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kBusTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->reply());
+    });
+}
 
 bool PropertyReply::answered() const
 {

@@ -23,6 +23,11 @@ struct DBusObject {
     QString interface;
 };
 
+// Calls without waiting: `done` gets the reply (an empty message without a bus) later on `context`'s
+// thread, never inside this call, and not at all once `context` is gone.
+void callLater(const QDBusConnection &bus, const QDBusMessage &call, QObject *context,
+               std::function<void(const QDBusMessage &)> done);
+
 // One property read afresh with Properties.Get (none when the bus, the service or the property is
 // missing), with the reply it came in, which tells who answered, or why nobody did.
 struct PropertyReply {

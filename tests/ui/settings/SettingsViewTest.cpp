@@ -394,13 +394,22 @@ TEST(SettingsView, LaunchAtLoginFailuresEitherWayLogTheErrorAndShowTheRegistrati
 
 TEST(SettingsView, NeverSleepWarningFollowsTheController)
 {
-    // On Linux the system's idle sleep time cannot be read, so the warning never shows there.
+    // Where the system's idle-sleep setting is unknown, the warning does not show.
     {
         SettingsRig s;
         auto view = s.view();
         EXPECT_FALSE(view->callout()->isVisibleTo(view.get()));
     }
-    // Where it can be read (the other command profile), a system set never to sleep shows it.
+    // On Linux the desktop's setting for the power source in use tells.
+    {
+        SettingsRig s;
+        s.rig.idleSleep->onAC = IdleSleep::never;
+        s.controller().refreshSleepSettings();
+        ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
+        auto view = s.view(false);
+        EXPECT_TRUE(view->callout()->isVisibleTo(view.get()));
+    }
+    // Where the settings text tells a sleep timer (the other command profile), it decides.
     SettingsRig s(" sleep                0", test::ControllerRig::Commands::mac);
     s.controller().refreshSleepSettings();
     ASSERT_TRUE(waitFor([&] { return s.controller().systemNeverSleeps(); }));
