@@ -573,6 +573,57 @@ TEST(Controller, AStaleMarkerWithoutItsRuleIsShownDisarmedOnceTheSettingsAreRead
     EXPECT_FALSE(fileExists(rig.lid->markerPath().toStdString()));
 }
 
+// Where the settings are read from the unit directories, as tamb reads the system's, the first state
+// file written at start already says whether a marker's arm holds: without the rule, exactly while
+// the override is still on; with the rule, the recovery switches it off whatever they show.
+TEST(Controller, AStaleMarkersFirstStateFileIsAlreadyRight)
+{
+    const struct {
+        const char *name;
+        bool rule;
+        bool masked;
+        bool armedFirst;
+        bool armedAfter;
+        size_t switches;
+    } cases[] = {
+        {"rule gone, override off", false, false, false, false, 0},
+        {"rule gone, override on", false, true, true, true, 0},
+        {"rule installed", true, false, true, false, 1},
+    };
+    for (const auto &c : cases) {
+        ControllerRig rig("enabled", ControllerRig::Commands::linuxUnits);
+        const QString units = QString::fromStdString(rig.unitRoot());
+        QDir().mkpath(units + QStringLiteral("/usr/lib/systemd/system"));
+        writeFile(rig.unitRoot() + "/usr/lib/systemd/system/sleep.target", "[Unit]\n");
+        if (c.masked) {
+            QDir().mkpath(units + QStringLiteral("/run/systemd/system"));
+            ASSERT_TRUE(
+                QFile::link(QStringLiteral("/dev/null"), units + QStringLiteral("/run/systemd/system/sleep.target")));
+        }
+        if (c.rule)
+            rig.installRule();
+        QDir().mkpath(QString::fromStdString(rig.debugDirectory()));
+        const std::string marker = rig.lid->markerPath().toStdString();
+        writeFile(marker, "");
+
+        rig.controller->start();
+        // Written by start() itself, before any event has been handled.
+        const std::string first = readFile(rig.stateFile());
+        EXPECT_NE(first.find(c.armedFirst ? "  armed: true\n" : "  armed: false\n"), std::string::npos)
+            << c.name << "\n"
+            << first;
+        EXPECT_TRUE(rig.logged("lid: clearing disablesleep left by previous run")) << c.name;
+
+        ASSERT_TRUE(lidSettles(rig)) << c.name;
+        EXPECT_EQ(rig.lid->isArmed(), c.armedAfter) << c.name;
+        EXPECT_EQ(fileExists(marker), c.armedAfter) << c.name;
+        EXPECT_EQ(rig.tools.calls("sudo").size(), c.switches) << c.name;
+        EXPECT_NE(readFile(rig.stateFile()).find(c.armedAfter ? "  armed: true\n" : "  armed: false\n"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)
 {
     ControllerRig rig;
