@@ -5,7 +5,6 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -521,14 +520,13 @@ TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
     rig.tools.addScript("sudo", hang + "[ -e '" + go + "' ]");
     rig.tools.addScript("pmset", hang + "printf ' sleep 0\\n'");
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(50, &c, [&] { firedAt = clock.elapsed(); });
+    // A timer fires while both commands still run: nothing waited for them.
+    std::optional<bool> hungWhenFired;
+    QTimer::singleShot(50, &c, [&] { hungWhenFired = rig.lid->isSwitching() && rig.lid->isReadingSettings(); });
     c.holdManually(3600);
     c.refreshSleepSettings();
-    ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
-    EXPECT_LT(firedAt, 1000);
+    ASSERT_TRUE(waitFor([&] { return hungWhenFired.has_value(); }));
+    EXPECT_EQ(hungWhenFired, true);
     EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
     EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_FALSE(c.systemNeverSleeps());

@@ -74,19 +74,18 @@ void workFor(std::chrono::nanoseconds duration)
     while (used() < until) {}
 }
 
-// Keeps rewriting five files for a while, processing events in between like a busy main thread
-// would; how many writes that made.
-int storm(const QTemporaryDir &dir, std::chrono::milliseconds duration)
+// Keeps rewriting five files for a while, and for at least `least` writes however slowly a loaded
+// machine runs the loop, processing events in between like a busy main thread would.
+void storm(const QTemporaryDir &dir, std::chrono::milliseconds duration, int least = 0)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     int written = 0;
-    while (elapsed.elapsed() < duration.count()) {
+    while (elapsed.elapsed() < duration.count() || written < least) {
         writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
         ++written;
         test::processEventsFor(2ms);
     }
-    return written;
 }
 
 } // namespace
@@ -182,15 +181,21 @@ TEST(InotifyDirectoryWatch, GathersStormsIntoAtMostOneReportPerGap)
     Counter counter;
     counter.attach(watch);
 
-    const int written = storm(dir, 1200ms);
-    // The trailing report of the last gap follows after at most the gap.
-    test::processEventsFor(300ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    storm(dir, 1200ms, 100);
+    // Told in the last gap's trailing report, after every change of the storm.
+    writeFile(dir.filePath(QStringLiteral("end.json")), "{}");
+    ASSERT_TRUE(test::waitFor([&] {
+        return counter.namesSince(0) == Names{"end.json", "s0.json", "s1.json", "s2.json", "s3.json", "s4.json"};
+    }));
+    const qint64 took = elapsed.elapsed();
     EXPECT_GE(counter.changes, 2);
-    EXPECT_LE(counter.changes, 15); // 1.2 s of changes, one report per 0.1 s at most
+    // The first at once, then one per gap at most (a coarse timer may fire a little early), of at
+    // least 100 changes.
+    EXPECT_LE(counter.changes, took / 90 + 1) << "in " << took << " ms";
     for (qint64 gap : counter.gaps)
         EXPECT_GE(gap, 90) << "reports closer than the gap";
-    EXPECT_GT(written, 50);
-    EXPECT_EQ(counter.namesSince(0), (Names{"s0.json", "s1.json", "s2.json", "s3.json", "s4.json"}));
 }
 
 TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
