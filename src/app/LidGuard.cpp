@@ -123,6 +123,16 @@ void LidGuard::recover()
     if (!QFileInfo::exists(m_marker))
         return;
     log("lid: clearing disablesleep left by previous run");
+    // Without the rule nothing can switch the override off, so whether the marker's arm still holds
+    // is what the system shows: read before anyone is told the guard is armed, where that needs no
+    // child process. With a profile that needs one, the first settings read ends the arm instead.
+    if (!isInstalled()) {
+        const std::optional<std::string> settings = m_commands->settingsWithoutCommand();
+        if (settings && m_commands->sleepDisabled(*settings) == std::optional<bool>(false)) {
+            removeMarker();
+            return;
+        }
+    }
     m_isArmed = true;
     request(false, false);
 }

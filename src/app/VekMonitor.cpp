@@ -169,6 +169,11 @@ void VekMonitor::handle(const std::string &line)
         if (const auto entry = m_sessionBlocks.find(closed->sessionID); entry != m_sessionBlocks.end())
             entry->second.erase(closed->blockID);
         send(Update::blockGone(closed->blockID));
+    } else if (const auto *rejected = event->as<VekEvent::RecordRejected>()) {
+        // Every update of such a block is turned down alike.
+        if (m_rejectedBlocks.insert(std::hash<std::string>{}(rejected->blockID)).second)
+            log("vek: " + shortID(rejected->blockID) + " record rejected: block id longer than "
+                + std::to_string(DisplayText::keptBytes) + " bytes");
     } else if (event->as<VekEvent::Ready>()) {
         settleReturn(Tell::nobody); // the connected update tells
         m_isConnected = true;
@@ -193,6 +198,7 @@ void VekMonitor::watcherExited(int32_t status)
         m_returning = true;
     m_isConnected = false;
     m_sessionBlocks.clear();
+    m_rejectedBlocks.clear();
     send(Update::disconnected());
     reconnectLater();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,6 +164,9 @@ private:
     std::optional<std::string> m_versionSummary;
     std::unique_ptr<LineProcess> m_watcher;
     std::map<std::string, std::set<std::string>> m_sessionBlocks;
+    // The blocks whose records were turned down for their overlong id, told of once each while the
+    // watcher runs: by a hash of the id, which is too long to keep.
+    std::set<std::size_t> m_rejectedBlocks;
     double m_retryDelay = 2.0;
     bool m_stopped = false;
     bool m_returning = false;

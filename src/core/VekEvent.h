@@ -35,12 +35,20 @@ struct VekEvent {
         std::string blockID;
         friend bool operator==(const BlockClosed &, const BlockClosed &) = default;
     };
+    // A status record turned down for its block id alone, longer than any id is kept: its sender is
+    // told of it. The id is as it came.
+    struct RecordRejected {
+        std::string sessionID;
+        std::string blockID;
+        friend bool operator==(const RecordRejected &, const RecordRejected &) = default;
+    };
     // The watcher has sent its first snapshot and is now following changes.
     struct Ready {
         friend bool operator==(const Ready &, const Ready &) = default;
     };
 
-    std::variant<SessionCreated, SessionDestroyed, StatusChanged, StatusRemoved, BlockClosed, Ready> value;
+    std::variant<SessionCreated, SessionDestroyed, StatusChanged, StatusRemoved, BlockClosed, RecordRejected, Ready>
+        value;
 
     static VekEvent sessionCreated(std::string sessionID) { return {SessionCreated{std::move(sessionID)}}; }
     static VekEvent sessionDestroyed(std::string sessionID) { return {SessionDestroyed{std::move(sessionID)}}; }
@@ -55,6 +63,10 @@ struct VekEvent {
     static VekEvent blockClosed(std::string sessionID, std::string blockID)
     {
         return {BlockClosed{std::move(sessionID), std::move(blockID)}};
+    }
+    static VekEvent recordRejected(std::string sessionID, std::string blockID)
+    {
+        return {RecordRejected{std::move(sessionID), std::move(blockID)}};
     }
     static VekEvent ready() { return {Ready{}}; }
 

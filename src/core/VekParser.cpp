@@ -103,6 +103,9 @@ struct StatusPayload {
     bool complete() const { return id.optionalOK() && record.optionalOK() && ids.optionalOK(); }
 };
 
+// `blockIDKeep`: Keep::id, or Keep::all only to read a line turned down already once more, to tell
+// whether its block id alone was the cause.
+template<Keep blockIDKeep>
 struct BlockEventPayload {
     Field<std::string> blockID;
     Field<std::string> creatorName;
@@ -111,8 +114,8 @@ struct BlockEventPayload {
 
     void readMember(Reader &r, std::string_view key)
     {
-        r.readMember(key, Keyed{"block_id", blockID, Keep::id}, Keyed{"creator_name", creatorName}, Keyed{"name", name},
-                     Keyed{"payload", payload});
+        r.readMember(key, Keyed{"block_id", blockID, blockIDKeep}, Keyed{"creator_name", creatorName},
+                     Keyed{"name", name}, Keyed{"payload", payload});
     }
     bool complete() const
     {
@@ -120,9 +123,10 @@ struct BlockEventPayload {
     }
 };
 
+template<Keep blockIDKeep>
 struct SessionEvent {
     Field<std::string> type;
-    Field<BlockEventPayload> payload;
+    Field<BlockEventPayload<blockIDKeep>> payload;
 
     void readMember(Reader &r, std::string_view key)
     {
@@ -138,10 +142,11 @@ struct SessionRef {
     bool complete() const { return sessionID.requiredOK(); }
 };
 
+template<Keep blockIDKeep>
 struct Payload {
     Field<std::string> sessionID;
     Field<SessionRef> session;
-    Field<SessionEvent> event;
+    Field<SessionEvent<blockIDKeep>> event;
 
     void readMember(Reader &r, std::string_view key)
     {
@@ -150,9 +155,10 @@ struct Payload {
     bool complete() const { return sessionID.optionalOK() && session.optionalOK() && event.optionalOK(); }
 };
 
+template<Keep blockIDKeep>
 struct Envelope {
     Field<std::string> type;
-    Field<Payload> payload;
+    Field<Payload<blockIDKeep>> payload;
 
     void readMember(Reader &r, std::string_view key)
     {
@@ -256,11 +262,12 @@ std::string shownPiece(std::string_view piece)
     return Unicode::repairUtf8(piece.substr(0, DisplayText::keptBytes));
 }
 
-std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
+template<Keep blockIDKeep>
+std::optional<VekEvent> sessionEvent(SessionEvent<blockIDKeep> &event, std::string sessionID)
 {
     if (!event.payload.value || !event.payload.value->blockID.value)
         return std::nullopt;
-    BlockEventPayload &block = *event.payload.value;
+    BlockEventPayload<blockIDKeep> &block = *event.payload.value;
     std::string &blockID = *block.blockID.value;
     const std::string &type = *event.type.value;
     if (type == "block_closed")
@@ -285,25 +292,15 @@ std::optional<VekEvent> sessionEvent(SessionEvent &event, std::string sessionID)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<VekEvent> event(std::string_view line)
+template<Keep blockIDKeep>
+std::optional<VekEvent> envelopeEvent(Envelope<blockIDKeep> &envelope)
 {
-    // The line is text: bytes that are not UTF-8 read as U+FFFD rather than losing the line.
-    std::string repaired;
-    if (!Unicode::isValidUtf8(line)) {
-        repaired = Unicode::repairUtf8(line);
-        line = repaired;
-    }
-    auto envelope = StrictJson::readDocument<Envelope>(line);
-    if (!envelope)
-        return std::nullopt;
-    const std::string &type = *envelope->type.value;
+    const std::string &type = *envelope.type.value;
     if (type == "tamb_ready")
         return VekEvent::ready();
-    if (!envelope->payload.value)
+    if (!envelope.payload.value)
         return std::nullopt;
-    Payload &payload = *envelope->payload.value;
+    Payload<blockIDKeep> &payload = *envelope.payload.value;
     if (type == "session_created") {
         if (!payload.session.value)
             return std::nullopt;
@@ -320,6 +317,30 @@ std::optional<VekEvent> event(std::string_view line)
         return sessionEvent(*payload.event.value, std::move(*payload.sessionID.value));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<VekEvent> event(std::string_view line)
+{
+    // The line is text: bytes that are not UTF-8 read as U+FFFD rather than losing the line.
+    std::string repaired;
+    if (!Unicode::isValidUtf8(line)) {
+        repaired = Unicode::repairUtf8(line);
+        line = repaired;
+    }
+    if (auto envelope = StrictJson::readDocument<Envelope<Keep::id>>(line))
+        return envelopeEvent(*envelope);
+    // Turned down. A status record turned down for its block id alone must not be lost without a
+    // word: the line is read once more with the block id whole to tell.
+    auto whole = StrictJson::readDocument<Envelope<Keep::all>>(line);
+    if (!whole)
+        return std::nullopt;
+    std::optional<VekEvent> event = envelopeEvent(*whole);
+    auto *changed = event ? std::get_if<VekEvent::StatusChanged>(&event->value) : nullptr;
+    if (!changed || changed->blockID.size() <= DisplayText::keptBytes)
+        return std::nullopt;
+    return VekEvent::recordRejected(std::move(changed->sessionID), std::move(changed->blockID));
 }
 
 std::optional<AppClient> appClient(std::string_view json)

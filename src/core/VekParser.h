@@ -18,7 +18,8 @@ namespace tamb::VekParser {
 // Creator name of the companion terminal's own blocks; other creators carry no program status.
 inline constexpr std::string_view terminalCreator = "com.brightmantle.terminal";
 
-// One watcher line without its line break; no value means the line is ignored.
+// One watcher line without its line break; no value means the line is ignored. A status record
+// turned down for its block id alone, one longer than an id is kept, is VekEvent::RecordRejected.
 std::optional<VekEvent> event(std::string_view line);
 
 struct AppClient {

@@ -67,7 +67,9 @@ struct ControllerRig {
     LidGuard *lid = nullptr;
     std::unique_ptr<Controller> controller;
 
-    enum class Commands { linux_, mac };
+    // linuxUnits: the Linux commands, with the settings read from the unit directories under
+    // unitRoot(), as tamb reads the system's, rather than printed by the fake systemctl.
+    enum class Commands { linux_, mac, linuxUnits };
 
     // `settingsText` is what the fake systemctl (or pmset) prints for the sleep settings.
     explicit ControllerRig(const std::string &settingsText = "enabled", Commands commands = Commands::linux_)
@@ -109,8 +111,11 @@ struct ControllerRig {
         assertion = parts.assertion.get();
 
         std::unique_ptr<LidCommandProfile> profile;
-        if (commands == Commands::linux_) {
-            profile = std::make_unique<LinuxCommandProfile>(linuxPathsOn(tools, sudoersPath()));
+        if (commands == Commands::linux_ || commands == Commands::linuxUnits) {
+            LinuxPaths paths = linuxPathsOn(tools, sudoersPath());
+            if (commands == Commands::linuxUnits)
+                paths.unitRoot = unitRoot();
+            profile = std::make_unique<LinuxCommandProfile>(paths);
         } else {
             MacPaths paths;
             paths.sudoersPath = sudoersPath();
@@ -140,6 +145,7 @@ struct ControllerRig {
     std::string eventLogFile() const { return debugDirectory() + "/" + DebugFileWriter::eventLogFileName; }
     std::string sessionsDirectory() const { return path(".claude/sessions"); }
     std::string sudoersPath() const { return path("sudoers.d/tamb"); }
+    std::string unitRoot() const { return path("units"); }
 
     void writeSession(const std::string &name, const std::string &json)
     {

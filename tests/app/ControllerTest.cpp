@@ -5,7 +5,6 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -521,14 +520,13 @@ TEST(Controller, HungLidCommandsLeaveTheEventLoopFree)
     rig.tools.addScript("sudo", hang + "[ -e '" + go + "' ]");
     rig.tools.addScript("pmset", hang + "printf ' sleep 0\\n'");
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(50, &c, [&] { firedAt = clock.elapsed(); });
+    // A timer fires while both commands still run: nothing waited for them.
+    std::optional<bool> hungWhenFired;
+    QTimer::singleShot(50, &c, [&] { hungWhenFired = rig.lid->isSwitching() && rig.lid->isReadingSettings(); });
     c.holdManually(3600);
     c.refreshSleepSettings();
-    ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
-    EXPECT_LT(firedAt, 1000);
+    ASSERT_TRUE(waitFor([&] { return hungWhenFired.has_value(); }));
+    EXPECT_EQ(hungWhenFired, true);
     EXPECT_EQ(c.lidVerdict(), LidVerdict::armed());
     EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_FALSE(c.systemNeverSleeps());
@@ -571,6 +569,57 @@ TEST(Controller, AStaleMarkerWithoutItsRuleIsShownDisarmedOnceTheSettingsAreRead
         << readFile(state);
     EXPECT_FALSE(rig.lid->isArmed());
     EXPECT_FALSE(fileExists(rig.lid->markerPath().toStdString()));
+}
+
+// Where the settings are read from the unit directories, as tamb reads the system's, the first state
+// file written at start already says whether a marker's arm holds: without the rule, exactly while
+// the override is still on; with the rule, the recovery switches it off whatever they show.
+TEST(Controller, AStaleMarkersFirstStateFileIsAlreadyRight)
+{
+    const struct {
+        const char *name;
+        bool rule;
+        bool masked;
+        bool armedFirst;
+        bool armedAfter;
+        size_t switches;
+    } cases[] = {
+        {"rule gone, override off", false, false, false, false, 0},
+        {"rule gone, override on", false, true, true, true, 0},
+        {"rule installed", true, false, true, false, 1},
+    };
+    for (const auto &c : cases) {
+        ControllerRig rig("enabled", ControllerRig::Commands::linuxUnits);
+        const QString units = QString::fromStdString(rig.unitRoot());
+        QDir().mkpath(units + QStringLiteral("/usr/lib/systemd/system"));
+        writeFile(rig.unitRoot() + "/usr/lib/systemd/system/sleep.target", "[Unit]\n");
+        if (c.masked) {
+            QDir().mkpath(units + QStringLiteral("/run/systemd/system"));
+            ASSERT_TRUE(
+                QFile::link(QStringLiteral("/dev/null"), units + QStringLiteral("/run/systemd/system/sleep.target")));
+        }
+        if (c.rule)
+            rig.installRule();
+        QDir().mkpath(QString::fromStdString(rig.debugDirectory()));
+        const std::string marker = rig.lid->markerPath().toStdString();
+        writeFile(marker, "");
+
+        rig.controller->start();
+        // Written by start() itself, before any event has been handled.
+        const std::string first = readFile(rig.stateFile());
+        EXPECT_NE(first.find(c.armedFirst ? "  armed: true\n" : "  armed: false\n"), std::string::npos)
+            << c.name << "\n"
+            << first;
+        EXPECT_TRUE(rig.logged("lid: clearing disablesleep left by previous run")) << c.name;
+
+        ASSERT_TRUE(lidSettles(rig)) << c.name;
+        EXPECT_EQ(rig.lid->isArmed(), c.armedAfter) << c.name;
+        EXPECT_EQ(fileExists(marker), c.armedAfter) << c.name;
+        EXPECT_EQ(rig.tools.calls("sudo").size(), c.switches) << c.name;
+        EXPECT_NE(readFile(rig.stateFile()).find(c.armedAfter ? "  armed: true\n" : "  armed: false\n"),
+                  std::string::npos)
+            << c.name;
+    }
 }
 
 TEST(Controller, ClosedLidVerdictNeedsTheSwitchAndTheRule)

@@ -183,10 +183,10 @@ TEST(LidGuard, HungSwitchLeavesTheEventLoopFreeAndTheLastWishWins)
     std::vector<bool> switched;
     rig.guard->onSwitched = [&switched](bool released) { switched.push_back(released); };
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(50, rig.guard.get(), [&] { firedAt = clock.elapsed(); });
+    // A timer fires while the switch still runs: nothing waited for it. Whether it has begun is
+    // told by the fake's own record of its call, which a loaded machine may write late.
+    std::optional<bool> switchingWhenFired;
+    QTimer::singleShot(50, rig.guard.get(), [&] { switchingWhenFired = rig.guard->isSwitching(); });
     rig.guard->set(true);
     EXPECT_TRUE(rig.guard->isSwitching());
     EXPECT_FALSE(rig.guard->isArmed());
@@ -195,8 +195,8 @@ TEST(LidGuard, HungSwitchLeavesTheEventLoopFreeAndTheLastWishWins)
     rig.guard->set(true);
     rig.guard->set(false);
 
-    ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }));
-    EXPECT_LT(firedAt, 1000);
+    ASSERT_TRUE(waitFor([&] { return switchingWhenFired.has_value() && !rig.fakes.calls("sudo").empty(); }));
+    EXPECT_EQ(switchingWhenFired, true);
     EXPECT_TRUE(rig.guard->isSwitching());
     EXPECT_EQ(rig.fakes.calls("sudo").size(), 1u);
     EXPECT_TRUE(rig.lines.empty());

@@ -344,6 +344,34 @@ TEST_F(VekMonitorTest, WatcherLinesBecomeUpdatesAndBadLinesAreSkipped)
     EXPECT_EQ(monitor->sessionID("c2"), "s2");
 }
 
+// A record turned down for its overlong block id never holds: the log says why, once for each such
+// block however often it is updated while the watcher runs, and again for a watcher that sends it anew.
+TEST_F(VekMonitorTest, RecordsTurnedDownForTheirBlockIdAreToldOnceEach)
+{
+    const std::string huge = std::string(1'000'000, 'x') + "huge01";
+    const std::string longer = std::string(5'000, 'y') + "long02";
+    const std::string rejected = " record rejected: block id longer than 4096 bytes";
+    const nlohmann::json working = {{"state", "working"}};
+    writeFile(control("watch-1.lines"),
+              lines({statusChanged("s1", huge, "", working), statusChanged("s1", huge, "", {{"state", "idle"}}),
+                     statusChanged("s1", longer, "", working), statusChanged("s1", huge, "r", working),
+                     statusChanged("s1", "b1", "", working), ready}));
+    writeFile(control("watch-2.lines"), lines({statusChanged("s1", huge, "", working), ready}));
+    connectToFake();
+    ASSERT_TRUE(waitFor([&] { return monitor->isConnected(); }));
+    EXPECT_THAT(log,
+                ElementsAre("vek: using " + vek.toStdString(), "vek: huge01" + rejected, "vek: long02" + rejected,
+                            "vek: b1 ? working", "vek: connected"));
+    EXPECT_THAT(updates,
+                ElementsAre(VekUpdate::status("b1", status("", ProgramState::working)), VekUpdate::connected()));
+
+    writeFile(control("watch-1.exit"), "0");
+    ASSERT_TRUE(waitForExitLine(1));
+    scheduler->runNext();
+    ASSERT_TRUE(waitFor([&] { return monitor->isConnected(); }));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "vek: huge01" + rejected), 2);
+}
+
 TEST_F(VekMonitorTest, WatcherThatKeepsEndingIsRetriedWithGrowingDelays)
 {
     writeFile(control("watch.exit"), "1");

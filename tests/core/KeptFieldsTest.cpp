@@ -209,3 +209,49 @@ TEST(KeptFields, IdsAreKeptWholeOrTurnedDown)
     EXPECT_TRUE(bridged(std::string(kept, 'i'))->isRemote);
     EXPECT_FALSE(bridged(std::string(kept + 1, 'i')));
 }
+
+// A status record turned down for its block id alone is told as such, with the id whole, so that its
+// sender can say why it never holds; any other line that an overlong id turns down stays unheard.
+TEST(KeptFields, ARecordTurnedDownForItsBlockIdAloneIsTold)
+{
+    const std::string working = R"({"record":{"state":"working"}})";
+    const std::string tooLong = std::string(kept + 1, 'i');
+    const std::string huge = std::string(1'000'000, 'i');
+    EXPECT_EQ(VekParser::event(watcherLine(tooLong, working)), VekEvent::recordRejected("S", tooLong));
+    EXPECT_EQ(VekParser::event(watcherLine(huge, working)), VekEvent::recordRejected("S", huge));
+    EXPECT_EQ(VekParser::event(watcherLine(std::string(kept - 2, 'i') + R"(\u00e9\u00e9)", working)),
+              VekEvent::recordRejected("S", std::string(kept - 2, 'i') + "\xC3\xA9\xC3\xA9"))
+        << "the id as it reads";
+    const std::string fits(kept, 'i');
+    const auto accepted = VekParser::event(watcherLine(fits, working));
+    ASSERT_TRUE(accepted && accepted->as<VekEvent::StatusChanged>());
+    EXPECT_EQ(accepted->as<VekEvent::StatusChanged>()->blockID, fits);
+
+    const auto blockEvent = [&](const std::string &sessionID, const std::string &type, const std::string &creator,
+                                const std::string &name, const std::string &payload) {
+        return R"({"type":"session_event","payload":{"session_id":")" + sessionID + R"(","event":{"type":")" + type
+            + R"(","payload":{"block_id":")" + tooLong + R"(","creator_name":")" + creator + R"(","name":")" + name
+            + R"(","payload":)" + payload + "}}}}";
+    };
+    const std::string terminal = "com.brightmantle.terminal";
+    const std::string changed = "program_status_changed";
+    const struct {
+        const char *name;
+        std::string line;
+    } unheard[] = {
+        {"a removal", blockEvent("S", "block_event", terminal, "program_status_removed", R"({"ids":["a"]})")},
+        {"another creator's block", blockEvent("S", "block_event", "com.example.other", changed, working)},
+        {"a block closed", blockEvent("S", "block_closed", terminal, changed, working)},
+        {"a record of the wrong shape as well",
+         blockEvent("S", "block_event", terminal, changed, R"({"record":{"state":7}})")},
+        {"a record id too long as well",
+         blockEvent("S", "block_event", terminal, changed,
+                    R"({"record":{"id":")" + tooLong + R"(","state":"working"}})")},
+        {"a session id too long as well", blockEvent(tooLong, "block_event", terminal, changed, working)},
+        {"not JSON", watcherLine(tooLong, working) + "}"},
+    };
+    ASSERT_EQ(VekParser::event(blockEvent("S", "block_event", terminal, changed, working)),
+              VekEvent::recordRejected("S", tooLong));
+    for (const auto &c : unheard)
+        EXPECT_EQ(VekParser::event(c.line), std::nullopt) << c.name;
+}

@@ -460,6 +460,27 @@ class Desktop:
                 return frame
         return None
 
+    def viewable_windows(self):
+        '''The ids of tamb's viewable windows (of its class), however deep in the tree.'''
+        ids = set()
+        for line in self.x('xwininfo', '-root', '-tree').splitlines():
+            found = re.search(r'(0x[0-9a-f]+) "[^"]*": \("tamb" "tamb"\)', line)
+            if found and 'IsViewable' in self.x('xwininfo', '-id', found.group(1)):
+                ids.add(found.group(1))
+        return ids
+
+    def new_window(self, shown, what):
+        '''The frame of a viewable window of tamb's that is not among `shown` (viewable_windows() from
+        before), once it holds still: a picker's list may roll out after it is mapped.'''
+        last = [None]
+
+        def still():
+            new = sorted(self.viewable_windows() - shown)
+            frame = self.geometry(new[0]) if new else None
+            same, last[0] = frame is not None and frame == last[0], frame
+            return frame if same else None
+        return wait_for(still, what=what)
+
     def menu(self):
         '''tamb's context menu while it is on screen, else None: a viewable window of tamb's class
         narrower than the panel and about three items high.'''

@@ -268,8 +268,9 @@ class SettingsWindow(OnTint2):
 
         # Choosing from the first picker's menu ("Working", plugged in) saves.
         desktop.x('xdotool', 'search', '--name', '^tamb Settings$', 'windowactivate', '--sync')
+        shown = desktop.viewable_windows()
         desktop.click(x + 437, y + 212)
-        time.sleep(0.3)  # the menu's own opening animation; choosing below waits on the file
+        desktop.new_window(shown, "the picker's list")
         desktop.key('Down')
         desktop.key('Return')
         wait_for(lambda: self.config() != before, what='the chosen entry to be saved')
@@ -449,8 +450,9 @@ class SettingsKeyboard(OnTint2):
         before = json.loads(self.config())
         # The window opens with the first control focused, the mains picker of "Working": Return
         # opens its menu, where the arrows and Return choose.
+        shown = desktop.viewable_windows()
         desktop.key('Return')
-        time.sleep(0.3)  # the menu's own opening animation
+        desktop.new_window(shown, "the picker's list")
         desktop.key('Down')
         desktop.key('Return')
         wait_for(lambda: json.loads(self.config()) != before, what='the entry chosen with the keyboard')

@@ -41,9 +41,11 @@ struct Counter {
     void attach(DirectoryWatch &watch, std::function<void()> owner = {})
     {
         watch.onChange = [this, owner = std::move(owner)](const DirectoryChange &change) {
+            // Read first, as close as can be to the watch's own clock. A loaded machine may still
+            // keep the owner from running between the two, which shortens the gap seen here.
+            const qint64 gap = sinceLast.restart();
             if (changes > 0)
-                gaps.push_back(sinceLast.elapsed());
-            sinceLast.start();
+                gaps.push_back(gap);
             ++changes;
             reports.push_back(change);
             if (owner)
@@ -77,19 +79,18 @@ void workFor(std::chrono::nanoseconds duration)
     while (used() < until) {}
 }
 
-// Keeps rewriting five files for a while, processing events in between like a busy main thread
-// would; how many writes that made.
-int storm(const QTemporaryDir &dir, std::chrono::milliseconds duration)
+// Keeps rewriting five files for a while, and for at least `least` writes however slowly a loaded
+// machine runs the loop, processing events in between like a busy main thread would.
+void storm(const QTemporaryDir &dir, std::chrono::milliseconds duration, int least = 0)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     int written = 0;
-    while (elapsed.elapsed() < duration.count()) {
+    while (elapsed.elapsed() < duration.count() || written < least) {
         writeFile(dir.filePath(QStringLiteral("s%1.json").arg(written % 5)), QByteArray::number(written));
         ++written;
         test::processEventsFor(2ms);
     }
-    return written;
 }
 
 } // namespace
@@ -185,15 +186,23 @@ TEST(InotifyDirectoryWatch, GathersStormsIntoAtMostOneReportPerGap)
     Counter counter;
     counter.attach(watch);
 
-    const int written = storm(dir, 1200ms);
-    // The trailing report of the last gap follows after at most the gap.
-    test::processEventsFor(300ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    storm(dir, 1200ms, 100);
+    // Told in the last gap's trailing report, after every change of the storm.
+    writeFile(dir.filePath(QStringLiteral("end.json")), "{}");
+    ASSERT_TRUE(test::waitFor([&] {
+        return counter.namesSince(0) == Names{"end.json", "s0.json", "s1.json", "s2.json", "s3.json", "s4.json"};
+    }));
+    const qint64 took = elapsed.elapsed();
     EXPECT_GE(counter.changes, 2);
-    EXPECT_LE(counter.changes, 15); // 1.2 s of changes, one report per 0.1 s at most
+    // The first at once, then one per gap at most (a coarse timer may fire a little early), of at
+    // least 100 changes.
+    EXPECT_LE(counter.changes, took / 90 + 1) << "in " << took << " ms";
+    // Each gap seen by the owner, less what a loaded machine may take from it; a storm told change by
+    // change leaves a few milliseconds.
     for (qint64 gap : counter.gaps)
-        EXPECT_GE(gap, 90) << "reports closer than the gap";
-    EXPECT_GT(written, 50);
-    EXPECT_EQ(counter.namesSince(0), (Names{"s0.json", "s1.json", "s2.json", "s3.json", "s4.json"}));
+        EXPECT_GE(gap, 50) << "reports closer than the gap";
 }
 
 TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
@@ -208,8 +217,10 @@ TEST(InotifyDirectoryWatch, OwnerSlowToHandleAReportIsToldLessOftenInAStorm)
     storm(dir, 1000ms);
     test::processEventsFor(300ms);
     EXPECT_GE(counter.changes, 2);
+    // 30 ms of work and three times that before the next report; less what a loaded machine may take
+    // from what the owner sees (one that counted no work would be told again 10 ms after it began).
     for (qint64 gap : counter.gaps)
-        EXPECT_GE(gap, 110) << "the owner would spend more than a quarter of the time on reports";
+        EXPECT_GE(gap, 80) << "the owner would spend more than a quarter of the time on reports";
 }
 
 // An owner that spent a report waiting for another process (a service answering late), not

@@ -345,9 +345,13 @@ TEST_F(TrayTest, ThePanelOfAgentsOnTheScreen)
     item.openPanel();
     ASSERT_TRUE(waitFor([&] { return item.panel().isVisible(); }, patience));
     EXPECT_NE(dynamic_cast<PanelView *>(item.panelContent()), nullptr);
-    processEventsFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(item.panel().width(), 340);
-    EXPECT_EQ(item.panel().height(), item.panelContent()->sizeHint().height());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return item.panel().width() == 340 && item.panel().height() == item.panelContent()->sizeHint().height();
+        },
+        patience))
+        << item.panel().width() << "x" << item.panel().height();
+    processEventsFor(std::chrono::milliseconds(300)); // painted, for the picture
     saveScreen(QStringLiteral("tray-real-panel"));
     item.closePanel();
 }
@@ -379,22 +383,28 @@ TEST_F(TrayTest, WithoutACompositorEveryPixelTheRoundedCornersKeepIsThePanelsFil
     item->openPanel();
     ASSERT_TRUE(waitFor([&] { return item->panel().isVisible(); }, patience));
     ASSERT_FALSE(item->panel().translucent());
-    processEventsFor(std::chrono::milliseconds(300));
-    const QRect frame = item->panel().geometry();
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QRegion shape = item->panel().mask();
-    ASSERT_FALSE(shape.isEmpty());
     const QRgb fill = Theme::panelWindowFill(false).rgb();
     const int corner = static_cast<int>(Theme::panelCornerRadius) + 2;
-    int wrong = 0;
-    for (const QPoint origin : {QPoint(0, 0), QPoint(frame.width() - corner, 0), QPoint(0, frame.height() - corner),
-                                QPoint(frame.width() - corner, frame.height() - corner)}) {
-        for (int y = origin.y(); y < origin.y() + corner; ++y)
-            for (int x = origin.x(); x < origin.x() + corner; ++x)
-                if (shape.contains(QPoint(x, y)) && screen.pixel(frame.topLeft() + QPoint(x, y)) != fill)
-                    ++wrong;
-    }
-    EXPECT_EQ(wrong, 0) << "pixels inside the panel's shape that are not its fill";
+    // The first paint after mapping may come late on a loaded machine: the screen is looked at until
+    // it shows the panel.
+    int wrong = -1;
+    const auto rightOnScreen = [&] {
+        const QRect frame = item->panel().geometry();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRegion shape = item->panel().mask();
+        if (shape.isEmpty())
+            return false;
+        wrong = 0;
+        for (const QPoint origin : {QPoint(0, 0), QPoint(frame.width() - corner, 0), QPoint(0, frame.height() - corner),
+                                    QPoint(frame.width() - corner, frame.height() - corner)}) {
+            for (int y = origin.y(); y < origin.y() + corner; ++y)
+                for (int x = origin.x(); x < origin.x() + corner; ++x)
+                    if (shape.contains(QPoint(x, y)) && screen.pixel(frame.topLeft() + QPoint(x, y)) != fill)
+                        ++wrong;
+        }
+        return wrong == 0;
+    };
+    EXPECT_TRUE(waitFor(rightOnScreen, patience)) << wrong << " pixels inside the panel's shape are not its fill";
     item->closePanel();
 }
 
