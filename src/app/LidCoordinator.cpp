@@ -2,6 +2,7 @@
 
 #include "LidGuard.h"
 #include "UserDefaults.h"
+#include "core/LidPolicy.h"
 #include "platform/Displays.h"
 #include "platform/RootDomain.h"
 #include "platform/SystemSleep.h"
@@ -190,7 +191,7 @@ void LidCoordinator::finishSleepCheck()
     const bool closed = m_rootDomain.rootDomainFlag("AppleClamshellState");
     const bool closedLidSleeps = m_rootDomain.rootDomainFlag("AppleClamshellCausesSleep");
     const bool external = m_displays.hasExternalDisplay();
-    if (closed && closedLidSleeps && !external) {
+    if (LidPolicy::shouldSleepAfterDisarm(closed, closedLidSleeps, external)) {
         note("lid: released with the lid closed and no display; sleeping");
         if (beforeSleep)
             beforeSleep();
