@@ -44,7 +44,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
       m_debugFiles(m_parts.debugDirectory),
       m_inhibitorReport(*m_parts.assertion, [this](const std::string &text) { note(text); })
 {
-    m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
+    m_lidClosed = m_parts.rootDomain->rootDomainFlag(RootDomain::lidClosedFlag);
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
     ProcessLiveness *liveness = m_parts.liveness.get();
     m_policy = Policy{PolicyConfig::defaults(), [liveness](int32_t pid) { return liveness->isProcessAlive(pid); }};
@@ -291,7 +291,7 @@ void Controller::evaluate()
         const Date now = m_parts.clock->now();
         assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
         assign(m_batteryPercent, m_parts.power->batteryPercent(), &Controller::batteryPercentChanged);
-        assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag("AppleClamshellState"), &Controller::lidClosedChanged);
+        assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag(RootDomain::lidClosedFlag), &Controller::lidClosedChanged);
         assign(m_externalDisplay, m_parts.displays->hasExternalDisplay(), &Controller::externalDisplayChanged);
         m_closedLid.refreshInstalled();
         assign(m_vekConnected, m_parts.vek->isConnected(), &Controller::vekConnectedChanged);

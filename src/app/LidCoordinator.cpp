@@ -188,8 +188,8 @@ void LidCoordinator::finishSleepCheck()
     // Armed again while logind was asked: the lid keeps the machine awake now.
     if (m_guard.isArmed())
         return;
-    const bool closed = m_rootDomain.rootDomainFlag("AppleClamshellState");
-    const bool closedLidSleeps = m_rootDomain.rootDomainFlag("AppleClamshellCausesSleep");
+    const bool closed = m_rootDomain.rootDomainFlag(RootDomain::lidClosedFlag);
+    const bool closedLidSleeps = m_rootDomain.rootDomainFlag(RootDomain::closedLidSleepsFlag);
     const bool external = m_displays.hasExternalDisplay();
     if (LidPolicy::shouldSleepAfterDisarm(closed, closedLidSleeps, external)) {
         note("lid: released with the lid closed and no display; sleeping");

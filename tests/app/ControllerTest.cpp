@@ -470,7 +470,8 @@ TEST(Controller, SleepCheckAfterTheGuardLetsGo)
         ASSERT_TRUE(c.sleepCheckTimer().isActive());
         EXPECT_EQ(c.sleepCheckTimer().interval(), 5000);
 
-        rig.rootDomain->flags = {{"AppleClamshellState", k.closed}, {"AppleClamshellCausesSleep", k.closedLidSleeps}};
+        rig.rootDomain->flags = {{RootDomain::lidClosedFlag, k.closed},
+                                 {RootDomain::closedLidSleepsFlag, k.closedLidSleeps}};
         rig.displays->external = k.external;
         fire(c.sleepCheckTimer());
         if (k.line) {
@@ -500,7 +501,7 @@ TEST(Controller, SleepCheckFindingTheGuardArmedAgainDoesNothing)
     ASSERT_TRUE(lidSettles(rig));
     ASSERT_TRUE(rig.lid->isArmed());
     const size_t lines = c.log().size();
-    rig.rootDomain->flags = {{"AppleClamshellState", true}, {"AppleClamshellCausesSleep", true}};
+    rig.rootDomain->flags = {{RootDomain::lidClosedFlag, true}, {RootDomain::closedLidSleepsFlag, true}};
     fire(c.sleepCheckTimer());
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_EQ(rig.systemSleep->sleeps, 0);
@@ -722,7 +723,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
          },
          "onAC: false"},
         {"thermal", [&] { rig.thermal->change(ThermalLevel::serious); }, "thermal: serious"},
-        {"lid", [&] { rig.rootDomain->flags["AppleClamshellState"] = true; }, "lidClosed: true"},
+        {"lid", [&] { rig.rootDomain->flags[RootDomain::lidClosedFlag] = true; }, "lidClosed: true"},
         {"display", [&] { rig.displays->external = true; }, "externalDisplay: true"},
         {"rule", [&] { rig.installRule(); }, "installed: true"},
         {"timer",
