@@ -84,7 +84,6 @@ public:
     void showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done);
     // An administrator prompt for the closed-lid rule is open.
     bool lidSetupRunning() const { return m_closedLid.isSetupRunning(); }
-    bool canCheckForUpdates() const;
     // The interface's own small preferences, kept with the user's other ones.
     int preference(const char *key, int fallback) const;
     void setPreference(const char *key, int value);

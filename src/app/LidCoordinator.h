@@ -40,7 +40,8 @@ public:
     bool isModeEnabled() const { return m_modeEnabled; }
     // The sudoers rule, as the last refreshInstalled() found it.
     bool isInstalled() const { return m_installed; }
-    // The override is on because the guard switched it on.
+    // The guard takes the override to be on: it switched it on, or found the marker an earlier run
+    // left behind.
     bool isArmed() const;
     // The settings read last say the system never sleeps by itself; false until they say so.
     bool systemNeverSleeps() const { return m_systemNeverSleeps; }

@@ -42,7 +42,8 @@ public:
              QObject *parent = nullptr);
     ~LidGuard() override;
 
-    // The guard believes the override is on because it switched it on.
+    // The guard takes the override to be on: it switched it on, or a marker an earlier run left
+    // behind says that run may have, until a switch or a settings read says otherwise.
     bool isArmed() const { return m_isArmed; }
     QString markerPath() const { return m_marker; }
     const LidCommandProfile &commands() const { return *m_commands; }
