@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace tamb {
 
@@ -57,11 +58,6 @@ bool LidCoordinator::isArmed() const
     return m_guard.isArmed();
 }
 
-bool LidCoordinator::isSetupRunning() const
-{
-    return m_guard.isPrivilegedRunning();
-}
-
 void LidCoordinator::refreshInstalled()
 {
     const bool installed = m_guard.isInstalled();
@@ -105,7 +101,7 @@ void LidCoordinator::install(std::function<void()> done)
 {
     // One administrator prompt at a time: a second request while one is open is ignored.
     if (m_guard.isPrivilegedRunning()) {
-        finishLater(std::move(done));
+        m_waitingForPrompt.push_back(std::move(done));
         return;
     }
     note("lid: installing sudoers rule");
@@ -117,16 +113,17 @@ void LidCoordinator::install(std::function<void()> done)
                 self->setModeEnabled(true);
             else
                 self->pass();
-        }
-        if (done)
+            self->promptEnded(done);
+        } else if (done) {
             done();
+        }
     });
 }
 
 void LidCoordinator::uninstall(std::function<void()> done)
 {
     if (m_guard.isPrivilegedRunning()) {
-        finishLater(std::move(done));
+        m_waitingForPrompt.push_back(std::move(done));
         return;
     }
     // The removal switches the override off as root; no closed-lid sleep check follows it.
@@ -136,17 +133,23 @@ void LidCoordinator::uninstall(std::function<void()> done)
         if (self) {
             self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
             self->setModeEnabled(false);
-        }
-        if (done)
+            self->promptEnded(done);
+        } else if (done) {
             done();
+        }
     });
 }
 
-// A request that was ignored still ends, as a finished one does: later, never inside the call.
-void LidCoordinator::finishLater(std::function<void()> done)
+// The requests ignored while the prompt was open end with it: the prompt decided what they asked.
+void LidCoordinator::promptEnded(std::function<void()> done)
 {
+    auto waiting = std::exchange(m_waitingForPrompt, {});
     if (done)
-        QTimer::singleShot(0, this, std::move(done));
+        done();
+    for (const auto &ignored : waiting) {
+        if (ignored)
+            ignored();
+    }
 }
 
 void LidCoordinator::stop()

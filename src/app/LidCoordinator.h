@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tamb {
 
@@ -45,8 +46,6 @@ public:
     bool isArmed() const;
     // The settings read last say the system never sleeps by itself; false until they say so.
     bool systemNeverSleeps() const { return m_systemNeverSleeps; }
-    // An administrator prompt for the rule is open.
-    bool isSetupRunning() const;
     // The guard may be armed: the switch is on and the rule is there.
     bool mayArm() const { return m_modeEnabled && m_installed; }
 
@@ -62,7 +61,8 @@ public:
     // switches a cleared override on again from the same text itself.
     void refreshSleepSettings();
     // Both run behind the administrator prompt; `done`, when given, is called once afterwards on
-    // the main thread, whatever the outcome (also when the request was ignored).
+    // the main thread, whatever the outcome. A request made while a prompt is open is ignored, and
+    // its `done` waits for that prompt to end.
     void install(std::function<void()> done);
     void uninstall(std::function<void()> done);
     // At exit, once the event loop has ended: the override goes off, waiting a bounded time.
@@ -78,7 +78,7 @@ Q_SIGNALS:
 private:
     void note(const std::string &message) const;
     void pass() const;
-    void finishLater(std::function<void()> done);
+    void promptEnded(std::function<void()> done);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
     void finishSleepCheck();
@@ -92,6 +92,8 @@ private:
     bool m_modeEnabled = false;
     bool m_installed = false;
     bool m_systemNeverSleeps = false;
+    // The `done` of requests ignored while the prompt that is open runs.
+    std::vector<std::function<void()>> m_waitingForPrompt;
 };
 
 } // namespace tamb

@@ -962,9 +962,10 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     c.uninstallLidSupport([&] { ++ignoredFinished; });
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_TRUE(rig.lid->isArmed()); // the ignored removal did not disarm
-    // The ignored requests end too, though never inside the call.
+    // The ignored requests end too, with the prompt that is open, never inside the call.
     EXPECT_EQ(ignoredFinished, 0);
     EXPECT_TRUE(waitFor([&] { return ignoredFinished == 2; }));
+    EXPECT_EQ(finished, 1);
 
     EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
     EXPECT_TRUE(waitFor([&] { return finished == 1; }));
