@@ -141,6 +141,13 @@ private:
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
     void evaluateAtEndOfTurn();
+    // The steps of a pass, in its order.
+    void refreshFacts();
+    void decide(Date now);
+    void rebuildRows();
+    // Holds or releases the inhibitor as the decision says; `wasHolding`: the decision before.
+    void holdOrRelease(bool wasHolding);
+    void armClosedLid();
     // After the assertion was set or answered: the hold's standing, told when it changed.
     void followHoldStanding();
     void scheduleDeadline(std::optional<Date> deadline);
