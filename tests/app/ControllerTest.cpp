@@ -82,6 +82,14 @@ void startArmed(ControllerRig &rig)
     ASSERT_TRUE(rig.lid->isArmed());
 }
 
+// Started with one busy session of process 4242, remote-controlled.
+void startWithARemoteSession(ControllerRig &rig)
+{
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "bridgeSessionId": "br"})");
+    rig.controller->start();
+}
+
 void fire(const QTimer &timer)
 {
     ASSERT_TRUE(timer.isActive());
@@ -764,9 +772,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
 TEST(Controller, APassAsksForTheIdleTimeOnceAtMost)
 {
     ControllerRig rig;
-    rig.liveness->alive = {4242};
-    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "bridgeSessionId": "br"})");
-    rig.controller->start();
+    startWithARemoteSession(rig);
     Controller &c = *rig.controller;
     const std::string stateFile = rig.stateFile();
     const auto toggleDisplay = [&] { rig.displays->external = !rig.displays->external; };
@@ -798,6 +804,28 @@ TEST(Controller, APassAsksForTheIdleTimeOnceAtMost)
         EXPECT_EQ(fileExists(stateFile), step.written);
         EXPECT_EQ(rig.lastInput->asked, step.asked);
     }
+}
+
+// An idle time that answers after the pass that asked for it runs a pass of its own where it can
+// change the decision: only with a remote-controlled session.
+TEST(Controller, ALateIdleTimeRunsAPassOnlyForARemoteSession)
+{
+    ControllerRig rig;
+    startWithARemoteSession(rig);
+    Controller &c = *rig.controller;
+    ASSERT_EQ(c.decision().verdicts.size(), 1u);
+    EXPECT_FALSE(c.decision().verdicts[0].isRemote); // touched as the session began
+
+    rig.lastInput->answerLate(60); // untouched since a minute before it began
+    ASSERT_EQ(c.decision().verdicts.size(), 1u);
+    EXPECT_TRUE(c.decision().verdicts[0].isRemote);
+
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.sessionsChanged();
+    ASSERT_TRUE(c.remotePIDs().empty());
+    const int passes = rig.displays->calls;
+    rig.lastInput->answerLate(0);
+    EXPECT_EQ(rig.displays->calls, passes);
 }
 
 TEST(Controller, StateFileMatchesTheFixture)

@@ -6,6 +6,7 @@
 #include "support/WaitFor.h"
 
 #include <QFile>
+#include <QMetaObject>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -274,7 +276,7 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
             const std::string state = readFile(stateFile);
             return state.substr(state.find('\n') + 1) == c.stateDescription();
         },
-        10s));
+        1s));
     const std::string state = readFile(stateFile);
     EXPECT_EQ(count(state, "\n  vek(blockID: ") + count(state, "\n  claudeSession(pid: "), 20u) << state;
     EXPECT_NE(state.find("\n  +3010 more\nclaude sessions:\n"), std::string::npos) << state;
@@ -283,6 +285,41 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     EXPECT_NE(state.find("\nremotePIDs: [5000, 5001, "), std::string::npos) << state;
     EXPECT_NE(state.find(", 5019, +10 more]\n"), std::string::npos) << state;
     EXPECT_LT(state.size(), 8000u);
+}
+
+// Quitting before the pass that a burst of companion lines queued has run: stop() runs it, so the
+// state file left behind shows the burst.
+TEST(EngineFaults, StopRunsThePassABurstQueued)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                            QString::fromStdString(rig.path("no-such-vek"))));
+    writeFile(rig.path("version.out"), "");
+    writeFile(rig.path("watch.lines"), workingLine("block-1") + "\n" + workingLine("block-2") + "\n");
+    Controller &c = *rig.controller;
+    bool asked = false;
+    bool stopped = false;
+    // Asked for by the burst's first line, ahead of the pass that the burst queues.
+    QObject::connect(&c, &Controller::storeChanged, &c, [&] {
+        if (holdsVekRecord(c) && !std::exchange(asked, true))
+            QMetaObject::invokeMethod(
+                &c,
+                [&] {
+                    c.stop();
+                    stopped = true;
+                },
+                Qt::QueuedConnection);
+    });
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return stopped; }));
+
+    const std::string state = stateFile(rig);
+    for (const auto &entry : c.store().records()) {
+        if (const auto *vek = entry.first.asVek()) {
+            EXPECT_NE(state.find("\n  vek(blockID: \"" + vek->blockID + "\""), std::string::npos) << state;
+        }
+    }
+    EXPECT_TRUE(holdsVekRecord(c));
 }
 
 // Up to 20 sessions are listed whole, in the log and the state file; from 21 on the rest is counted.
@@ -338,6 +375,11 @@ TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack
     EXPECT_EQ(messages[messages.size() - 2], "inhibitor lost: org.example.Inhibitor went away");
     EXPECT_EQ(messages.back(), "inhibitor granted");
     EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
+
+    // The grant is told once: the passes after it have nothing to tell.
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+    EXPECT_EQ(count(rig, "inhibitor granted"), 2u);
 }
 
 // Stopped while the hold is lost: a service that comes back afterwards is asked for nothing.
