@@ -3,6 +3,7 @@
 
 #include "ControllerRig.h"
 
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -22,29 +23,24 @@ using tamb::test::ControllerRig;
 using tamb::test::readFile;
 using tamb::test::waitFor;
 using tamb::test::writeFile;
+namespace vekLine = tamb::test::vekLine;
 
 namespace {
+
+const std::string readyLine = vekLine::ready() + "\n";
 
 // A working record of block `block`, as the watch script writes it.
 std::string workingLine(const std::string &block)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":")"
-        + block
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-          R"("payload":{"id":"","record":{"state":"working"}}}}}})";
+    return vekLine::statusChanged("s1", block, "", R"({"state":"working"})");
 }
 
 // Subagent `index` of block `block`, working, as the watch script writes it.
 std::string subagentLine(int block, int index)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":"block-)"
-        + std::to_string(block)
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-          R"("payload":{"id":"agent/sub-)"
-        + std::to_string(index) + R"(","record":{"state":"working","app":"claude-code","title":"subagent )"
-        + std::to_string(index) + R"("}}}}}})";
+    return vekLine::statusChanged("s1", "block-" + std::to_string(block), "agent/sub-" + std::to_string(index),
+                                  R"({"state":"working","app":"claude-code","title":"subagent )" + std::to_string(index)
+                                      + R"("})");
 }
 
 // Remote sessions 5000, 5001...
@@ -128,8 +124,7 @@ TEST(EngineFaults, WatcherDyingFiftyTimesLeavesNoStaleRecord)
     for (int run = 1; run <= 50; ++run) {
         SCOPED_TRACE(run);
         const std::string block = "b" + std::to_string(run);
-        writeFile(rig.path("watch-" + std::to_string(run) + ".lines"),
-                  workingLine(block) + "\n" + R"({"type":"tamb_ready"})" + "\n");
+        writeFile(rig.path("watch-" + std::to_string(run) + ".lines"), workingLine(block) + "\n" + readyLine);
         if (run == 1)
             c.start();
         else
@@ -164,17 +159,8 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
     };
     const Case cases[] = {
         {"back with the record",
-         [](ControllerRig &rig) {
-             writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
-         },
-         true},
-        {"back without it",
-         [](ControllerRig &rig) {
-             writeFile(rig.path("watch-2.lines"),
-                       R"({"type":"tamb_ready"})"
-                       "\n");
-         },
-         false},
+         [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + readyLine); }, true},
+        {"back without it", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), readyLine); }, false},
         {"ends again",
          [](ControllerRig &rig) {
              writeFile(rig.path("watch-2.lines"), "");
@@ -191,7 +177,7 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
         ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                                 QString::fromStdString(rig.path("no-such-vek"))));
         writeFile(rig.path("version.out"), "");
-        writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
+        writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + readyLine);
         Controller &c = *rig.controller;
         rig.vek->setReturnTimeLimit(test.returnLimit);
         c.start();
@@ -248,8 +234,7 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                             QString::fromStdString(rig.path("no-such-vek"))));
     writeFile(rig.path("version.out"), "");
-    std::string lines = R"({"type":"tamb_ready"})"
-                        "\n";
+    std::string lines = readyLine;
     for (int i = 0; i < subagents; ++i)
         lines += subagentLine(i % 10, i) + "\n";
     writeFile(rig.path("watch.lines"), lines);
