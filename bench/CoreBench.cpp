@@ -3,6 +3,7 @@
 #include "core/RecordStore.h"
 #include "core/VekParser.h"
 #include "platform/linux/MallocTuning.h"
+#include "support/VekLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,13 +133,12 @@ BENCHMARK(BM_RowsBuild)->Arg(10)->Arg(100)->Arg(1000);
 // A typical watcher line: a working agent's record with a title, a message and an owner.
 void BM_VekParserStatusLine(benchmark::State &state)
 {
-    const std::string line =
-        R"({"type":"session_event","payload":{"session_id":"s-1f3a","event":{"type":"block_event","payload":)"
-        R"({"block_id":"blk-7","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-        R"("payload":{"id":"task/2","record":{"id":"task/2","state":"working","app":"claude",)"
+    const std::string line = tamb::test::vekLine::statusChanged(
+        "s-1f3a", "blk-7", "task/2",
+        R"({"id":"task/2","state":"working","app":"claude",)"
         R"("effective_app":"Claude Code","title":"Refactor the parser","kind":"agent",)"
         R"("msg":"Reading src/core/VekParser.cpp","progress":40,"owner":{"pid":4242},)"
-        R"("updated_at":"2025-03-01T09:15:27.250Z"}}}}}})";
+        R"("updated_at":"2025-03-01T09:15:27.250Z"})");
     if (!VekParser::event(line))
         state.SkipWithError("the line does not read");
     for (auto _ : state)

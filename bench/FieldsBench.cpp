@@ -14,6 +14,7 @@
 #include "Resident.h"
 #include "Stalls.h"
 
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/panel/PanelView.h"
@@ -93,14 +94,12 @@ std::string sessionFile(const Case &c, int pid, bool busy)
 std::string recordLine(const Case &c, int index, bool working)
 {
     const std::string n = std::to_string(index);
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":"block-)"
-        + n + huge(c, "block_id", 'b')
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed","payload":{"id":")"
-        + huge(c, "id", 'r') + R"(","record":{"state":")" + (working ? "working" : "idle") + R"(","app":"builder)"
-        + huge(c, "app", 'a') + R"(","title":"build )" + n + huge(c, "title", 't') + R"(","kind":"k)"
-        + huge(c, "kind", 'k') + R"(","msg":"compiling)" + huge(c, "msg", 'm') + R"(","owner":{"pid":)"
-        + std::to_string(20'000 + index) + "}}}}}}}";
+    return test::vekLine::statusChanged("s1", "block-" + n + huge(c, "block_id", 'b'), huge(c, "id", 'r'),
+                                        R"({"state":")" + std::string(working ? "working" : "idle")
+                                            + R"(","app":"builder)" + huge(c, "app", 'a') + R"(","title":"build )" + n
+                                            + huge(c, "title", 't') + R"(","kind":"k)" + huge(c, "kind", 'k')
+                                            + R"(","msg":"compiling)" + huge(c, "msg", 'm') + R"(","owner":{"pid":)"
+                                            + std::to_string(20'000 + index) + "}}");
 }
 
 void append(const std::string &path, const std::string &text)
@@ -145,9 +144,7 @@ int run(const Case &c, bool panelOpen)
             append(lines, recordLine(c, i, true) + "\n");
         }
         rig.liveness->alive.insert(20'000 + probeIndex);
-        append(lines,
-               R"({"type":"tamb_ready"})"
-               "\n");
+        append(lines, test::vekLine::ready() + "\n");
     }
 
     PanelNavigation navigation;

@@ -19,6 +19,7 @@
 #include "Resident.h"
 #include "Stalls.h"
 
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/panel/PanelView.h"
@@ -71,13 +72,9 @@ double cpuSeconds()
 // A working subagent of block `block`, as the watch script prints it.
 std::string subagentLine(int block, int index)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":"block-)"
-        + std::to_string(block)
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-          R"("payload":{"id":"agent/sub-)"
-        + std::to_string(index) + R"(","record":{"state":"working","app":"claude-code","title":"subagent )"
-        + std::to_string(index) + R"("}}}}}})";
+    return test::vekLine::statusChanged("s1", "block-" + std::to_string(block), "agent/sub-" + std::to_string(index),
+                                        R"({"state":"working","app":"claude-code","title":"subagent )"
+                                            + std::to_string(index) + R"("})");
 }
 
 int subagents(int count, bool panelOpen)
@@ -87,8 +84,7 @@ int subagents(int count, bool panelOpen)
                      QString::fromStdString(rig.path("no-such-vek"))))
         return 1;
     writeFile(rig.path("version.out"), "");
-    std::string lines = R"({"type":"tamb_ready"})"
-                        "\n";
+    std::string lines = test::vekLine::ready() + "\n";
     lines.reserve(static_cast<size_t>(count) * 300);
     for (int i = 0; i < count; ++i)
         lines += subagentLine(i % blocks, i) + "\n";

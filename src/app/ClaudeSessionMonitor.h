@@ -31,7 +31,8 @@ public:
     ClaudeSessionMonitor(const ClaudeSessionMonitor &) = delete;
     ClaudeSessionMonitor &operator=(const ClaudeSessionMonitor &) = delete;
 
-    // Receives each new list, synchronously from rescan().
+    // Receives each new list, synchronously from rescan() or from the re-read of the files a change
+    // named.
     std::function<void(const std::vector<ClaudeSession> &)> onChange;
     // Receives a line for the log when a session file is turned down: once, until the file reads
     // well or goes away.
@@ -43,7 +44,6 @@ public:
     // missing, so one that appears later is watched from then on.
     void rescan();
 
-    const std::string &directory() const { return m_directory; }
     const std::vector<ClaudeSession> &last() const { return m_last; }
 
     // Session files are small; anything larger, or anything but a regular file (a pipe would block

@@ -45,7 +45,7 @@ Controller::Controller(ControllerParts parts, QObject *parent)
       m_debugFiles(m_parts.debugDirectory),
       m_inhibitorReport(*m_parts.assertion, [this](const std::string &text) { note(text); })
 {
-    m_lidClosed = m_parts.rootDomain->rootDomainFlag("AppleClamshellState");
+    m_lidClosed = m_parts.rootDomain->rootDomainFlag(RootDomain::lidClosedFlag);
     m_externalDisplay = m_parts.displays->hasExternalDisplay();
     ProcessLiveness *liveness = m_parts.liveness.get();
     m_policy = Policy{PolicyConfig::defaults(), [liveness](int32_t pid) { return liveness->isProcessAlive(pid); }};
@@ -290,75 +290,88 @@ void Controller::evaluate()
         m_passLastInput.reset();
 
         const Date now = m_parts.clock->now();
-        assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
-        assign(m_batteryPercent, m_parts.power->batteryPercent(), &Controller::batteryPercentChanged);
-        assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag("AppleClamshellState"), &Controller::lidClosedChanged);
-        assign(m_externalDisplay, m_parts.displays->hasExternalDisplay(), &Controller::externalDisplayChanged);
-        m_closedLid.refreshInstalled();
-        assign(m_vekConnected, m_parts.vek->isConnected(), &Controller::vekConnectedChanged);
-        assign(m_thermal, m_parts.thermal->level(), &Controller::thermalChanged);
-
-        const Policy policy = m_policy;
-        PolicyInput input;
-        input.records = m_store.merged();
-        input.onAC = m_onAC;
-        input.remotePIDs = remotePIDs();
-        // Only a record of a remote-controlled session can be held as remote: without one, the idle
-        // time decides nothing and the pass does not ask for it. The state file's first line asks
-        // only when the file is written, and shares the pass's answer; a write left to the short
-        // timer after a burst asks when it runs.
-        if (!input.remotePIDs.empty())
-            input.lastLocalInput = lastLocalInput(now);
-        input.now = now;
-        Decision candidate = policy.evaluate(std::move(input));
-
-        const bool holdEnds = m_decision.isHolding && !candidate.isHolding;
-        if (candidate.isHolding && !m_decision.isHolding)
-            note("holding: " + StateReport::summary(candidate));
-        if (assign(m_decision, std::move(candidate), &Controller::decisionChanged)) {
-            m_stateReport.markStale();
-            m_rowsStale = true;
-        }
-        if (m_rowsStale) {
-            m_rowsStale = false;
-            assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
-        }
-
-        // A companion watcher that ended took its records with it; the inhibitor they held stays
-        // until its first retry has answered, so that one that comes straight back leaves no moment
-        // to fall asleep in.
-        SleepAssertion &assertion = *m_parts.assertion;
-        const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
-        const bool stoodBefore = assertion.stands();
-        assertion.set(m_decision.isHolding || keptForVek,
-                      keptForVek ? std::string(assertion.reason()) : StateReport::summary(m_decision));
-        // The log tells a release only when an inhibitor goes.
-        if (keptForVek) {
-            if (holdEnds)
-                note("inhibitor kept while the companion's watcher restarts: " + assertion.service()
-                     + " \"tamb: " + assertion.reason() + "\"");
-        } else if (!m_decision.isHolding && stoodBefore) {
-            note("released");
-        } else if (holdEnds) {
-            note("hold ended; no inhibitor was held");
-        }
-        m_inhibitorReport.noteAnswer();
-        followHoldStanding();
-
-        LidContext context;
-        context.enabled = m_closedLid.mayArm();
-        context.onAC = m_onAC;
-        context.batteryPercent = m_batteryPercent;
-        context.thermal = m_thermal;
-        assign(m_lidVerdict, LidPolicy::evaluate(m_decision, context), &Controller::lidVerdictChanged);
-
-        m_closedLid.arm(m_lidVerdict.isArmed());
-
+        refreshFacts();
+        const bool wasHolding = m_decision.isHolding;
+        decide(now);
+        rebuildRows();
+        holdOrRelease(wasHolding);
+        armClosedLid();
         scheduleDeadline(m_decision.nextDeadline);
         writeDebugState();
     } while (m_evaluateAgain);
     m_evaluating = false;
     m_passLastInput.reset();
+}
+
+void Controller::refreshFacts()
+{
+    assign(m_onAC, m_parts.power->onAC(), &Controller::onACChanged);
+    assign(m_batteryPercent, m_parts.power->batteryPercent(), &Controller::batteryPercentChanged);
+    assign(m_lidClosed, m_parts.rootDomain->rootDomainFlag(RootDomain::lidClosedFlag), &Controller::lidClosedChanged);
+    assign(m_externalDisplay, m_parts.displays->hasExternalDisplay(), &Controller::externalDisplayChanged);
+    m_closedLid.refreshInstalled();
+    assign(m_vekConnected, m_parts.vek->isConnected(), &Controller::vekConnectedChanged);
+    assign(m_thermal, m_parts.thermal->level(), &Controller::thermalChanged);
+}
+
+void Controller::decide(Date now)
+{
+    const Policy policy = m_policy;
+    PolicyInput input;
+    input.records = m_store.merged();
+    input.onAC = m_onAC;
+    input.remotePIDs = remotePIDs();
+    // Only a record of a remote-controlled session can be held as remote: without one, the idle
+    // time decides nothing and the pass does not ask for it. The state file's first line asks
+    // only when the file is written, and shares the pass's answer; a write left to the short
+    // timer after a burst asks when it runs.
+    if (!input.remotePIDs.empty())
+        input.lastLocalInput = lastLocalInput(now);
+    input.now = now;
+    Decision candidate = policy.evaluate(std::move(input));
+
+    if (candidate.isHolding && !m_decision.isHolding)
+        note("holding: " + StateReport::summary(candidate));
+    if (assign(m_decision, std::move(candidate), &Controller::decisionChanged)) {
+        m_stateReport.markStale();
+        m_rowsStale = true;
+    }
+}
+
+void Controller::rebuildRows()
+{
+    if (!m_rowsStale)
+        return;
+    m_rowsStale = false;
+    assign(m_rows, AgentRow::build(m_decision, m_claudeSessions), &Controller::rowsChanged);
+}
+
+void Controller::holdOrRelease(bool wasHolding)
+{
+    // A companion watcher that ended took its records with it; the inhibitor they held stays
+    // until its first retry has answered, so that one that comes straight back leaves no moment
+    // to fall asleep in.
+    SleepAssertion &assertion = *m_parts.assertion;
+    const bool keptForVek = !m_decision.isHolding && assertion.isHeld() && m_parts.vek->isReturning();
+    const bool stoodBefore = assertion.stands();
+    assertion.set(m_decision.isHolding || keptForVek,
+                  keptForVek ? std::string(assertion.reason()) : StateReport::summary(m_decision));
+    m_inhibitorReport.notePass({.holding = m_decision.isHolding,
+                                .holdEnded = wasHolding && !m_decision.isHolding,
+                                .stoodBefore = stoodBefore,
+                                .keptForWatcher = keptForVek});
+    followHoldStanding();
+}
+
+void Controller::armClosedLid()
+{
+    LidContext context;
+    context.enabled = m_closedLid.mayArm();
+    context.onAC = m_onAC;
+    context.batteryPercent = m_batteryPercent;
+    context.thermal = m_thermal;
+    assign(m_lidVerdict, LidPolicy::evaluate(m_decision, context), &Controller::lidVerdictChanged);
+    m_closedLid.arm(m_lidVerdict.isArmed());
 }
 
 void Controller::followHoldStanding()

@@ -82,9 +82,6 @@ public:
     void dismiss(const std::vector<RecordSource> &sources);
     // Asks the companion to show a block; `done` gets the outcome, later on the main thread.
     void showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done);
-    // An administrator prompt for the closed-lid rule is open.
-    bool lidSetupRunning() const { return m_closedLid.isSetupRunning(); }
-    bool canCheckForUpdates() const;
     // The interface's own small preferences, kept with the user's other ones.
     int preference(const char *key, int fallback) const;
     void setPreference(const char *key, int value);
@@ -102,7 +99,8 @@ public:
     void cancelManualHold();
     void save(const PolicyConfig &config);
     // Both run behind the administrator prompt without blocking; `done`, when given, is called once
-    // afterwards on the main thread, whatever the outcome (also when the request was ignored).
+    // afterwards on the main thread, whatever the outcome. One made while a prompt is open is
+    // ignored and ends when that prompt ends.
     void installLidSupport(std::function<void()> done = {});
     void uninstallLidSupport(std::function<void()> done = {});
 
@@ -143,6 +141,13 @@ private:
     void apply(const VekUpdate &update);
     void apply(const std::vector<ClaudeSession> &sessions);
     void evaluateAtEndOfTurn();
+    // The steps of a pass, in its order.
+    void refreshFacts();
+    void decide(Date now);
+    void rebuildRows();
+    // Holds or releases the inhibitor as the decision says; `wasHolding`: the decision before.
+    void holdOrRelease(bool wasHolding);
+    void armClosedLid();
     // After the assertion was set or answered: the hold's standing, told when it changed.
     void followHoldStanding();
     void scheduleDeadline(std::optional<Date> deadline);

@@ -5,7 +5,6 @@
 #include "Clock.h"
 #include "PowerMonitor.h"
 #include "TimeText.h"
-#include "Updater.h"
 #include "UserDefaults.h"
 
 namespace tamb {
@@ -89,11 +88,6 @@ void Controller::dismiss(const std::vector<RecordSource> &sources)
 void Controller::showInVek(const std::string &blockID, std::function<void(VekMonitor::ShowOutcome)> done)
 {
     m_parts.vek->show(blockID, std::move(done));
-}
-
-bool Controller::canCheckForUpdates() const
-{
-    return m_parts.updater->hasController();
 }
 
 int Controller::preference(const char *key, int fallback) const

@@ -9,6 +9,20 @@ InhibitorReporter::InhibitorReporter(const SleepAssertion &assertion, std::funct
 {
 }
 
+void InhibitorReporter::notePass(const Pass &pass)
+{
+    if (pass.keptForWatcher) {
+        if (pass.holdEnded)
+            m_log("inhibitor kept while the companion's watcher restarts: " + m_assertion.service()
+                  + " \"tamb: " + m_assertion.reason() + "\"");
+    } else if (!pass.holding && pass.stoodBefore) {
+        m_log("released");
+    } else if (pass.holdEnded) {
+        m_log("hold ended; no inhibitor was held");
+    }
+    noteAnswer();
+}
+
 void InhibitorReporter::noteAnswer()
 {
     // Told once when it starts, not on every pass that asks again; a hold that ends forgets it.

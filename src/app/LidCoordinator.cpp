@@ -2,6 +2,7 @@
 
 #include "LidGuard.h"
 #include "UserDefaults.h"
+#include "core/LidPolicy.h"
 #include "platform/Displays.h"
 #include "platform/IdleSleepSetting.h"
 #include "platform/RootDomain.h"
@@ -56,11 +57,6 @@ void LidCoordinator::start()
 bool LidCoordinator::isArmed() const
 {
     return m_guard.isArmed();
-}
-
-bool LidCoordinator::isSetupRunning() const
-{
-    return m_guard.isPrivilegedRunning();
 }
 
 void LidCoordinator::refreshInstalled()
@@ -136,7 +132,7 @@ void LidCoordinator::install(std::function<void()> done)
 {
     // One administrator prompt at a time: a second request while one is open is ignored.
     if (m_guard.isPrivilegedRunning()) {
-        finishLater(std::move(done));
+        m_waitingForPrompt.push_back(std::move(done));
         return;
     }
     note("lid: installing sudoers rule");
@@ -148,16 +144,17 @@ void LidCoordinator::install(std::function<void()> done)
                 self->setModeEnabled(true);
             else
                 self->pass();
-        }
-        if (done)
+            self->promptEnded(done);
+        } else if (done) {
             done();
+        }
     });
 }
 
 void LidCoordinator::uninstall(std::function<void()> done)
 {
     if (m_guard.isPrivilegedRunning()) {
-        finishLater(std::move(done));
+        m_waitingForPrompt.push_back(std::move(done));
         return;
     }
     // The removal switches the override off as root; no closed-lid sleep check follows it.
@@ -167,17 +164,23 @@ void LidCoordinator::uninstall(std::function<void()> done)
         if (self) {
             self->note(std::string("lid: uninstall ") + (succeeded ? "succeeded" : "failed or cancelled"));
             self->setModeEnabled(false);
-        }
-        if (done)
+            self->promptEnded(done);
+        } else if (done) {
             done();
+        }
     });
 }
 
-// A request that was ignored still ends, as a finished one does: later, never inside the call.
-void LidCoordinator::finishLater(std::function<void()> done)
+// The requests ignored while the prompt was open end with it: the prompt decided what they asked.
+void LidCoordinator::promptEnded(std::function<void()> done)
 {
+    auto waiting = std::exchange(m_waitingForPrompt, {});
     if (done)
-        QTimer::singleShot(0, this, std::move(done));
+        done();
+    for (const auto &ignored : waiting) {
+        if (ignored)
+            ignored();
+    }
 }
 
 void LidCoordinator::stop()
@@ -219,10 +222,10 @@ void LidCoordinator::finishSleepCheck()
     // Armed again while logind was asked: the lid keeps the machine awake now.
     if (m_guard.isArmed())
         return;
-    const bool closed = m_rootDomain.rootDomainFlag("AppleClamshellState");
-    const bool closedLidSleeps = m_rootDomain.rootDomainFlag("AppleClamshellCausesSleep");
+    const bool closed = m_rootDomain.rootDomainFlag(RootDomain::lidClosedFlag);
+    const bool closedLidSleeps = m_rootDomain.rootDomainFlag(RootDomain::closedLidSleepsFlag);
     const bool external = m_displays.hasExternalDisplay();
-    if (closed && closedLidSleeps && !external) {
+    if (LidPolicy::shouldSleepAfterDisarm(closed, closedLidSleeps, external)) {
         note("lid: released with the lid closed and no display; sleeping");
         if (beforeSleep)
             beforeSleep();

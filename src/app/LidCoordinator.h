@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamb {
 
@@ -43,14 +44,13 @@ public:
     bool isModeEnabled() const { return m_modeEnabled; }
     // The sudoers rule, as the last refreshInstalled() found it.
     bool isInstalled() const { return m_installed; }
-    // The override is on because the guard switched it on.
+    // The guard takes the override to be on: it switched it on, or found the marker an earlier run
+    // left behind.
     bool isArmed() const;
     // The settings read last say the system never sleeps by itself: the sleep timer of the settings
     // text where it tells one, the system's idle-sleep setting for the power source otherwise. False
     // until they say so.
     bool systemNeverSleeps() const { return m_systemNeverSleeps; }
-    // An administrator prompt for the rule is open.
-    bool isSetupRunning() const;
     // The guard may be armed: the switch is on and the rule is there.
     bool mayArm() const { return m_modeEnabled && m_installed; }
 
@@ -67,7 +67,8 @@ public:
     // again from the same text itself.
     void refreshSleepSettings(bool onAC);
     // Both run behind the administrator prompt; `done`, when given, is called once afterwards on
-    // the main thread, whatever the outcome (also when the request was ignored).
+    // the main thread, whatever the outcome. A request made while a prompt is open is ignored, and
+    // its `done` waits for that prompt to end.
     void install(std::function<void()> done);
     void uninstall(std::function<void()> done);
     // At exit, once the event loop has ended: the override goes off, waiting a bounded time.
@@ -83,7 +84,7 @@ Q_SIGNALS:
 private:
     void note(const std::string &message) const;
     void pass() const;
-    void finishLater(std::function<void()> done);
+    void promptEnded(std::function<void()> done);
     void scheduleSleepCheck();
     void sleepIfClosedWithNoDisplay();
     void finishSleepCheck();
@@ -106,6 +107,8 @@ private:
     // One read of the idle-sleep setting at a time; the power source of the one asked for meanwhile.
     bool m_readingIdleSleep = false;
     std::optional<bool> m_nextIdleSleepRead;
+    // The `done` of requests ignored while the prompt that is open runs.
+    std::vector<std::function<void()>> m_waitingForPrompt;
 };
 
 } // namespace tamb

@@ -1,4 +1,5 @@
 #include "LidGuard.h"
+#include "ChildCommand.h"
 #include "LineProcess.h"
 
 #include "core/Unicode.h"
@@ -21,44 +22,6 @@ namespace tamb {
 
 namespace {
 
-QStringList toQt(const std::vector<std::string> &arguments)
-{
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(arguments.size()));
-    for (const auto &argument : arguments)
-        list << QString::fromStdString(argument);
-    return list;
-}
-
-void prepare(QProcess &process, const Command &command)
-{
-    process.setProgram(QString::fromStdString(command.program));
-    process.setArguments(toQt(command.arguments));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    endWithTamb(process);
-}
-
-// Leaves a child to run to its end without anyone waiting for it; its QProcess deletes itself then.
-// A child running as root (`sudo`'s command, or pkexec once the administrator has answered)
-// refuses a kill, and destroying its QProcess would wait for it.
-void detach(QProcess *process)
-{
-    process->disconnect();
-    if (process->state() == QProcess::NotRunning) {
-        // Perhaps inside one of its own signals, so later; with its parent still, so that it goes
-        // at the latest with the guard, also when no event loop runs any more.
-        process->deleteLater();
-        return;
-    }
-    process->setParent(nullptr);
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-}
-
 int remainingMs(const QDeadlineTimer &deadline)
 {
     // Zero would mean "do not wait at all" to QProcess, not "the time is up".
@@ -69,8 +32,9 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidCommandProfile> commands,
                    std::string userName, QObject *parent)
-    : QObject(parent), m_commands(std::move(commands)), m_userName(std::move(userName)),
-      m_marker(QDir(stateDirectory).filePath(QString::fromLatin1(markerFileName)))
+    : QObject(parent), m_commands(std::move(commands)),
+      m_marker(QDir(stateDirectory).filePath(QString::fromLatin1(markerFileName))),
+      m_prompt(*m_commands, std::move(userName), [this](const std::string &line) { log(line); })
 {
     m_switchLimit.setSingleShot(true);
     connect(&m_switchLimit, &QTimer::timeout, this, [this] {
@@ -79,20 +43,13 @@ LidGuard::LidGuard(const QString &stateDirectory, std::unique_ptr<const LidComma
     });
 }
 
-// The override and the marker stay as they are: disarming at quit is the owner's job. A prompt
-// still open is asked to end, which dismisses one the administrator has not answered yet; once
-// answered, pkexec runs the script as root and refuses the signal, so it is left to finish rather
-// than waited for. Either way its completion is never called.
+// The override and the marker stay as they are: disarming at quit is the owner's job.
 LidGuard::~LidGuard()
 {
-    if (m_privileged) {
-        m_privileged->terminate();
-        detach(m_privileged);
-    }
     // A switch still running is left to end on its own, unheard: the marker written before it
     // tells the next start what may be left on.
     if (m_switch)
-        detach(m_switch);
+        detachChild(m_switch);
 }
 
 void LidGuard::log(const std::string &line) const
@@ -192,7 +149,7 @@ void LidGuard::startSwitch(Switch kind, bool byOwner)
     m_switchKind = kind;
     m_switchByOwner = byOwner;
     ++m_switchEpoch;
-    prepare(*process, m_commands->switchCommand(kind != Switch::disarm));
+    prepareCommand(*process, m_commands->switchCommand(kind != Switch::disarm));
     process->setStandardOutputFile(QProcess::nullDevice());
 
     // finished, a start failure and the time limit are the ways it ends; the first one reports.
@@ -221,7 +178,7 @@ void LidGuard::switchEnded(QProcess *process, bool succeeded)
     m_switch = nullptr;
     m_switchLimit.stop();
     ++m_switchEpoch;
-    detach(process);
+    detachChild(process);
 
     const char *outcome = succeeded ? "ok" : "FAILED";
     bool released = false;
@@ -293,7 +250,7 @@ void LidGuard::readSleepSettings(std::function<void(std::optional<std::string>)>
     }
     const Command command = m_commands->settingsCommand();
     runProcess(
-        QString::fromStdString(command.program), toQt(command.arguments), this,
+        QString::fromStdString(command.program), commandArguments(command.arguments), this,
         [this](ProcessResult result) {
             if (result.status == -1)
                 settingsRead(std::nullopt);
@@ -322,25 +279,9 @@ void LidGuard::settingsRead(std::optional<std::string> settings)
         readSleepSettings(std::move(reader));
 }
 
-bool LidGuard::refuse(const Completion &done)
-{
-    if (done)
-        QTimer::singleShot(0, this, [done] { done(false); });
-    return false;
-}
-
-bool LidGuard::install(Completion done)
-{
-    if (!isSupportedUserName(m_userName)) {
-        log("lid: install refused: unsupported user name");
-        return refuse(done);
-    }
-    return runPrivileged(m_commands->installScript(m_userName), std::move(done));
-}
-
 bool LidGuard::uninstall(Completion done)
 {
-    return runPrivileged(m_commands->removalScript(), [this, done = std::move(done)](bool succeeded) {
+    return m_prompt.uninstall([this, done = std::move(done)](bool succeeded) {
         // The removal switched the override off as root; an arm that came
         // in while the prompt was open would otherwise stay believed, with
         // its marker, and no rule left to switch it off.
@@ -351,45 +292,6 @@ bool LidGuard::uninstall(Completion done)
         if (done)
             done(succeeded);
     });
-}
-
-bool LidGuard::runPrivileged(const std::string &script, Completion done)
-{
-    if (m_privileged)
-        return refuse(done);
-
-    auto *process = new QProcess(this);
-    m_privileged = process;
-    prepare(*process, m_commands->privilegedCommand(script));
-    // The prompt outlives tamb, as it does at quit: once the administrator has answered, the
-    // script runs to its end rather than leaving the rule half installed. (pkexec, being
-    // set-user-ID, would drop the parent-death signal anyway.)
-    process->setChildProcessModifier({});
-    process->setStandardOutputFile(QProcess::nullDevice());
-
-    // finished and a start failure are the two ways it ends; whichever comes first reports.
-    auto complete = [this, process, done = std::move(done)](bool succeeded) {
-        if (m_privileged != process)
-            return;
-        m_privileged = nullptr;
-        process->deleteLater();
-        if (done)
-            done(succeeded);
-    };
-    connect(process, &QProcess::finished, this, [complete](int exitCode, QProcess::ExitStatus status) {
-        complete(status == QProcess::NormalExit && exitCode == 0);
-    });
-    // Queued: a start failure may be reported inside start(), and the completion must never run
-    // inside the call that asked for it.
-    connect(
-        process, &QProcess::errorOccurred, this,
-        [complete](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                complete(false);
-        },
-        Qt::QueuedConnection);
-    process->start();
-    return true;
 }
 
 } // namespace tamb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AdministratorPrompt.h"
+
 #include "platform/LidCommandProfile.h"
 
 #include <QObject>
@@ -29,9 +31,7 @@ class LidGuard : public QObject {
     Q_OBJECT
 
 public:
-    // Called exactly once with the outcome, always later on the main thread, never inside the
-    // call that started the work.
-    using Completion = std::function<void(bool succeeded)>;
+    using Completion = AdministratorPrompt::Completion;
 
     // The marker's name in the state directory: written before the override goes on and removed
     // once it is off, so that the next start knows what a run that died left on.
@@ -42,7 +42,8 @@ public:
              QObject *parent = nullptr);
     ~LidGuard() override;
 
-    // The guard believes the override is on because it switched it on.
+    // The guard takes the override to be on: it switched it on, or a marker an earlier run left
+    // behind says that run may have, until a switch or a settings read says otherwise.
     bool isArmed() const { return m_isArmed; }
     QString markerPath() const { return m_marker; }
     const LidCommandProfile &commands() const { return *m_commands; }
@@ -87,17 +88,12 @@ public:
     // override off, waiting at most switchTimeout in all. onSwitched is no longer called.
     void disarmAtExit();
 
-    // Installs the sudoers rule behind the administrator prompt. Returns false at once, with no
-    // command run, when the user name is not supported or another prompt is open; `done` then
-    // gets false too.
-    bool install(Completion done);
-    // Removes the rule and switches the override off behind the administrator prompt; refused
-    // like install() while another prompt is open.
+    // Behind the administrator prompt, as AdministratorPrompt runs them; a removal that succeeds
+    // leaves the guard disarmed.
+    bool install(Completion done) { return m_prompt.install(std::move(done)); }
     bool uninstall(Completion done);
-    // Runs a shell script as root behind the administrator prompt without blocking the event
-    // loop. Only one runs at a time: a second request is refused and returns false.
-    bool runPrivileged(const std::string &script, Completion done);
-    bool isPrivilegedRunning() const { return m_privileged != nullptr; }
+    bool runPrivileged(const std::string &script, Completion done) { return m_prompt.run(script, std::move(done)); }
+    bool isPrivilegedRunning() const { return m_prompt.isRunning(); }
 
     // `sudo -n` never prompts, so a switch that takes this long is stuck: it is ended and counts as
     // failed.
@@ -118,13 +114,11 @@ private:
     void log(const std::string &line) const;
     void writeMarker() const;
     void removeMarker() const;
-    bool refuse(const Completion &done);
 
     std::unique_ptr<const LidCommandProfile> m_commands;
-    std::string m_userName;
     bool m_isArmed = false;
     QString m_marker;
-    QProcess *m_privileged = nullptr;
+    AdministratorPrompt m_prompt;
 
     QProcess *m_switch = nullptr;
     QTimer m_switchLimit;

@@ -12,9 +12,6 @@ class Updater {
 public:
     Updater() = default;
 
-    // Always false on Linux: nothing can check for updates.
-    bool hasController() const { return false; }
-
     // The text the panel footer shows: the short version, then the build in parentheses, such as
     // "0.1.0 (dev)"; both come from the build (the project version and the build number).
     static std::string versionDescription();

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include "core/KeyFileText.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegularFile.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 // Far above any real preferences file.
 constexpr std::size_t maxFileSize = 1024 * 1024;
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
 
 struct ParsedFile {
     std::map<std::string, std::string> general;

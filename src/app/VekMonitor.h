@@ -66,13 +66,6 @@ struct VekUpdate {
     static VekUpdate connected() { return {Connected{}}; }
     static VekUpdate disconnected() { return {Disconnected{}}; }
 
-    // The case's payload, or null for another case.
-    template<class Case>
-    const Case *as() const
-    {
-        return std::get_if<Case>(&value);
-    }
-
     friend bool operator==(const VekUpdate &, const VekUpdate &) = default;
 };
 

@@ -5,10 +5,14 @@
 
 namespace tamb {
 
-// The power-management flags of the lid: "AppleClamshellState" (the lid is closed) and
-// "AppleClamshellCausesSleep" (closing the lid puts the machine to sleep).
+// The power-management flags of the lid: whether it is closed, and whether closing it puts the
+// machine to sleep.
 class RootDomain {
 public:
+    // The flags by name, so that a misspelt one fails to build rather than reading false.
+    static constexpr const char *lidClosedFlag = "AppleClamshellState";
+    static constexpr const char *closedLidSleepsFlag = "AppleClamshellCausesSleep";
+
     virtual ~RootDomain() = default;
 
     // Read afresh on every call. Unknown names and unreadable values give false. A value that a

@@ -81,6 +81,14 @@ void startArmed(ControllerRig &rig)
     ASSERT_TRUE(rig.lid->isArmed());
 }
 
+// Started with one busy session of process 4242, remote-controlled.
+void startWithARemoteSession(ControllerRig &rig)
+{
+    rig.liveness->alive = {4242};
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "bridgeSessionId": "br"})");
+    rig.controller->start();
+}
+
 void fire(const QTimer &timer)
 {
     ASSERT_TRUE(timer.isActive());
@@ -469,7 +477,8 @@ TEST(Controller, SleepCheckAfterTheGuardLetsGo)
         ASSERT_TRUE(c.sleepCheckTimer().isActive());
         EXPECT_EQ(c.sleepCheckTimer().interval(), 5000);
 
-        rig.rootDomain->flags = {{"AppleClamshellState", k.closed}, {"AppleClamshellCausesSleep", k.closedLidSleeps}};
+        rig.rootDomain->flags = {{RootDomain::lidClosedFlag, k.closed},
+                                 {RootDomain::closedLidSleepsFlag, k.closedLidSleeps}};
         rig.displays->external = k.external;
         fire(c.sleepCheckTimer());
         if (k.line) {
@@ -499,7 +508,7 @@ TEST(Controller, SleepCheckFindingTheGuardArmedAgainDoesNothing)
     ASSERT_TRUE(lidSettles(rig));
     ASSERT_TRUE(rig.lid->isArmed());
     const size_t lines = c.log().size();
-    rig.rootDomain->flags = {{"AppleClamshellState", true}, {"AppleClamshellCausesSleep", true}};
+    rig.rootDomain->flags = {{RootDomain::lidClosedFlag, true}, {RootDomain::closedLidSleepsFlag, true}};
     fire(c.sleepCheckTimer());
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_EQ(rig.systemSleep->sleeps, 0);
@@ -812,7 +821,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
          },
          "onAC: false"},
         {"thermal", [&] { rig.thermal->change(ThermalLevel::serious); }, "thermal: serious"},
-        {"lid", [&] { rig.rootDomain->flags["AppleClamshellState"] = true; }, "lidClosed: true"},
+        {"lid", [&] { rig.rootDomain->flags[RootDomain::lidClosedFlag] = true; }, "lidClosed: true"},
         {"display", [&] { rig.displays->external = true; }, "externalDisplay: true"},
         {"rule", [&] { rig.installRule(); }, "installed: true"},
         {"timer",
@@ -853,9 +862,7 @@ TEST(Controller, EachFactTheStateFileShowsRewritesIt)
 TEST(Controller, APassAsksForTheIdleTimeOnceAtMost)
 {
     ControllerRig rig;
-    rig.liveness->alive = {4242};
-    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy", "bridgeSessionId": "br"})");
-    rig.controller->start();
+    startWithARemoteSession(rig);
     Controller &c = *rig.controller;
     const std::string stateFile = rig.stateFile();
     const auto toggleDisplay = [&] { rig.displays->external = !rig.displays->external; };
@@ -887,6 +894,28 @@ TEST(Controller, APassAsksForTheIdleTimeOnceAtMost)
         EXPECT_EQ(fileExists(stateFile), step.written);
         EXPECT_EQ(rig.lastInput->asked, step.asked);
     }
+}
+
+// An idle time that answers after the pass that asked for it runs a pass of its own where it can
+// change the decision: only with a remote-controlled session.
+TEST(Controller, ALateIdleTimeRunsAPassOnlyForARemoteSession)
+{
+    ControllerRig rig;
+    startWithARemoteSession(rig);
+    Controller &c = *rig.controller;
+    ASSERT_EQ(c.decision().verdicts.size(), 1u);
+    EXPECT_FALSE(c.decision().verdicts[0].isRemote); // touched as the session began
+
+    rig.lastInput->answerLate(60); // untouched since a minute before it began
+    ASSERT_EQ(c.decision().verdicts.size(), 1u);
+    EXPECT_TRUE(c.decision().verdicts[0].isRemote);
+
+    rig.writeSession("a.json", R"({"pid": 4242, "status": "busy"})");
+    rig.sessionsChanged();
+    ASSERT_TRUE(c.remotePIDs().empty());
+    const int passes = rig.displays->calls;
+    rig.lastInput->answerLate(0);
+    EXPECT_EQ(rig.displays->calls, passes);
 }
 
 TEST(Controller, StateFileMatchesTheFixture)
@@ -1051,9 +1080,10 @@ TEST(Controller, ASecondSetupOrRemovalWhileAPromptIsOpenIsIgnored)
     c.uninstallLidSupport([&] { ++ignoredFinished; });
     EXPECT_EQ(c.log().size(), lines);
     EXPECT_TRUE(rig.lid->isArmed()); // the ignored removal did not disarm
-    // The ignored requests end too, though never inside the call.
+    // The ignored requests end too, with the prompt that is open, never inside the call.
     EXPECT_EQ(ignoredFinished, 0);
     EXPECT_TRUE(waitFor([&] { return ignoredFinished == 2; }));
+    EXPECT_EQ(finished, 1);
 
     EXPECT_TRUE(waitFor([&] { return rig.loggedPrefix("lid: install "); }));
     EXPECT_TRUE(waitFor([&] { return finished == 1; }));

@@ -3,9 +3,11 @@
 
 #include "ControllerRig.h"
 
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
+#include <QMetaObject>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace tamb;
 using namespace std::chrono_literals;
@@ -20,29 +23,24 @@ using tamb::test::ControllerRig;
 using tamb::test::readFile;
 using tamb::test::waitFor;
 using tamb::test::writeFile;
+namespace vekLine = tamb::test::vekLine;
 
 namespace {
+
+const std::string readyLine = vekLine::ready() + "\n";
 
 // A working record of block `block`, as the watch script writes it.
 std::string workingLine(const std::string &block)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":")"
-        + block
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-          R"("payload":{"id":"","record":{"state":"working"}}}}}})";
+    return vekLine::statusChanged("s1", block, "", R"({"state":"working"})");
 }
 
 // Subagent `index` of block `block`, working, as the watch script writes it.
 std::string subagentLine(int block, int index)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":"block-)"
-        + std::to_string(block)
-        + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-          R"("payload":{"id":"agent/sub-)"
-        + std::to_string(index) + R"(","record":{"state":"working","app":"claude-code","title":"subagent )"
-        + std::to_string(index) + R"("}}}}}})";
+    return vekLine::statusChanged("s1", "block-" + std::to_string(block), "agent/sub-" + std::to_string(index),
+                                  R"({"state":"working","app":"claude-code","title":"subagent )" + std::to_string(index)
+                                      + R"("})");
 }
 
 // Remote sessions 5000, 5001...
@@ -126,8 +124,7 @@ TEST(EngineFaults, WatcherDyingFiftyTimesLeavesNoStaleRecord)
     for (int run = 1; run <= 50; ++run) {
         SCOPED_TRACE(run);
         const std::string block = "b" + std::to_string(run);
-        writeFile(rig.path("watch-" + std::to_string(run) + ".lines"),
-                  workingLine(block) + "\n" + R"({"type":"tamb_ready"})" + "\n");
+        writeFile(rig.path("watch-" + std::to_string(run) + ".lines"), workingLine(block) + "\n" + readyLine);
         if (run == 1)
             c.start();
         else
@@ -162,17 +159,8 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
     };
     const Case cases[] = {
         {"back with the record",
-         [](ControllerRig &rig) {
-             writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
-         },
-         true},
-        {"back without it",
-         [](ControllerRig &rig) {
-             writeFile(rig.path("watch-2.lines"),
-                       R"({"type":"tamb_ready"})"
-                       "\n");
-         },
-         false},
+         [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), workingLine("b1") + "\n" + readyLine); }, true},
+        {"back without it", [](ControllerRig &rig) { writeFile(rig.path("watch-2.lines"), readyLine); }, false},
         {"ends again",
          [](ControllerRig &rig) {
              writeFile(rig.path("watch-2.lines"), "");
@@ -189,7 +177,7 @@ TEST(EngineFaults, WatcherBackWithinItsFirstRetryLeavesNoGapInTheHold)
         ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                                 QString::fromStdString(rig.path("no-such-vek"))));
         writeFile(rig.path("version.out"), "");
-        writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + R"({"type":"tamb_ready"})" + "\n");
+        writeFile(rig.path("watch-1.lines"), workingLine("b1") + "\n" + readyLine);
         Controller &c = *rig.controller;
         rig.vek->setReturnTimeLimit(test.returnLimit);
         c.start();
@@ -246,8 +234,7 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                             QString::fromStdString(rig.path("no-such-vek"))));
     writeFile(rig.path("version.out"), "");
-    std::string lines = R"({"type":"tamb_ready"})"
-                        "\n";
+    std::string lines = readyLine;
     for (int i = 0; i < subagents; ++i)
         lines += subagentLine(i % 10, i) + "\n";
     writeFile(rig.path("watch.lines"), lines);
@@ -274,7 +261,7 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
             const std::string state = readFile(stateFile);
             return state.substr(state.find('\n') + 1) == c.stateDescription();
         },
-        10s));
+        1s));
     const std::string state = readFile(stateFile);
     EXPECT_EQ(count(state, "\n  vek(blockID: ") + count(state, "\n  claudeSession(pid: "), 20u) << state;
     EXPECT_NE(state.find("\n  +3010 more\nclaude sessions:\n"), std::string::npos) << state;
@@ -283,6 +270,41 @@ TEST(EngineFaults, StormOfSubagentsIsTakenInWithFewPassesAndShortenedText)
     EXPECT_NE(state.find("\nremotePIDs: [5000, 5001, "), std::string::npos) << state;
     EXPECT_NE(state.find(", 5019, +10 more]\n"), std::string::npos) << state;
     EXPECT_LT(state.size(), 8000u);
+}
+
+// Quitting before the pass that a burst of companion lines queued has run: stop() runs it, so the
+// state file left behind shows the burst.
+TEST(EngineFaults, StopRunsThePassABurstQueued)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
+                            QString::fromStdString(rig.path("no-such-vek"))));
+    writeFile(rig.path("version.out"), "");
+    writeFile(rig.path("watch.lines"), workingLine("block-1") + "\n" + workingLine("block-2") + "\n");
+    Controller &c = *rig.controller;
+    bool asked = false;
+    bool stopped = false;
+    // Asked for by the burst's first line, ahead of the pass that the burst queues.
+    QObject::connect(&c, &Controller::storeChanged, &c, [&] {
+        if (holdsVekRecord(c) && !std::exchange(asked, true))
+            QMetaObject::invokeMethod(
+                &c,
+                [&] {
+                    c.stop();
+                    stopped = true;
+                },
+                Qt::QueuedConnection);
+    });
+    c.start();
+    ASSERT_TRUE(waitFor([&] { return stopped; }));
+
+    const std::string state = stateFile(rig);
+    for (const auto &entry : c.store().records()) {
+        if (const auto *vek = entry.first.asVek()) {
+            EXPECT_NE(state.find("\n  vek(blockID: \"" + vek->blockID + "\""), std::string::npos) << state;
+        }
+    }
+    EXPECT_TRUE(holdsVekRecord(c));
 }
 
 // Up to 20 sessions are listed whole, in the log and the state file; from 21 on the rest is counted.
@@ -338,6 +360,11 @@ TEST(EngineFaults, AnInhibitorLostWithItsServiceIsTakenAgainWhenTheServiceIsBack
     EXPECT_EQ(messages[messages.size() - 2], "inhibitor lost: org.example.Inhibitor went away");
     EXPECT_EQ(messages.back(), "inhibitor granted");
     EXPECT_EQ(count(rig, "inhibitor refused: "), 1u);
+
+    // The grant is told once: the passes after it have nothing to tell.
+    rig.controller->evaluate();
+    rig.controller->evaluate();
+    EXPECT_EQ(count(rig, "inhibitor granted"), 2u);
 }
 
 // Stopped while the hold is lost: a service that comes back afterwards is asked for nothing.

@@ -123,7 +123,7 @@ TEST(LidCoordinator, RemovalDisarmsFirstThenTurnsTheModeOff)
     const Events reports = rig.reportsOf([&](auto done) {
         rig.lid->uninstall(done);
         EXPECT_TRUE(rig.guard->isSwitching());
-        EXPECT_TRUE(rig.lid->isSetupRunning());
+        EXPECT_TRUE(rig.guard->isPrivilegedRunning());
     });
     ASSERT_TRUE(waitFor([&] { return !rig.guard->isSwitching(); }));
     EXPECT_FALSE(rig.lid->isArmed());

@@ -491,6 +491,28 @@ TEST(LidGuard, SettingsReadAcrossASwitchIsNotReasserted)
     EXPECT_EQ(rig.fakes.calls("sudo").size(), 2u);
 }
 
+// A read that lands while a slow disarm runs finds the override off and the guard still armed: the
+// switch that runs is changing what the text shows, so no second switch starts on top of it.
+TEST(LidGuard, SettingsReadDuringASwitchStartsNoOther)
+{
+    Rig rig;
+    rig.installRule();
+    rig.set(true);
+    const std::string go = rig.fakes.path("go");
+    rig.hangUntil("sudo", go);
+    rig.fakes.addScript("systemctl", "echo static");
+    rig.guard->set(false);
+    ASSERT_TRUE(rig.guard->isSwitching());
+    EXPECT_EQ(readSettings(*rig.guard), "static\n");
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 2u);
+
+    writeFile(go, "");
+    rig.settle();
+    EXPECT_EQ(rig.fakes.calls("sudo").size(), 2u);
+    EXPECT_EQ(rig.lines, (Lines{"lid: disablesleep 1 ok", "lid: disablesleep 0 ok"}));
+    EXPECT_FALSE(rig.guard->isArmed());
+}
+
 // At exit the event loop has ended: the guard waits there for a switch still running, then
 // switches the override off, and tells the owner nothing more.
 TEST(LidGuard, DisarmAtExitWaitsForTheRunningSwitchThenSwitchesOff)

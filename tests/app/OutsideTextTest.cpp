@@ -5,6 +5,7 @@
 
 #include "core/DisplayText.h"
 #include "core/Unicode.h"
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -23,19 +24,18 @@ using tamb::test::ControllerRig;
 using tamb::test::readFile;
 using tamb::test::waitFor;
 using tamb::test::writeFile;
+namespace vekLine = tamb::test::vekLine;
 
 namespace {
 
 const std::string ellipsis = "\u2026";
 
-// A line of the watch script for the block's own record; `fields` are the record's members after
-// its state, written as JSON.
+// A line of the watch script for a working record; the ids are the insides of their JSON strings,
+// escapes and all, and `fields` are the record's members after its state, written as JSON.
 std::string recordLine(const std::string &block, const std::string &recordID, const std::string &fields)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":")"
-        + block + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-        + R"("payload":{"id":")" + recordID + R"(","record":{"state":"working")" + fields + "}}}}}}";
+    return vekLine::statusChanged("s1", vekLine::Text::escaped(block), vekLine::Text::escaped(recordID),
+                                  R"({"state":"working")" + fields + "}");
 }
 
 // The fake tool stands in for the companion: it prints `lines` from its watcher and `version` for
@@ -45,7 +45,7 @@ void companionPrints(ControllerRig &rig, const std::string &lines, const std::st
     ASSERT_TRUE(QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                             QString::fromStdString(rig.path("no-such-vek"))));
     writeFile(rig.path("version.out"), version);
-    writeFile(rig.path("watch.lines"), lines + R"({"type":"tamb_ready"})" + "\n");
+    writeFile(rig.path("watch.lines"), lines + vekLine::ready() + "\n");
 }
 
 size_t vekRecords(const Controller &controller)
@@ -185,10 +185,7 @@ namespace {
 
 std::string removalLine(const std::string &block, const std::string &idsJson)
 {
-    return R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":)"
-           R"({"block_id":")"
-        + block + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_removed",)"
-        + R"("payload":{"ids":)" + idsJson + "}}}}}";
+    return vekLine::statusRemoved("s1", vekLine::Text::escaped(block), idsJson);
 }
 
 } // namespace
@@ -251,9 +248,7 @@ TEST(OutsideText, BlockIdsWithBidiControlsAreCleanedWhereShownAndKeptRawAsKeys)
     for (size_t i = 0; i < std::size(blocks); ++i)
         lines += recordLine(blocks[i].json, "", R"(,"app":"app)" + std::to_string(i) + "\"") + "\n";
     lines += removalLine(blocks[3].json, R"([""])") + "\n";
-    lines +=
-        R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":")"
-        + blocks[4].json + "\"}}}}\n";
+    lines += vekLine::blockClosed("s1", vekLine::Text::escaped(blocks[4].json)) + "\n";
     companionPrints(rig, lines, "vek 1.0\napi: 7\n");
 
     rig.controller->start();

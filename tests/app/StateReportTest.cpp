@@ -1,5 +1,7 @@
 #include "app/StateReport.h"
 
+#include "core/DisplayText.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +47,36 @@ TEST(StateReport, LinesThatTheFactsAndSessionsGive)
         c.facts(facts);
         const std::string text = StateReport::describe(facts, Decision::empty(), c.sessions);
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+}
+
+// Outside text is shown escaped and cut to its bound, also when escaping makes each byte several.
+TEST(StateReport, ShownTextKeepsItsBoundWhateverItHolds)
+{
+    const std::string ellipsis = "\u2026";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *escaped;
+    } cases[] = {
+        {"letters", std::string(1000, 'a'), "a"},
+        {"C0 controls", std::string(1000, '\x01'), "\\u{1}"},
+        {"line feeds", std::string(1000, '\n'), "\\n"},
+        {"C1 controls",
+         [] {
+             std::string text;
+             for (int i = 0; i < 500; ++i)
+                 text += "\xC2\x85"; // U+0085 NEXT LINE
+             return text;
+         }(),
+         "\\u{85}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = StateReport::shown(c.text);
+        EXPECT_LE(shown.size(), DisplayText::shownBytes + ellipsis.size()) << shown.size();
+        EXPECT_EQ(shown.rfind(c.escaped, 0), 0u) << shown.substr(0, 20);
+        EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "fakes/FakeAppActivator.h"
 #include "fakes/FakeScheduler.h"
 #include "fakes/FakeUrlOpener.h"
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -64,53 +65,22 @@ void install(const QString &link)
     ASSERT_TRUE(QFile::link(fakeVek, link));
 }
 
-// Watcher lines as the watch script writes them.
+// Watcher lines as the watch script writes them, with the record and the ids as JSON values.
 std::string statusChanged(const std::string &session, const std::string &block, const std::string &id,
                           const nlohmann::json &record)
 {
-    return nlohmann::json{{"type", "session_event"},
-                          {"payload",
-                           {{"session_id", session},
-                            {"event",
-                             {{"type", "block_event"},
-                              {"payload",
-                               {{"block_id", block},
-                                {"creator_name", "com.brightmantle.terminal"},
-                                {"name", "program_status_changed"},
-                                {"payload", {{"id", id}, {"record", record}}}}}}}}}}
-        .dump();
+    return test::vekLine::statusChanged(session, block, id, record.dump());
 }
 
 std::string statusRemoved(const std::string &session, const std::string &block, const Args &ids)
 {
-    return nlohmann::json{{"type", "session_event"},
-                          {"payload",
-                           {{"session_id", session},
-                            {"event",
-                             {{"type", "block_event"},
-                              {"payload",
-                               {{"block_id", block},
-                                {"creator_name", "com.brightmantle.terminal"},
-                                {"name", "program_status_removed"},
-                                {"payload", {{"ids", ids}}}}}}}}}}
-        .dump();
+    return test::vekLine::statusRemoved(session, block, nlohmann::json(ids).dump());
 }
 
-std::string blockClosed(const std::string &session, const std::string &block)
-{
-    return nlohmann::json{
-        {"type", "session_event"},
-        {"payload",
-         {{"session_id", session}, {"event", {{"type", "block_closed"}, {"payload", {{"block_id", block}}}}}}}}
-        .dump();
-}
+using test::vekLine::blockClosed;
+using test::vekLine::sessionDestroyed;
 
-std::string sessionDestroyed(const std::string &session)
-{
-    return nlohmann::json{{"type", "session_destroyed"}, {"payload", {{"session_id", session}}}}.dump();
-}
-
-const std::string ready = R"({"type":"tamb_ready"})";
+const std::string ready = test::vekLine::ready();
 
 QByteArray lines(const std::vector<std::string> &list)
 {

@@ -4,6 +4,7 @@
 #include "app/WatchScript.h"
 #include "core/Unicode.h"
 #include "core/VekParser.h"
+#include "support/VekLines.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ namespace tamb {
 namespace {
 
 using nlohmann::json;
+namespace vekLine = test::vekLine;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
@@ -84,45 +86,30 @@ std::vector<std::string> calls(std::vector<std::string> rest)
     return all;
 }
 
+// The builder's lines parsed, to compare with what the script wrote whatever the encoder's key order.
 json ready()
 {
-    return {{"type", "tamb_ready"}};
+    return json::parse(vekLine::ready());
 }
 
-json sessionEvent(const std::string &session, json event)
+json changed(const std::string &session, const std::string &block, const std::string &id, const json &record)
 {
-    return {{"type", "session_event"}, {"payload", {{"session_id", session}, {"event", std::move(event)}}}};
+    return json::parse(vekLine::statusChanged(session, block, id, record.dump()));
 }
 
-json blockEvent(const std::string &session, const std::string &block, const std::string &name, json payload)
+json removed(const std::string &session, const std::string &block, const std::vector<std::string> &ids)
 {
-    return sessionEvent(session,
-                        {{"type", "block_event"},
-                         {"payload",
-                          {{"block_id", block},
-                           {"creator_name", "com.brightmantle.terminal"},
-                           {"name", name},
-                           {"payload", std::move(payload)}}}});
-}
-
-json changed(const std::string &session, const std::string &block, const std::string &id, json record)
-{
-    return blockEvent(session, block, "program_status_changed", {{"id", id}, {"record", std::move(record)}});
-}
-
-json removed(const std::string &session, const std::string &block, std::vector<std::string> ids)
-{
-    return blockEvent(session, block, "program_status_removed", {{"ids", ids}});
+    return json::parse(vekLine::statusRemoved(session, block, json(ids).dump()));
 }
 
 json closed(const std::string &session, const std::string &block)
 {
-    return sessionEvent(session, {{"type", "block_closed"}, {"payload", {{"block_id", block}}}});
+    return json::parse(vekLine::blockClosed(session, block));
 }
 
 json destroyed(const std::string &session)
 {
-    return {{"type", "session_destroyed"}, {"payload", {{"session_id", session}}}};
+    return json::parse(vekLine::sessionDestroyed(session));
 }
 
 // The lines as the monitor reads them: repaired into valid UTF-8 first.
@@ -349,28 +336,23 @@ TEST(WatchScriptOwnEncoder, WritesTheFixedLayoutWithoutWhitespace)
         }
     )lua",
                                        Encoder::fallback);
-    const std::string head =
-        R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_event","payload":{"block_id":"b1","creator_name":"com.brightmantle.terminal",)";
-    EXPECT_THAT(
-        result.lines,
-        ElementsAre(
-            R"({"type":"tamb_ready"})",
-            head
-                + R"("name":"program_status_changed","payload":{"id":"","record":{"title":"a\tb\u0001c\u007f\"\\\r\n)"
-                  "\xc3\xa9"
-                  R"("}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":3}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"progress":0.1}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"extra":{}}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"tags":["x","y"]}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"flag":true}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"n":0.33333333333333}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":"r","record":{"f":null}}}}}})",
-            head + R"("name":"program_status_changed","payload":{"id":7,"record":null}}}}})",
-            head + R"("name":"program_status_removed","payload":{"ids":["a","b"]}}}}})",
-            head + R"("name":"program_status_removed","payload":{"ids":[]}}}}})",
-            R"({"type":"session_event","payload":{"session_id":"s1","event":{"type":"block_closed","payload":{"block_id":"b1"}}}})",
-            R"({"type":"session_destroyed","payload":{"session_id":"s1"}})"));
+    const auto changedLine = [](const std::string &id, const std::string &record) {
+        return vekLine::statusChanged("s1", "b1", id, record);
+    };
+    EXPECT_THAT(result.lines,
+                ElementsAre(vekLine::ready(),
+                            changedLine("",
+                                        R"({"title":"a\tb\u0001c\u007f\"\\\r\n)"
+                                        "\xc3\xa9"
+                                        R"("})"),
+                            changedLine("r", R"({"progress":3})"), changedLine("r", R"({"progress":0.1})"),
+                            changedLine("r", R"({"extra":{}})"), changedLine("r", R"({"tags":["x","y"]})"),
+                            changedLine("r", R"({"flag":true})"), changedLine("r", R"({"n":0.33333333333333})"),
+                            changedLine("r", R"({"f":null})"),
+                            vekLine::blockEvent("s1", "b1", "program_status_changed", R"({"id":7,"record":null})"),
+                            vekLine::statusRemoved("s1", "b1", R"(["a","b"])"),
+                            vekLine::statusRemoved("s1", "b1", "[]"), vekLine::blockClosed("s1", "b1"),
+                            vekLine::sessionDestroyed("s1")));
     // Records without a state, and an id that is no text, carry no status.
     std::vector<std::optional<VekEvent>> expected = {VekEvent::ready()};
     expected.resize(10);

@@ -5,6 +5,7 @@
 #include "core/ClaudeSession.h"
 #include "core/DisplayText.h"
 #include "core/VekParser.h"
+#include "support/VekLines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 using namespace tamb;
+namespace vekLine = tamb::test::vekLine;
 
 namespace {
 
@@ -47,12 +49,10 @@ std::optional<std::string> sessionField(const std::string &key, const std::strin
     return session->rawStatus;
 }
 
+// The block id is the inside of its JSON string, escapes and all.
 std::string watcherLine(const std::string &blockID, const std::string &recordPayload)
 {
-    return R"({"type":"session_event","payload":{"session_id":"S","event":{"type":"block_event","payload":)"
-           R"({"block_id":")"
-        + blockID + R"(","creator_name":"com.brightmantle.terminal","name":"program_status_changed","payload":)"
-        + recordPayload + "}}}}";
+    return vekLine::blockEvent("S", vekLine::Text::escaped(blockID), "program_status_changed", recordPayload);
 }
 
 // The member `key` of a companion record, and what the status reads for it.
@@ -172,17 +172,12 @@ TEST(KeptFields, IdsAreKeptWholeOrTurnedDown)
          }},
         {"session id",
          [](const std::string &id) -> std::optional<std::string> {
-             const auto event =
-                 VekParser::event(R"({"type":"session_destroyed","payload":{"session_id":")" + id + R"("}})");
+             const auto event = VekParser::event(vekLine::sessionDestroyed(vekLine::Text::escaped(id)));
              return event ? std::optional(event->as<VekEvent::SessionDestroyed>()->sessionID) : std::nullopt;
          }},
         {"removed record id",
          [](const std::string &id) -> std::optional<std::string> {
-             const auto event = VekParser::event(
-                 R"({"type":"session_event","payload":{"session_id":"S","event":{"type":"block_event","payload":)"
-                 R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed",)"
-                 R"("payload":{"ids":["a",")"
-                 + id + R"("]}}}}})");
+             const auto event = VekParser::event(vekLine::statusRemoved("S", "B", R"(["a",")" + id + R"("])"));
              return event ? std::optional(event->as<VekEvent::StatusRemoved>()->recordIDs.back()) : std::nullopt;
          }},
         {"client id",

@@ -1,5 +1,7 @@
 #include "core/StrictJsonReader.h"
 
+#include "support/VekLines.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,9 +124,8 @@ std::vector<std::string> mutationsOf(const std::string &seed)
 TEST(StrictJsonReader, AcceptsExactlyTheTextsThatParseAccepts)
 {
     const std::string seeds[] = {
-        R"({"type":"session_event","payload":{"session_id":"s-1f3a","event":{"type":"block_event","payload":)"
-        R"({"block_id":"blk-7","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-        R"("payload":{"id":"task/2","record":{"id":"task/2","state":"working","progress":40,"owner":{"pid":4242}}}}}}})",
+        test::vekLine::statusChanged("s-1f3a", "blk-7", "task/2",
+                                     R"({"id":"task/2","state":"working","progress":40,"owner":{"pid":4242}})"),
         R"( [ {"a" : [true, false, null]} , -0.5e+3 , 1E-2, 0, "\u00e9\ud83d\ude00\n\"" , {} , [] ] )",
         "\xEF\xBB\xBF{\"k\\u0041\":\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\",\"n\":-12}",
         "\"just a string\"",

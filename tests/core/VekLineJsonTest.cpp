@@ -1,8 +1,10 @@
 #include "core/VekParser.h"
+#include "support/VekLines.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamb;
+namespace vekLine = tamb::test::vekLine;
 
 // How a watcher line's JSON itself is read: the details of the text format, duplicate keys and
 // numbers, each of which decides whether a line gives an event and what is in it.
@@ -10,10 +12,7 @@ namespace {
 
 std::string statusLine(const std::string &statusPayload)
 {
-    return R"({"type":"session_event","payload":{"session_id":"S","event":{"type":"block_event","payload":)"
-           R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_changed",)"
-           R"("payload":)"
-        + statusPayload + "}}}}";
+    return vekLine::blockEvent("S", "B", "program_status_changed", statusPayload);
 }
 
 std::string recordLine(const std::string &record)
@@ -165,10 +164,7 @@ TEST(VekLineJson, TheLastOfTwoEqualKeysCounts)
         {"record field nulled", recordLine(R"({"state":"idle","title":"t","title":null})"), changed(idle())},
         {"owner replaced", recordLine(R"({"state":"idle","owner":{},"owner":{"pid":1}})"),
          changed(idle(), [](VekStatus &s) { s.ownerPID = 1; })},
-        {"ids replaced",
-         R"({"type":"session_event","payload":{"session_id":"S","event":{"type":"block_event","payload":)"
-         R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed",)"
-         R"("payload":{"ids":[1],"ids":["a"]}}}}})",
+        {"ids replaced", vekLine::blockEvent("S", "B", "program_status_removed", R"({"ids":[1],"ids":["a"]})"),
          VekEvent::statusRemoved("S", "B", {"a"})},
         {"syntax error in the forgotten value still fails", R"({"type":"tamb_ready","payload":{"x":01},"payload":{}})",
          std::nullopt},

@@ -2,6 +2,7 @@
 #include "FixtureText.h"
 #include "core/DisplayText.h"
 #include "core/StrictJson.h"
+#include "support/VekLines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,12 +10,13 @@
 #include <sstream>
 
 using namespace tamb;
+namespace vekLine = tamb::test::vekLine;
 
 namespace {
 
 std::string sessionEventLine(const std::string &event)
 {
-    return R"({"type":"session_event","payload":{"session_id":"S","event":)" + event + "}}";
+    return vekLine::sessionEvent("S", event);
 }
 
 std::string blockEventLine(const std::string &blockPayload)
@@ -24,16 +26,12 @@ std::string blockEventLine(const std::string &blockPayload)
 
 std::string changedLine(const std::string &statusPayload)
 {
-    return blockEventLine(
-        R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_changed","payload":)"
-        + statusPayload + "}");
+    return vekLine::blockEvent("S", "B", "program_status_changed", statusPayload);
 }
 
 std::string removedLine(const std::string &statusPayload)
 {
-    return blockEventLine(
-        R"({"block_id":"B","creator_name":"com.brightmantle.terminal","name":"program_status_removed","payload":)"
-        + statusPayload + "}");
+    return vekLine::blockEvent("S", "B", "program_status_removed", statusPayload);
 }
 
 std::string recordLine(const std::string &record)
@@ -167,7 +165,7 @@ TEST(VekParser, LinesThatGiveEvents)
         {"carriage return before the break", "{\"type\":\"tamb_ready\"}\r", VekEvent::ready()},
         {"created", R"({"type":"session_created","payload":{"session":{"session_id":"S2"}}})",
          VekEvent::sessionCreated("S2")},
-        {"destroyed", R"({"type":"session_destroyed","payload":{"session_id":"S"}})", VekEvent::sessionDestroyed("S")},
+        {"destroyed", vekLine::sessionDestroyed("S"), VekEvent::sessionDestroyed("S")},
         {"closed from another creator",
          sessionEventLine(R"({"type":"block_closed","payload":{"block_id":"B","creator_name":"x"}})"),
          VekEvent::blockClosed("S", "B")},

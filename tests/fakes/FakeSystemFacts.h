@@ -27,6 +27,14 @@ public:
     Duration seconds = 0;
     int asked = 0;
 
+    // An answer that came after its question and tells of other input, as the real source's do.
+    void answerLate(Duration newSeconds)
+    {
+        seconds = newSeconds;
+        if (onChange)
+            onChange();
+    }
+
     Duration secondsSinceLastInput() override
     {
         ++asked;

@@ -882,7 +882,7 @@ TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
         bool refreshed = false;
         domain.refreshFlags([&] { refreshed = true; });
         EXPECT_TRUE(waitUntil([&] { return refreshed; }));
-        return domain.rootDomainFlag("AppleClamshellCausesSleep");
+        return domain.rootDomainFlag(RootDomain::closedLidSleepsFlag);
     };
     ASSERT_TRUE(closedLidSleeps());
     EXPECT_EQ(system.suspends(), 0);
@@ -891,7 +891,7 @@ TEST(SystemBusRestart, TheLidAndTheSuspendAreAskedOnTheNewConnection)
     start();
     ASSERT_TRUE(tamb::test::waitFor([&] { return replaced; }, std::chrono::seconds(10)));
     EXPECT_TRUE(closedLidSleeps());
-    EXPECT_TRUE(waitUntil([&] { return domain.rootDomainFlag("AppleClamshellState"); }));
+    EXPECT_TRUE(waitUntil([&] { return domain.rootDomainFlag(RootDomain::lidClosedFlag); }));
     sleep.sleepNow();
     EXPECT_TRUE(waitUntil([&] { return system.suspends() == 1; }));
 }
@@ -986,7 +986,7 @@ TEST(SystemBusRestart, ListeningOnANewConnectionWaitsForNoStoppedDaemon)
     EXPECT_TRUE(power.watch([] {}));
     EXPECT_FALSE(power.readOnAC());
     LinuxRootDomain lid(bus, QStringLiteral(TAMB_FIXTURES "/acpi_lid/closed"));
-    EXPECT_TRUE(lid.rootDomainFlag("AppleClamshellState"));
+    EXPECT_TRUE(lid.rootDomainFlag(RootDomain::lidClosedFlag));
     EXPECT_LT(clock.elapsed(), 500);
 }
 

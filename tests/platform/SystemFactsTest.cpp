@@ -18,8 +18,8 @@ namespace {
 
 using namespace tamb::testing;
 
-const std::string kLidClosed = "AppleClamshellState";
-const std::string kLidSleeps = "AppleClamshellCausesSleep";
+const std::string kLidClosed = RootDomain::lidClosedFlag;
+const std::string kLidSleeps = RootDomain::closedLidSleepsFlag;
 
 QString lidButtons(const char *fixture)
 {

@@ -93,9 +93,9 @@ void LinuxRootDomain::listen()
 
 bool LinuxRootDomain::rootDomainFlag(const std::string &name)
 {
-    if (name == "AppleClamshellState")
+    if (name == lidClosedFlag)
         return lidClosed();
-    if (name == "AppleClamshellCausesSleep")
+    if (name == closedLidSleepsFlag)
         return closedLidSleeps_.value_or(false);
     return false;
 }

@@ -25,11 +25,11 @@ class PowerManagementInhibitProxy;
 
 namespace tamb {
 
+class GrantedInhibition;
+
 // An inhibitor service on a bus. What it grants is lost when the connection that granted it leaves
 // the service's name (the service stopped or restarted); its name appearing is told as
 // onServiceAppeared.
-class GrantedInhibition;
-
 class BusInhibitor : public SleepInhibitor {
 public:
     BusInhibitor(QDBusConnection bus, const QString &service);

@@ -1,5 +1,6 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "core/KeyFileText.h"
 #include "platform/linux/AtomicFile.h"
 
 #include <QDir>
@@ -15,15 +16,6 @@ namespace {
 QString qpath(const std::string &path)
 {
     return QString::fromStdString(path);
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // One argument of the Exec key: one with a blank or a reserved character is quoted, and in it the

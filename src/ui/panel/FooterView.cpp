@@ -73,7 +73,9 @@ FooterView::FooterView(Controller &controller, PanelNavigation &navigation, QWid
     m_menu = new QMenu(this);
     m_menu->setStyleSheet(darkMenuStyle());
     m_menu->setFont(Theme::font(13));
-    for (const FooterMenuItem &item : footerMenuItems(controller.canCheckForUpdates(), Updater::versionDescription())) {
+    // Linux builds have no update framework to offer a check for updates.
+    constexpr bool hasUpdateController = false;
+    for (const FooterMenuItem &item : footerMenuItems(hasUpdateController, Updater::versionDescription())) {
         if (item.kind == FooterMenuItem::Kind::separator) {
             m_menu->addSeparator();
             continue;

@@ -8,7 +8,7 @@
 #include "ui/widgets/SymbolView.h"
 
 #include <QBoxLayout>
-#include <QScopedValueRollback>
+#include <QPointer>
 
 namespace tamb {
 
@@ -71,8 +71,6 @@ LidRow::LidRow(Controller &controller, PanelNavigation &, QWidget *parent) : QWi
          {&Controller::lidInstalledChanged, &Controller::lidVerdictChanged, &Controller::lidClosedChanged,
           &Controller::externalDisplayChanged, &Controller::lidModeEnabledChanged})
         connect(&controller, changed, this, &LidRow::refresh);
-    // The controller logs the end of every setup; that is when the prompt has gone.
-    connect(&controller, &Controller::logChanged, this, &LidRow::followSetup);
     refresh();
 }
 
@@ -109,21 +107,14 @@ void LidRow::setUp()
         return;
     m_installing = true;
     refresh();
-    {
-        // The controller logs the start before the prompt opens; that line is no end.
-        const QScopedValueRollback starting(m_startingSetup, true);
-        m_controller.installLidSupport();
-    }
-    // A refused setup (another prompt open, an unsupported user name) opened no prompt of its own.
-    followSetup();
-}
-
-void LidRow::followSetup()
-{
-    if (!m_installing || m_startingSetup || m_controller.lidSetupRunning())
-        return;
-    m_installing = false;
-    refresh();
+    // A setup that another view started is the one this row waits for: the controller ends this
+    // request with that prompt.
+    m_controller.installLidSupport([self = QPointer<LidRow>(this)] {
+        if (!self)
+            return;
+        self->m_installing = false;
+        self->refresh();
+    });
 }
 
 } // namespace tamb

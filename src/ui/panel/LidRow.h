@@ -42,8 +42,6 @@ public Q_SLOTS:
 
 private:
     void setUp();
-    // The setup this row started has ended (or never began) once no administrator prompt runs.
-    void followSetup();
 
     Controller &m_controller;
     SymbolView *m_icon = nullptr;
@@ -52,7 +50,6 @@ private:
     LinkButton *m_setup = nullptr;
     LidRowStatus m_status;
     bool m_installing = false;
-    bool m_startingSetup = false;
 };
 
 } // namespace tamb

@@ -127,7 +127,7 @@ TEST_F(ControlsImageTest, HoldRunning)
     pass(30 * 60);
     const QImage hold = shoot(QStringLiteral("controls-hold"));
     controller.holdManually(std::nullopt);
-    rig.rootDomain->flags["AppleClamshellState"] = true;
+    rig.rootDomain->flags[RootDomain::lidClosedFlag] = true;
     controller.evaluate();
     const QImage untilStopped = shoot(QStringLiteral("controls-hold-until-stopped"));
     EXPECT_EQ(untilStopped.size(), hold.size()) << "the strip stands in the drawer's place in both";

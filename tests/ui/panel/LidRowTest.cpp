@@ -108,7 +108,7 @@ TEST_F(LidRowTest, SwitchAssignsTheModeAndTheStatusFollows)
     EXPECT_EQ(row.iconColour(), Theme::primary());
     EXPECT_EQ(row.statusColour(), Theme::primary());
 
-    rig.rootDomain->flags["AppleClamshellState"] = true;
+    rig.rootDomain->flags[RootDomain::lidClosedFlag] = true;
     rig.displays->external = true;
     controller.evaluate();
     EXPECT_EQ(row.status().text, "Closed; awake even if the display goes off");

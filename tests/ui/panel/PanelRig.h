@@ -5,6 +5,7 @@
 
 #include "app/ControllerRig.h"
 #include "app/VekMonitor.h"
+#include "support/VekLines.h"
 #include "support/WaitFor.h"
 #include "ui/panel/PanelNavigation.h"
 #include "ui/panel/PanelView.h"
@@ -29,7 +30,7 @@ struct PanelRig {
         if (withVek) {
             QFile::link(QStringLiteral(TAMB_TESTS_DIR "/app/vek/fake-vek"),
                         QString::fromStdString(rig.path("no-such-vek")));
-            writeFile(rig.path("watch.lines"), "{\"type\":\"tamb_ready\"}\n");
+            writeFile(rig.path("watch.lines"), vekLine::ready() + "\n");
         }
         rig.controller->start();
     }

@@ -134,7 +134,7 @@ TEST(StatusItemPanel, TheClickShowsThePanelBeforeTheFreshPass)
 {
     PanelRig rig;
     auto item = standInItem(rig.controller());
-    rig.rig.rootDomain->flags["AppleClamshellState"] = true;
+    rig.rig.rootDomain->flags[RootDomain::lidClosedFlag] = true;
 
     item->openPanel();
     EXPECT_TRUE(item->panel().isVisible());
