@@ -19,8 +19,6 @@ namespace {
 
 using namespace IdleSleepReading;
 
-const DBusObject kLogind{QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                         QStringLiteral("org.freedesktop.login1.Manager")};
 const QString kXfconfService = QStringLiteral("org.xfce.Xfconf");
 
 // `gsettings` reads the settings database and the compiled schemas from files: a run that takes
@@ -46,18 +44,11 @@ std::optional<Settings> xfconfProperties(const QDBusMessage &reply)
         && (reply.errorName() == QStringLiteral("org.xfce.Xfconf.Error.PropertyNotFound")
             || reply.errorName() == QStringLiteral("org.xfce.Xfconf.Error.ChannelNotFound")))
         return Settings{};
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QVariant first = reply.arguments().first();
-    QVariantMap map;
-    if (first.metaType() == QMetaType::fromType<QVariantMap>())
-        map = first.toMap();
-    else if (first.metaType() == QMetaType::fromType<QDBusArgument>())
-        first.value<QDBusArgument>() >> map;
-    else
+    const std::optional<QVariantMap> map = allProperties(reply);
+    if (!map)
         return std::nullopt;
     Settings properties;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    for (auto it = map->cbegin(); it != map->cend(); ++it) {
         QVariant value = it.value();
         if (value.metaType() == QMetaType::fromType<QDBusVariant>())
             value = value.value<QDBusVariant>().variant();
@@ -97,13 +88,20 @@ std::optional<QStringList> LinuxIdleSleepSetting::ownedPowerManagerNames()
     if (!sessionBus_.isConnected())
         return std::nullopt;
     QStringList owned;
+    bool allKnown = true;
     for (const auto &name : powerManagers_) {
         name->catchUp();
-        if (!name->owner().isEmpty())
+        if (!name->owner().isEmpty()) {
             owned << name->name();
-        else if (name->mayAnswer())
-            return std::nullopt;
+        } else if (!name->isOwnerKnown()) {
+            // Asks the bus about it again, in the background. A name the bus could start on demand
+            // but nobody owns is known: that power manager does not run.
+            name->mayAnswer();
+            allKnown = false;
+        }
     }
+    if (!allKnown)
+        return std::nullopt;
     return owned;
 }
 
@@ -189,12 +187,24 @@ void LinuxIdleSleepSetting::withLogind(IdleSleep desktop, Done done)
         done(desktop);
         return;
     }
-    readPropertyLater(
-        systemBus_->connection(), kLogind, QStringLiteral("IdleAction"), this,
-        [done = std::move(done)](const PropertyReply &read) {
-            const bool text = read.value && read.value->metaType() == QMetaType::fromType<QString>();
-            done(both(IdleSleep::never, text ? logind(read.value->toString().toStdString()) : IdleSleep::unknown));
-        });
+    if (logindAnswer_ && !logindAnswerAge_.hasExpired(std::chrono::milliseconds(logindRecheck).count())) {
+        done(both(IdleSleep::never, *logindAnswer_));
+        return;
+    }
+    readPropertyLater(systemBus_->connection(), logindManager, QStringLiteral("IdleAction"), this,
+                      [this, done = std::move(done)](const PropertyReply &read) {
+                          const bool text = read.value && read.value->metaType() == QMetaType::fromType<QString>();
+                          const IdleSleep answer =
+                              text ? logind(read.value->toString().toStdString()) : IdleSleep::unknown;
+                          // A call that timed out or found no bus says nothing of the setting: asked again next time.
+                          if (read.answered()) {
+                              logindAnswer_ = answer;
+                              logindAnswerAge_.start();
+                          } else {
+                              logindAnswer_.reset();
+                          }
+                          done(both(IdleSleep::never, answer));
+                      });
 }
 
 } // namespace tamb

@@ -5,9 +5,11 @@
 #include "platform/linux/SystemBus.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +61,12 @@ private:
     IdleSleepPlaces places_;
     // Followed from the bus's announcements, so that a read asks the bus nothing.
     std::vector<std::unique_ptr<BusName>> powerManagers_;
+    // logind takes IdleAction from its configuration, which changes only when an administrator edits
+    // it and logind starts again or reloads: its answer is kept this long, so that a heartbeat asks
+    // the system bus nothing.
+    static constexpr std::chrono::minutes logindRecheck{5};
+    std::optional<IdleSleep> logindAnswer_;
+    QElapsedTimer logindAnswerAge_;
 };
 
 } // namespace tamb

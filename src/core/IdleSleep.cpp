@@ -1,8 +1,10 @@
 #include "IdleSleep.h"
 
+#include "DecimalText.h"
+#include "KeyFileText.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -10,16 +12,6 @@
 namespace tamb::IdleSleepReading {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> lines(std::string_view text)
 {
@@ -30,16 +22,6 @@ std::vector<std::string_view> lines(std::string_view text)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     return out;
-}
-
-std::optional<int64_t> integer(std::string_view text)
-{
-    int64_t value = 0;
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
 }
 
 std::optional<std::string> value(const Settings &settings, const std::string &key)
@@ -53,7 +35,7 @@ std::optional<std::string> value(const Settings &settings, const std::string &ke
 std::optional<int64_t> integerValue(const Settings &settings, const std::string &key)
 {
     const std::optional<std::string> text = value(settings, key);
-    return text ? integer(*text) : std::nullopt;
+    return text ? parseDecimalInt64(*text) : std::nullopt;
 }
 
 // One meaning a value.
@@ -249,8 +231,9 @@ IdleSleep plasmaProfile(const std::map<std::string, Settings> &groups, const std
 
 IdleSleep plasma(std::string_view profiles, std::string_view powerdevilrc, bool onAC)
 {
+    const auto plasma6 = kconfigGroups(powerdevilrc);
     for (const char *profile : {"AC", "Battery", "LowBattery"}) {
-        if (hasProfile(kconfigGroups(powerdevilrc), profile))
+        if (hasProfile(plasma6, profile))
             return IdleSleep::unknown;
     }
     const auto groups = kconfigGroups(profiles);

@@ -29,6 +29,8 @@ public:
     // that may answer, since a call to a name that is not there costs no more than the service's own
     // bounded wait, which nobody waits for either.
     bool mayAnswer();
+    // The bus has said whether the name has an owner (or a later announcement or reply has).
+    bool isOwnerKnown() const { return owned_ != Known::unknown; }
     // Learns from the reply to a call addressed to the name: the bus's "no such service" means no
     // owner; an answer from the service names its owner.
     void learn(const QDBusMessage &reply);

@@ -73,8 +73,6 @@ void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, con
                         [done = std::move(done)](const QDBusMessage &reply) { done(propertyReply(reply)); });
 }
 
-namespace {
-
 std::optional<QVariantMap> allProperties(const QDBusMessage &reply)
 {
     std::optional<QVariant> value = firstArgument(reply);
@@ -86,8 +84,6 @@ std::optional<QVariantMap> allProperties(const QDBusMessage &reply)
     value->value<QDBusArgument>() >> properties;
     return properties;
 }
-
-} // namespace
 
 void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,
                             std::function<void(const std::optional<QVariantMap> &)> done)

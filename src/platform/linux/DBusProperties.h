@@ -23,6 +23,11 @@ struct DBusObject {
     QString interface;
 };
 
+// systemd-logind's manager on the system bus.
+inline const DBusObject logindManager{QStringLiteral("org.freedesktop.login1"),
+                                      QStringLiteral("/org/freedesktop/login1"),
+                                      QStringLiteral("org.freedesktop.login1.Manager")};
+
 // Calls without waiting: `done` gets the reply (an empty message without a bus) later on `context`'s
 // thread, never inside this call, and not at all once `context` is gone.
 void callLater(const QDBusConnection &bus, const QDBusMessage &call, QObject *context,
@@ -41,6 +46,9 @@ struct PropertyReply {
 // thread, never inside this call, and not at all once `context` is gone.
 void readPropertyLater(const QDBusConnection &bus, const DBusObject &object, const QString &name, QObject *context,
                        std::function<void(const PropertyReply &)> done);
+
+// The a{sv} a reply carries first (GetAll's, or a service's own), none when it carries no such map.
+std::optional<QVariantMap> allProperties(const QDBusMessage &reply);
 
 // All properties of one interface with Properties.GetAll (none on failure), like readPropertyLater().
 void readAllPropertiesLater(const QDBusConnection &bus, const DBusObject &object, QObject *context,

@@ -10,9 +10,6 @@ namespace tamb {
 
 namespace {
 
-const DBusObject kLogind{QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                         QStringLiteral("org.freedesktop.login1.Manager")};
-
 bool isSleepAction(const QString &action)
 {
     static const QStringList sleeping{QStringLiteral("suspend"), QStringLiteral("hibernate"),
@@ -76,7 +73,7 @@ LinuxRootDomain::LinuxRootDomain(std::shared_ptr<SystemBus> systemBus, QString l
 void LinuxRootDomain::listen()
 {
     bus_ = systemBus_->connection();
-    logind_ = std::make_unique<BusName>(bus_, kLogind.service);
+    logind_ = std::make_unique<BusName>(bus_, logindManager.service);
     // Whatever logind said before it went or came back no longer holds.
     lidKnown_ = false;
     const auto forget = [this] { lidKnown_ = false; };
@@ -86,8 +83,8 @@ void LinuxRootDomain::listen()
     // connection ask the bus daemon for the name's owner and wait for the answer, up to 25 s from a
     // stopped daemon. The sender is weighed on arrival instead.
     if (bus_.isConnected())
-        bus_.connect(QString(), kLogind.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                     QStringLiteral("PropertiesChanged"), {kLogind.interface}, QString(), this,
+        bus_.connect(QString(), logindManager.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), {logindManager.interface}, QString(), this,
                      SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
 }
 
@@ -103,7 +100,7 @@ bool LinuxRootDomain::rootDomainFlag(const std::string &name)
 void LinuxRootDomain::propertiesChanged(const QString &interface, const QVariantMap &changed,
                                         const QStringList &invalidated, const QDBusMessage &message)
 {
-    if (interface != kLogind.interface)
+    if (interface != logindManager.interface)
         return;
     // Anyone on the bus may send this signal; from any but logind's known owner it only makes
     // logind be asked again.
@@ -147,27 +144,28 @@ void LinuxRootDomain::askLogindForLid()
         return;
     askingForLid_ = true;
     const uint64_t announced = lidAnnouncements_;
-    readPropertyLater(bus_, kLogind, QStringLiteral("LidClosed"), this, [this, announced](const PropertyReply &read) {
-        askingForLid_ = false;
-        const bool before = lidKnownNow();
-        logind_->learn(read.reply);
-        if (lidAnnouncements_ != announced) {
-            // logind announced the lid while this answer was on its way: the announcement is newer.
-            // One that only made the lid unknown is asked about again at the next question.
-        } else if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
-            lidKnown_ = lidAnnounced_;
-            lidFromLogind_ = read.value->toBool();
-        } else if (read.answered() && logind_->mayAnswer()) {
-            // A logind without the property (or a refusal): the lid button, until logind changes.
-            lidKnown_ = true;
-            lidFromLogind_.reset();
-        } else {
-            // No answer in time: the lid button until logind answers again.
-            lidFromLogind_.reset();
-        }
-        if (lidKnownNow() != before && onChange)
-            onChange();
-    });
+    readPropertyLater(bus_, logindManager, QStringLiteral("LidClosed"), this,
+                      [this, announced](const PropertyReply &read) {
+                          askingForLid_ = false;
+                          const bool before = lidKnownNow();
+                          logind_->learn(read.reply);
+                          if (lidAnnouncements_ != announced) {
+                              // logind announced the lid while this answer was on its way: the announcement is newer.
+                              // One that only made the lid unknown is asked about again at the next question.
+                          } else if (read.value && read.value->metaType() == QMetaType::fromType<bool>()) {
+                              lidKnown_ = lidAnnounced_;
+                              lidFromLogind_ = read.value->toBool();
+                          } else if (read.answered() && logind_->mayAnswer()) {
+                              // A logind without the property (or a refusal): the lid button, until logind changes.
+                              lidKnown_ = true;
+                              lidFromLogind_.reset();
+                          } else {
+                              // No answer in time: the lid button until logind answers again.
+                              lidFromLogind_.reset();
+                          }
+                          if (lidKnownNow() != before && onChange)
+                              onChange();
+                      });
 }
 
 // Each lid button's state file reads "state:      open" or "state:      closed".
@@ -193,7 +191,7 @@ void LinuxRootDomain::refreshFlags(std::function<void()> done)
     // These properties announce no change (systemd 252): they are fetched when asked for, all in
     // one call.
     const uint64_t announced = lidAnnouncements_;
-    readAllPropertiesLater(bus_, kLogind, this,
+    readAllPropertiesLater(bus_, logindManager, this,
                            [this, announced, done = std::move(done)](const std::optional<QVariantMap> &manager) {
                                closedLidSleeps_ = manager ? closedLidSleepsFrom(*manager) : std::nullopt;
                                const QVariant lid = manager ? manager->value(QStringLiteral("LidClosed")) : QVariant();
