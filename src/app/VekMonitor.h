@@ -158,7 +158,8 @@ private:
     std::unique_ptr<LineProcess> m_watcher;
     std::map<std::string, std::set<std::string>> m_sessionBlocks;
     // The blocks whose records were turned down for their overlong id, told of once each while the
-    // watcher runs: by a hash of the id, which is too long to keep.
+    // watcher runs: by a hash of the id, which is too long to keep (two ids of one hash share their
+    // one line).
     std::set<std::size_t> m_rejectedBlocks;
     double m_retryDelay = 2.0;
     bool m_stopped = false;
