@@ -593,6 +593,21 @@ class PanelByPointerAndKeyboard(OnTint2):
             desktop.panel_hairlines(desktop.screenshot('panel-sections'), frame)), what='the panel laid out')
         return frame, lines
 
+    def tab_to_the_row(self, frame, header):
+        '''Tabs onto the agent's row and returns the screenshot with its focus ring. A key sent
+        before the panel holds the keyboard is lost (on a loaded machine that can be well after it
+        has drawn itself), so a Tab that shows no ring in a while is sent again.'''
+        def ring():
+            shot = desktop.screenshot('keyboard-focus-on-the-row')
+            return shot if shot.pixel(frame[0] + 170, header + 9 - 2)[0] > 120 else None
+        for attempt in range(4):
+            desktop.key('Tab')
+            try:
+                return wait_for(ring, timeout=8, what='a focus ring round the row')
+            except AssertionError:
+                if attempt == 3:
+                    raise
+
     def lit(self, frame, y):
         # The row's wash, left of its mark: lighter than the panel beside it.
         shot = desktop.screenshot('panel-hover')
@@ -615,9 +630,7 @@ class PanelByPointerAndKeyboard(OnTint2):
     def test_2_a_keyboard_walk_through_the_panel(self):
         desktop.x('xdotool', 'mousemove', '640', '600')
         frame, (header, middle, footer) = self.sections()
-        desktop.key('Tab')  # the row
-        shot = wait_for(lambda: (lambda s: s if s.pixel(frame[0] + 170, header + 9 - 2)[0] > 120 else None)(
-            desktop.screenshot('keyboard-focus-on-the-row')), what='a focus ring round the row')
+        shot = self.tab_to_the_row(frame, header)
         ring = shot.pixel(frame[0] + 170, header + 9 - 2)
         self.assertGreaterEqual(contrast(ring, shot.pixel(frame[0] + 2, header + 4)), 3.0)
         desktop.key('Return')  # its page, the focus on "‹ All agents": the list's section grows
@@ -638,10 +651,9 @@ class PanelByPointerAndKeyboard(OnTint2):
         wait_for(lambda: desktop.panel() is None, what='Escape to close the panel')
         # The hold is the test's own doing: it goes again.
         frame = self.open_panel()
-        # Keys sent before the panel has drawn itself may reach it before it holds the keyboard.
-        wait_for(lambda: len(desktop.panel_hairlines(desktop.screenshot('keyboard-reopened'), frame)) >= 3,
-                 what='the reopened panel laid out')
-        desktop.key('Tab')
+        lines = wait_for(lambda: (lambda found: found if len(found) >= 3 else None)(
+            desktop.panel_hairlines(desktop.screenshot('keyboard-reopened'), frame)), what='the reopened panel laid out')
+        self.tab_to_the_row(frame, lines[0])
         desktop.key('Tab')
         desktop.key('Tab')  # "Stop" of the strip, after the row and "+30m"
         desktop.key('Return')
